@@ -1,0 +1,30 @@
+#pragma once
+// The camera's four music requests. The desktop main window owns one of these;
+// the command-line companion makes its own. Each returns 1 only for status 200.
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "music/ConnectionSettings.h"
+
+class CameraMusic {
+ public:
+  ConnectionSettings m_settings;
+  QString m_musicList;  // text of the last successful list response
+
+  // Shown around PlayMusic's request; the command line leaves it empty.
+  std::function<void(bool busy)> m_waitCursor;
+  // Observes the upload body as it is sent: bytes sent so far and the body's size.
+  std::function<void(uint64_t sent, uint64_t total)> m_uploadProgress;
+
+  int32_t UploadMusicFile(uint32_t slot, const QString& path);
+  int32_t FetchMusicList();
+  int32_t PlayMusic(int32_t slot);
+  int32_t StopMusic();
+
+  // Status of the last request (the engine's own numbers included), for messages.
+  int32_t m_lastStatus = 0;
+};
+
+// "%02d.mp3" of the slot.
+QString SlotFileName(uint32_t slot);
