@@ -1,13 +1,215 @@
-// Placeholder until the music commands land; replaced by their implementation.
+// sonvelle-cli upload, list, play and stop: the desktop program's camera
+// requests and upload job, run from a terminal or a script.
+#include <unistd.h>
+
+#include <QFileInfo>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Credentials.h"
+#include "cli/MusicOptions.h"
+#include "http/HttpRequest.h"
+#include "music/CameraMusic.h"
+#include "music/FileAdmission.h"
+#include "music/UploadJob.h"
 
-static int NotYet(const char* name) {
-  std::fprintf(stderr, "sonvelle-cli %s: not built yet\n", name);
-  return 2;
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+
+QString CameraText(const MusicOptions& o) {
+  return QStringLiteral("%1:%2").arg(o.camera.host).arg(o.camera.port);
 }
-int RunUpload(int, char**) { return NotYet("upload"); }
-int RunList(int, char**) { return NotYet("list"); }
-int RunPlay(int, char**) { return NotYet("play"); }
-int RunStop(int, char**) { return NotYet("stop"); }
+
+// Why a request did not get 200, in the words a user can act on.
+QString OutcomeText(int32_t status, const MusicOptions& o) {
+  switch (status) {
+    case http::kStatusTimeLimit:
+      return QStringLiteral("the time limit passed (%1 s)").arg(o.timeLimitMs / 1000);
+    case http::kStatusSendFailed:
+      return QStringLiteral("no connection to %1").arg(CameraText(o));
+    case http::kStatusBadUrl:
+      return QStringLiteral("bad URL for camera '%1'").arg(CameraText(o));
+    default:
+      return QStringLiteral("the camera answered status %1").arg(status);
+  }
+}
+
+void Fail(MusicCommand command, const QString& message) {
+  std::fprintf(stderr, "sonvelle-cli %s: %s\n", MusicCommandName(command),
+               message.toLocal8Bit().constData());
+}
+
+// Reads the options; on help or a usage error, *exitCode is what to return.
+std::optional<MusicOptions> Options(MusicCommand command, int argc, char** argv, int* exitCode) {
+  MusicOptions options;
+  QString error;
+  if (!ParseMusicOptions(command, argc, argv, &options, &error)) {
+    Fail(command, error);
+    std::fprintf(stderr, "(sonvelle-cli %s --help for the options)\n", MusicCommandName(command));
+    *exitCode = kExitUsage;
+    return std::nullopt;
+  }
+  if (options.help) {
+    PrintMusicUsage(command, stdout);
+    *exitCode = kExitOk;
+    return std::nullopt;
+  }
+  return options;
+}
+
+CameraMusic MusicFor(const MusicOptions& o) {
+  CameraMusic music;
+  music.m_settings.m_cameraHost = o.camera.host;
+  music.m_settings.m_cameraPort = o.camera.port;
+  music.m_settings.m_timeoutMs = o.timeLimitMs;
+  return music;
+}
+
+// Prints the job's outcome per slot and, on a terminal, a progress line.
+class CliJobObserver : public UploadJobObserver {
+ public:
+  CliJobObserver(const MusicOptions& o, const CameraMusic& music, bool showProgress)
+      : m_o(o), m_music(music), m_showProgress(showProgress) {}
+
+  void OnFileProgress(int index, int count, uint64_t sent, uint64_t total) override {
+    if (!m_showProgress || total == 0) return;
+    std::fprintf(stderr, "\r[%d/%d] slot %u: %3d%% (%llu of %llu bytes)", index + 1, count,
+                 m_o.uploadSlots[index], int(sent * 100 / total),
+                 static_cast<unsigned long long>(sent), static_cast<unsigned long long>(total));
+    std::fflush(stderr);
+  }
+  void OnFileUploaded(int index, int, bool uploaded) override {
+    if (m_showProgress) std::fputs("\r\033[K", stderr);
+    m_last = index;
+    if (uploaded) {
+      std::printf("slot %u: uploaded '%s' as %s\n", m_o.uploadSlots[index],
+                  m_o.uploadFiles[index].toLocal8Bit().constData(),
+                  SlotFileName(m_o.uploadSlots[index]).toLatin1().constData());
+      std::fflush(stdout);
+    }
+  }
+  void OnListFetched(int index, bool fetched) override {
+    if (fetched) return;
+    ++m_listFailures;
+    std::printf("slot %u: Play state unknown (music list: %s)\n", m_o.uploadSlots[index],
+                OutcomeText(m_music.m_lastStatus, m_o).toLocal8Bit().constData());
+    std::fflush(stdout);
+  }
+  void SetPlayEnabled(uint32_t slot, bool enabled) override {
+    std::printf(enabled ? "slot %u: Play enabled (%s is in the camera's list)\n"
+                        : "slot %u: Play disabled (%s is not in the camera's list)\n",
+                slot, SlotFileName(slot).toLatin1().constData());
+    std::fflush(stdout);
+  }
+
+  int m_last = -1;  // the entry uploaded or failed last
+  int m_listFailures = 0;
+
+ private:
+  const MusicOptions& m_o;
+  const CameraMusic& m_music;
+  bool m_showProgress;
+};
+
+// Files are checked before anything is sent, so a job never stops halfway on a bad file.
+int CheckFiles(const MusicOptions& o) {
+  for (qsizetype i = 0; i < o.uploadFiles.size(); ++i) {
+    const QString& path = o.uploadFiles[i];
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
+      Fail(MusicCommand::Upload, QStringLiteral("cannot read '%1'").arg(path));
+      return kExitUsage;
+    }
+    if (o.force) continue;
+    const AdmissionVerdict verdict = AdmitMusicFile(path, o.model, o.firmware);
+    if (verdict.verdict != Admission::Admitted) {
+      Fail(MusicCommand::Upload, QStringLiteral("'%1': %2").arg(path, verdict.reason));
+      return kExitRefused;
+    }
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunUpload(int argc, char** argv) {
+  int exitCode = kExitOk;
+  const std::optional<MusicOptions> o = Options(MusicCommand::Upload, argc, argv, &exitCode);
+  if (!o) return exitCode;
+  if (const int rc = CheckFiles(*o); rc != kExitOk) return rc;
+
+  CameraMusic music = MusicFor(*o);
+  if (o->haveUser) {
+    music.m_settings.m_userName = o->user;
+    if (!ReadPassword(&music.m_settings.m_password)) {
+      Fail(MusicCommand::Upload, QStringLiteral("no password on standard input for --user"));
+      return kExitUsage;
+    }
+  }
+  UploadJob job;
+  job.m_jobSlots = o->uploadSlots;
+  job.m_jobPaths = o->uploadFiles;
+
+  CliJobObserver observer(*o, music, ::isatty(STDERR_FILENO) == 1);
+  int32_t uploadResult = 0;
+  RunUploadJob(music, job, uploadResult, observer);
+
+  if (uploadResult == 0) {
+    const int failed = observer.m_last;
+    Fail(MusicCommand::Upload,
+         QStringLiteral("slot %1 ('%2') was not uploaded: %3")
+             .arg(o->uploadSlots[failed])
+             .arg(o->uploadFiles[failed], OutcomeText(music.m_lastStatus, *o)));
+    const int skipped = int(o->uploadSlots.size()) - failed - 1;
+    if (skipped > 0) std::fprintf(stderr, "sonvelle-cli upload: %d later file(s) not attempted\n", skipped);
+    return kExitRefused;
+  }
+  return observer.m_listFailures > 0 ? kExitRefused : kExitOk;
+}
+
+int RunList(int argc, char** argv) {
+  int exitCode = kExitOk;
+  const std::optional<MusicOptions> o = Options(MusicCommand::List, argc, argv, &exitCode);
+  if (!o) return exitCode;
+  CameraMusic music = MusicFor(*o);
+  if (music.FetchMusicList() != 1) {
+    Fail(MusicCommand::List, OutcomeText(music.m_lastStatus, *o));
+    return kExitRefused;
+  }
+  const QByteArray text = music.m_musicList.toLocal8Bit();
+  std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+  if (!text.isEmpty() && !text.endsWith('\n')) std::fputc('\n', stdout);
+  return kExitOk;
+}
+
+int RunPlay(int argc, char** argv) {
+  int exitCode = kExitOk;
+  const std::optional<MusicOptions> o = Options(MusicCommand::Play, argc, argv, &exitCode);
+  if (!o) return exitCode;
+  CameraMusic music = MusicFor(*o);
+  if (music.PlayMusic(static_cast<int32_t>(o->playSlot)) != 1) {
+    Fail(MusicCommand::Play, OutcomeText(music.m_lastStatus, *o));
+    return kExitRefused;
+  }
+  std::printf("playing slot %u (%s)\n", o->playSlot,
+              SlotFileName(o->playSlot).toLatin1().constData());
+  return kExitOk;
+}
+
+int RunStop(int argc, char** argv) {
+  int exitCode = kExitOk;
+  const std::optional<MusicOptions> o = Options(MusicCommand::Stop, argc, argv, &exitCode);
+  if (!o) return exitCode;
+  CameraMusic music = MusicFor(*o);
+  if (music.StopMusic() != 1) {
+    Fail(MusicCommand::Stop, OutcomeText(music.m_lastStatus, *o));
+    return kExitRefused;
+  }
+  std::printf("stopped\n");
+  return kExitOk;
+}

@@ -35,11 +35,13 @@ constexpr uint32_t ErrorInsufficientBuffer = 122;
 constexpr uint32_t ErrorInvalidParameter = 87;
 constexpr uint32_t ErrorTimeout = 12002;
 constexpr uint32_t ErrorInvalidUrl = 12005;
+constexpr uint32_t ErrorNameNotResolved = 12007;
 constexpr uint32_t ErrorOperationCancelled = 12017;
 constexpr uint32_t ErrorInvalidHandle = 12018;
 constexpr uint32_t ErrorCannotConnect = 12029;
 constexpr uint32_t ErrorConnectionAborted = 12030;
 constexpr uint32_t ErrorHeaderNotFound = 12150;
+constexpr uint32_t ErrorInvalidServerResponse = 12152;
 constexpr uint32_t ErrorRedirectNeedsConfirmation = 12168;
 
 uint32_t LastError();

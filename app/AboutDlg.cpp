@@ -1,0 +1,5 @@
+#include "app/AboutDlg.h"
+
+#include "res/ResourceIds.h"
+
+CAboutDlg::CAboutDlg() : CDialog(res::kAboutTemplate) {}

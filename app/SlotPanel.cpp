@@ -1,0 +1,100 @@
+// The music slot panel: choose a file per slot, upload one or all, play and stop.
+#include "app/SlotTable.h"
+#include "app/SonvelleDlg.h"
+#include "music/DlgUpload.h"
+#include "music/FileAdmission.h"
+#include "platform/ui/DialogSeam.h"
+#include "platform/ui/WaitCursor.h"
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr int kIpEdit = 1002;
+constexpr int kPortEdit = 1007;
+
+const char* const kFileDialogTitle = "Select the upload music files";
+const char* const kFileFilters[] = {"mp3 file (*.mp3)", "All files(*.*)"};
+const char* const kDefaultSuffix = "mp3";
+
+}  // namespace
+
+void CSonvelleDlg::OnChooseSlotFile(int slot) {
+  const SlotControls* row = SlotRow(slot);
+  if (!row) return;
+  const QString path = ChooseMusicFile();
+  if (path.isEmpty()) return;
+  SetDlgItemText(row->pathEdit, path);
+  EnableDlgItem(row->uploadButton, true);
+}
+
+QString CSonvelleDlg::ChooseMusicFile() {
+  FileOpenRequest request;
+  request.owner = this;
+  request.title = QString::fromUtf8(kFileDialogTitle);
+  for (const char* filter : kFileFilters) request.filters.append(QString::fromUtf8(filter));
+  request.defaultSuffix = QString::fromUtf8(kDefaultSuffix);
+  QString path;
+  if (!GetOpenFileName(request, &path)) return QString();
+  const AdmissionVerdict verdict = AdmitMusicFile(path, m_model, m_firmware);
+  if (verdict.verdict != Admission::Admitted) {
+    AppMessageBox(verdict.reason);
+    return QString();
+  }
+  return path;
+}
+
+void CSonvelleDlg::OnUploadSlot(int slot) {
+  const SlotControls* row = SlotRow(slot);
+  if (!row) return;
+  m_jobSlots.clear();
+  m_jobPaths.clear();
+  CWaitCursor wait;
+  m_cameraHost = GetDlgItemText(kIpEdit);
+  m_cameraPort = GetDlgItemInt(kPortEdit, nullptr, true);
+  m_currentPath = GetDlgItemText(row->pathEdit);
+  m_jobSlots.append(static_cast<uint32_t>(slot));
+  m_jobPaths.append(m_currentPath);
+  RunUploadDialog();
+}
+
+void CSonvelleDlg::OnUploadAll() {
+  m_jobSlots.clear();
+  m_jobPaths.clear();
+  CWaitCursor wait;
+  m_cameraHost = GetDlgItemText(kIpEdit);
+  m_cameraPort = GetDlgItemInt(kPortEdit, nullptr, true);
+  for (const SlotControls& row : kSlotTable) {
+    const QString path = GetDlgItemText(row.pathEdit);
+    if (path.isEmpty()) continue;
+    m_jobSlots.append(static_cast<uint32_t>(row.slot));
+    m_jobPaths.append(path);
+  }
+  RunUploadDialog();
+}
+
+void CSonvelleDlg::RunUploadDialog() {
+  CDlgUpload upload(this);
+  upload.DoModal();
+}
+
+void CSonvelleDlg::OnPlaySlot(int slot) {
+  const SlotControls* row = SlotRow(slot);
+  if (!row) return;
+  if (m_isPlaying != 0 && m_playingSlot == slot) {
+    ResetPlayCaption(slot);
+    m_music.StopMusic();
+    m_playingSlot = 0;
+    m_isPlaying = 0;
+    return;
+  }
+  ResetPlayCaption(m_playingSlot);
+  m_music.PlayMusic(slot);
+  SetDlgItemText(row->playButton, QStringLiteral("Stop"));
+  m_playingSlot = slot;
+  m_isPlaying = 1;
+}
+
+void CSonvelleDlg::ResetPlayCaption(int slot) {
+  if (const SlotControls* row = SlotRow(slot)) SetDlgItemText(row->playButton, QStringLiteral("Play"));
+}

@@ -1,0 +1,141 @@
+// The main window: start-up, the page switch, the about entry and closing.
+// The slot panel's handlers are in SlotPanel.cpp.
+#include "app/SonvelleDlg.h"
+
+#include "app/AboutDlg.h"
+#include "app/SlotTable.h"
+#include "discovery/DlgSearch.h"
+#include "platform/ui/WaitCursor.h"
+#include "res/AppIcon.h"
+#include "res/ResourceIds.h"
+#include "res/StringTable.h"
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr int kIpEdit = 1002;
+constexpr int kPortEdit = 1007;
+constexpr int kBackButton = 1028;
+constexpr int kUploadAllButton = 1032;
+
+}  // namespace
+
+CSonvelleDlg::CSonvelleDlg()
+    : CDialog(res::kMainTemplate),
+      m_hIcon(res::AppIcon()),
+      m_cameraHost(m_music.m_settings.m_cameraHost),
+      m_userName(m_music.m_settings.m_userName),
+      m_password(m_music.m_settings.m_password),
+      m_timeoutMs(m_music.m_settings.m_timeoutMs),
+      m_proxyHost(m_music.m_settings.m_proxyHost),
+      m_proxyPort(m_music.m_settings.m_proxyPort),
+      m_useProxy(m_music.m_settings.m_useProxy),
+      m_cameraPort(m_music.m_settings.m_cameraPort),
+      m_bypassLocal(m_music.m_settings.m_bypassLocal),
+      m_proxyBypass(m_music.m_settings.m_proxyBypass),
+      m_musicList(m_music.m_musicList),
+      m_jobSlots(m_job.m_jobSlots),
+      m_jobPaths(m_job.m_jobPaths) {
+  m_music.m_waitCursor = [](bool busy) { busy ? BeginWaitCursor() : EndWaitCursor(); };
+}
+
+CSonvelleDlg::~CSonvelleDlg() {
+  // The page is a child widget too: delete it before the widget tree goes.
+  delete m_searchPage;
+  m_searchPage = nullptr;
+}
+
+bool CSonvelleDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  const QString about = res::LoadString(res::kAboutMenuString);
+  if (!about.isEmpty()) AppendSystemMenuItem(IDM_ABOUTBOX, about);
+  setWindowIcon(m_hIcon);
+  ShowSlotPanel(false);
+  m_searchPage = new CDlgSearch;
+  m_searchPage->Create(this);
+  // Under the labels and the note, which stay visible on both pages.
+  m_searchPage->lower();
+  m_searchPage->show();
+  return true;
+}
+
+void CSonvelleDlg::ShowSlotPanel(bool show) {
+  for (const SlotControls& row : kSlotTable) ShowDlgItem(row.pathEdit, show);
+  for (const SlotControls& row : kSlotTable) ShowDlgItem(row.chooseButton, show);
+  for (const SlotControls& row : kSlotTable) ShowDlgItem(row.uploadButton, show);
+  for (const SlotControls& row : kSlotTable) ShowDlgItem(row.playButton, show);
+  ShowDlgItem(kBackButton, show);
+  ShowDlgItem(kUploadAllButton, show);
+}
+
+intptr_t CSonvelleDlg::OnPageDone(uintptr_t, intptr_t lParam) {
+  if (lParam != 0) {
+    CDialog::OnOK();
+    return 0;
+  }
+  if (!m_searchPage) return 0;
+  SetDlgItemText(kIpEdit, m_searchPage->m_ipAddress);
+  SetDlgItemInt(kPortEdit, m_searchPage->m_httpPort, true);
+  m_model = m_searchPage->m_modelName;
+  m_firmware = m_searchPage->m_firmwareVersion;
+  ShowSlotPanel(true);
+  return 0;
+}
+
+void CSonvelleDlg::OnBack() {
+  if (m_searchPage) m_searchPage->show();
+  ShowSlotPanel(false);
+}
+
+bool CSonvelleDlg::OnCommand(int id) {
+  if (id == kBackButton) {
+    OnBack();
+    return true;
+  }
+  if (id == kUploadAllButton) {
+    OnUploadAll();
+    return true;
+  }
+  for (const SlotControls& row : kSlotTable) {
+    if (id == row.chooseButton) {
+      OnChooseSlotFile(row.slot);
+      return true;
+    }
+    if (id == row.uploadButton) {
+      OnUploadSlot(row.slot);
+      return true;
+    }
+    if (id == row.playButton) {
+      OnPlaySlot(row.slot);
+      return true;
+    }
+  }
+  return CDialog::OnCommand(id);
+}
+
+bool CSonvelleDlg::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam,
+                             intptr_t* result) {
+  if (message != WM_PAGE_DONE) return false;
+  *result = OnPageDone(wParam, lParam);
+  return true;
+}
+
+void CSonvelleDlg::OnClose() {
+  delete m_searchPage;
+  m_searchPage = nullptr;
+  DefaultClose();
+}
+
+void CSonvelleDlg::OnSysCommand(uint32_t id, intptr_t lParam) {
+  if ((id & SC_MASK) == IDM_ABOUTBOX) {
+    CAboutDlg about;
+    about.DoModal();
+    return;
+  }
+  DefaultSysCommand(id, lParam);
+}
+
+void CSonvelleDlg::SetSlotPlayEnabled(uint32_t slot, bool enabled) {
+  if (const SlotControls* row = SlotRow(slot)) EnableDlgItem(row->playButton, enabled);
+}

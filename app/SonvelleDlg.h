@@ -1,0 +1,77 @@
+#pragma once
+// CSonvelleDlg: the main window on template 102. Its client area shows the
+// search page or the music slot panel; it holds the connection settings, the
+// chosen camera's model and firmware, the upload job and the play state.
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "music/CameraMusic.h"
+#include "music/UploadHost.h"
+#include "music/UploadJob.h"
+#include "platform/ui/Dialog.h"
+
+class CDlgSearch;
+
+class CSonvelleDlg : public platform::ui::CDialog, public CUploadHost {
+ public:
+  CSonvelleDlg();
+  ~CSonvelleDlg() override;
+
+  // The camera requests; they carry the connection settings and the music list.
+  CameraMusic m_music;
+
+  int32_t m_uploadResult = 0;
+  QIcon m_hIcon;
+  // Connection settings, kept inside m_music so every request reads them.
+  QString& m_cameraHost;
+  QString& m_userName;
+  QString& m_password;
+  int32_t& m_timeoutMs;
+  QString& m_proxyHost;
+  int32_t& m_proxyPort;
+  int32_t& m_useProxy;
+  int32_t& m_cameraPort;
+  int32_t& m_bypassLocal;
+  QString& m_proxyBypass;
+  QString& m_musicList;
+  QString m_currentPath;
+  QString m_model;
+  QString m_firmware;
+  int32_t m_playingSlot = 0;
+  int32_t m_isPlaying = 0;
+  CDlgSearch* m_searchPage = nullptr;
+  UploadJob m_job;
+  QList<uint32_t>& m_jobSlots;
+  QStringList& m_jobPaths;
+
+  void ShowSlotPanel(bool show);
+  intptr_t OnPageDone(uintptr_t wParam, intptr_t lParam);
+  void OnBack();
+
+  // The slot panel.
+  void OnChooseSlotFile(int slot);
+  void OnUploadSlot(int slot);
+  void OnUploadAll();
+  void OnPlaySlot(int slot);
+  void ResetPlayCaption(int slot);
+  QString ChooseMusicFile();
+
+  // CUploadHost
+  CameraMusic& UploadMusic() override { return m_music; }
+  const UploadJob& UploadJobLists() const override { return m_job; }
+  int32_t& UploadResult() override { return m_uploadResult; }
+  void SetSlotPlayEnabled(uint32_t slot, bool enabled) override;
+
+ protected:
+  bool OnInitDialog() override;
+  bool OnCommand(int id) override;
+  bool OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result) override;
+  void OnClose() override;
+  void OnSysCommand(uint32_t id, intptr_t lParam) override;
+
+ private:
+  void RunUploadDialog();
+};

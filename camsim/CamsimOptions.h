@@ -1,0 +1,38 @@
+#pragma once
+// Command-line flags of sonvelle-camsim.
+#include <cstdint>
+#include <string>
+
+namespace camsim {
+
+struct CamsimOptions {
+  std::string bind = "127.0.0.1";
+  int httpPort = 0;  // 0: a free port per camera
+  int count = 1;
+  std::string name = "SimCam";
+  std::string model = "QVM-445T";
+  std::string firmware = "2.10";
+  std::string vendor = "Qelvix";
+  uint8_t mac[6] = {0x02, 0x53, 0x56, 0x00, 0x00, 0x01};
+  std::string user = "admin";
+  std::string password;
+  std::string storage;  // empty: a fresh temporary folder, removed on exit
+  bool hangUpload = false;
+  int status = 0;  // nonzero: every music request answers with this status
+  int slowMs = 0;
+  bool dropConnection = false;
+  uint16_t discoveryPort = 0;
+};
+
+enum class ParseResult { kRun, kHelp, kError };
+
+// Reads argv and the environment (SONVELLE_DISCOVERY_PORT, SONVELLE_CAMSIM_PASSWORD).
+ParseResult ParseCamsimOptions(int argc, char** argv, CamsimOptions* options, std::string* error);
+void PrintCamsimUsage(FILE* out);
+
+// Twelve upper-case hex digits, the form the desktop program shows.
+std::string MacText(const uint8_t mac[6]);
+// Accepts twelve hex digits, optionally separated by ':' or '-' between octets.
+bool ParseMac(const std::string& text, uint8_t mac[6]);
+
+}  // namespace camsim

@@ -1,0 +1,151 @@
+// sonvelle-camsim: one or many simulated cameras on this machine.
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <pthread.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "camsim/CamsimOptions.h"
+#include "camsim/DiscoveryResponder.h"
+#include "camsim/SimCamera.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The storage folder: the one given, or a fresh temporary one that is ours to remove.
+bool MakeStorage(const std::string& given, std::string* dir, bool* temporary, std::string* error) {
+  std::error_code ec;
+  if (!given.empty()) {
+    fs::create_directories(given, ec);
+    if (ec || !fs::is_directory(given)) {
+      *error = "cannot use the storage folder " + given + ": " + (ec ? ec.message() : "not a folder");
+      return false;
+    }
+    *dir = fs::absolute(given).lexically_normal().string();
+    *temporary = false;
+    return true;
+  }
+  std::string pattern = (fs::temp_directory_path(ec) / "sonvelle-camsim-XXXXXX").string();
+  if (ec || mkdtemp(pattern.data()) == nullptr) {
+    *error = "cannot make a temporary storage folder";
+    return false;
+  }
+  *dir = pattern;
+  *temporary = true;
+  return true;
+}
+
+camsim::CameraIdentity IdentityOf(const camsim::CamsimOptions& o, int index) {
+  camsim::CameraIdentity identity{o.name, o.model, o.firmware, o.vendor, {}};
+  if (o.count > 1) identity.name += "-" + std::to_string(index + 1);
+  std::copy(o.mac, o.mac + 6, identity.mac);
+  // Later cameras count up from the first MAC, carrying into the upper octets.
+  unsigned carry = static_cast<unsigned>(index);
+  for (int octet = 5; octet >= 0 && carry != 0; --octet) {
+    const unsigned sum = identity.mac[octet] + (carry & 0xff);
+    identity.mac[octet] = static_cast<uint8_t>(sum);
+    carry = (carry >> 8) + (sum >> 8);
+  }
+  return identity;
+}
+
+bool IsLoopback(const std::string& host) {
+  in_addr address{};
+  return inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  camsim::CamsimOptions options;
+  std::string error;
+  switch (camsim::ParseCamsimOptions(argc, argv, &options, &error)) {
+    case camsim::ParseResult::kHelp: camsim::PrintCamsimUsage(stdout); return 0;
+    case camsim::ParseResult::kError: std::fprintf(stderr, "sonvelle-camsim: %s\n", error.c_str()); return 2;
+    case camsim::ParseResult::kRun: break;
+  }
+  in_addr bindAddress{};
+  if (inet_pton(AF_INET, options.bind.c_str(), &bindAddress) != 1) {
+    std::fprintf(stderr, "sonvelle-camsim: --bind needs an IPv4 address, not '%s'\n", options.bind.c_str());
+    return 2;
+  }
+
+  // Signals are taken by sigwait below; every thread started from here on has them blocked.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::string storage;
+  bool temporaryStorage = false;
+  if (!MakeStorage(options.storage, &storage, &temporaryStorage, &error)) {
+    std::fprintf(stderr, "sonvelle-camsim: %s\n", error.c_str());
+    return 1;
+  }
+
+  int status = 0;
+  std::vector<std::unique_ptr<camsim::SimCamera>> cameras;
+  std::vector<pelq::Reply> replies;
+  const int poolThreads = options.count == 1 ? 8 : 2;
+  for (int i = 0; i < options.count && status == 0; ++i) {
+    std::string dir = storage;
+    if (options.count > 1) {
+      dir += "/cam" + std::to_string(i + 1);
+      if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+        error = "cannot make " + dir;
+        status = 1;
+        break;
+      }
+    }
+    camsim::CameraFaults faults{options.hangUpload, options.status, options.slowMs, options.dropConnection};
+    auto camera = std::make_unique<camsim::SimCamera>(IdentityOf(options, i), faults, options.user,
+                                                      options.password, dir, poolThreads);
+    if (!camera->Bind(options.bind, options.httpPort == 0 ? 0 : options.httpPort + i, &error)) status = 1;
+    pelq::Reply reply;
+    reply.httpPort = camera->Port();
+    std::copy(camera->Identity().mac, camera->Identity().mac + 6, reply.mac);
+    reply.name = camera->Identity().name;
+    reply.vendor = camera->Identity().vendor;
+    reply.model = camera->Identity().model;
+    reply.firmware = camera->Identity().firmware;
+    replies.push_back(reply);
+    cameras.push_back(std::move(camera));
+  }
+
+  camsim::DiscoveryResponder responder(replies, IsLoopback(options.bind));
+  if (status == 0 && !responder.Bind(options.discoveryPort, &error)) status = 1;
+
+  if (status == 0) {
+    for (auto& camera : cameras) camera->Start();
+    responder.Start();
+    for (auto& camera : cameras)
+      std::printf("listening %s:%u name=%s mac=%s storage=%s\n", options.bind.c_str(), camera->Port(),
+                  camera->Identity().name.c_str(), camsim::MacText(camera->Identity().mac).c_str(),
+                  camera->Storage().Dir().c_str());
+    std::printf("ready\n");
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&signals, &signal);
+    std::fprintf(stderr, "sonvelle-camsim: stopping on signal %d\n", signal);
+  } else {
+    std::fprintf(stderr, "sonvelle-camsim: %s\n", error.c_str());
+  }
+
+  responder.Stop();
+  for (auto& camera : cameras) camera->Stop();
+  cameras.clear();
+  if (temporaryStorage) {
+    std::error_code ec;
+    fs::remove_all(storage, ec);
+  }
+  return status;
+}

@@ -1,0 +1,28 @@
+#include "cli/CameraAddress.h"
+
+bool ParseCameraAddress(const QString& text, CameraAddress* out, QString* error) {
+  const qsizetype colon = text.lastIndexOf(u':');
+  const QString host = colon < 0 ? text : text.left(colon);
+  CameraAddress address;
+  address.host = host;
+  if (host.isEmpty()) {
+    *error = QStringLiteral("no camera host in '%1'").arg(text);
+    return false;
+  }
+  if (host.contains(u':') || host.contains(u'/') || host.contains(u'@')) {
+    *error = QStringLiteral("'%1' is not HOST[:PORT] (IPv4 address or host name)").arg(text);
+    return false;
+  }
+  if (colon >= 0) {
+    const QString portText = text.mid(colon + 1);
+    bool ok = false;
+    const uint port = portText.toUInt(&ok, 10);
+    if (!ok || portText.startsWith(u'+') || port < 1 || port > 65535) {
+      *error = QStringLiteral("'%1' is no port from 1 to 65535").arg(portText);
+      return false;
+    }
+    address.port = static_cast<uint16_t>(port);
+  }
+  *out = address;
+  return true;
+}

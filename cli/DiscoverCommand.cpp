@@ -1,0 +1,178 @@
+// sonvelle-cli discover: one search through the finder library, the cameras it finds printed.
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include "cli/CliCameraFilter.h"
+#include "cli/Commands.h"
+#include "finder/PelqFinder.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr uint32_t kNotifyMessage = 1174;
+// The library ends a search on its own well before this; it only guards against a lost end.
+constexpr auto kSearchLimit = std::chrono::seconds(10);
+
+struct Row {
+  QString name, model, vendor, firmware, ip, mac;
+  unsigned port = 0;
+};
+
+// Runs the library's posted tasks on this thread, the way a window's message loop would.
+struct TaskQueue {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<std::pair<void (*)(void*), void*>> tasks;
+};
+
+struct DiscoverRun {
+  bool json = false;
+  bool all = false;
+  bool done = false;
+  std::vector<Row> rows;
+  TaskQueue queue;
+};
+
+void PostTask(void* context, void (*task)(void*), void* arg) {
+  TaskQueue* queue = &static_cast<DiscoverRun*>(context)->queue;
+  {
+    std::lock_guard lock(queue->mutex);
+    queue->tasks.emplace_back(task, arg);
+  }
+  queue->ready.notify_one();
+}
+
+QString Text(const uint8_t* record, int offset, int room) {
+  return platform::text::FromAnsi(reinterpret_cast<const char*>(record + offset), room);
+}
+
+Row RowOf(const uint8_t* record) {
+  Row row;
+  row.name = Text(record, PELQ_OFFSET_NAME, PELQ_ROOM_NAME);
+  row.model = Text(record, PELQ_OFFSET_MODEL, PELQ_ROOM_MODEL);
+  row.vendor = Text(record, PELQ_OFFSET_VENDOR, PELQ_ROOM_VENDOR);
+  row.firmware = Text(record, PELQ_OFFSET_FIRMWARE, PELQ_ROOM_FIRMWARE);
+  row.ip = Text(record, PELQ_OFFSET_IP, PELQ_ROOM_IP);
+  row.port = record[PELQ_OFFSET_PORT] | record[PELQ_OFFSET_PORT + 1] << 8;
+  const uint8_t* mac = record + PELQ_OFFSET_MAC;
+  row.mac = QString::asprintf("%02X%02X%02X%02X%02X%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+  return row;
+}
+
+void PrintJson(const Row& row) {
+  const QJsonObject object{{"name", row.name},         {"model", row.model}, {"vendor", row.vendor},
+                           {"firmware", row.firmware}, {"ip", row.ip},       {"port", static_cast<int>(row.port)},
+                           {"mac", row.mac}};
+  std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+  std::fflush(stdout);  // one line per camera as it is found
+}
+
+intptr_t OnNotify(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  auto* run = static_cast<DiscoverRun*>(context);
+  if (message != kNotifyMessage) return 0;
+  if (wParam == FINDER_NOTIFY_DONE) {
+    run->done = true;
+  } else if (wParam == FINDER_NOTIFY_CAMERA && lParam != 0) {
+    const auto* record = reinterpret_cast<const uint8_t*>(lParam);
+    if (!run->all && !cli::IsListedCamera(record)) return 0;
+    run->rows.push_back(RowOf(record));
+    if (run->json) PrintJson(run->rows.back());
+  }
+  return 0;
+}
+
+void PrintTable(const std::vector<Row>& rows) {
+  const std::array<const char*, 6> headers = {"NAME", "MODEL", "IP", "PORT", "MAC", "FIRMWARE"};
+  std::vector<std::array<QByteArray, 6>> cells;
+  cells.push_back({});
+  for (size_t c = 0; c < headers.size(); ++c) cells.back()[c] = headers[c];
+  for (const Row& r : rows)
+    cells.push_back({r.name.toLocal8Bit(), r.model.toLocal8Bit(), r.ip.toLocal8Bit(),
+                     QByteArray::number(r.port), r.mac.toLocal8Bit(), r.firmware.toLocal8Bit()});
+  std::array<int, 6> widths{};
+  for (const auto& line : cells)
+    for (size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], static_cast<int>(line[c].size()));
+  for (const auto& line : cells) {
+    for (size_t c = 0; c < widths.size(); ++c)
+      std::printf(c + 1 < widths.size() ? "%-*s  " : "%-*s\n", c + 1 < widths.size() ? widths[c] : 0,
+                  line[c].constData());
+  }
+}
+
+void PrintHelp(FILE* out) {
+  std::fprintf(out,
+               "usage: sonvelle-cli discover [--json] [--all]\n"
+               "Searches the local network for cameras (about one second) and lists those of the\n"
+               "accepted vendor and models.\n\n"
+               "  --json   one JSON object per camera and line, with the keys name, model, vendor,\n"
+               "           firmware, ip, port and mac, printed as each camera answers\n"
+               "  --all    list every camera that answers, whatever its vendor and model\n"
+               "  --help   this text\n\n"
+               "environment:\n"
+               "  SONVELLE_DISCOVERY_PORT   UDP port of the search (when cameras were moved from the default)\n"
+               "  SONVELLE_DISCOVERY_ADDRS  comma-separated IPv4 addresses to probe instead of the broadcasts\n\n"
+               "exit status: 0 cameras listed, 1 none found, 2 usage error\n");
+}
+
+}  // namespace
+
+int RunDiscover(int argc, char** argv) {
+  DiscoverRun run;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--json") == 0) run.json = true;
+    else if (std::strcmp(argv[i], "--all") == 0) run.all = true;
+    else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      PrintHelp(stdout);
+      return 0;
+    } else {
+      std::fprintf(stderr, "sonvelle-cli discover: unknown option '%s'\n", argv[i]);
+      PrintHelp(stderr);
+      return 2;
+    }
+  }
+
+  PelqHandle search = PelqCreateSearch(0);
+  if (search == nullptr) {
+    std::fprintf(stderr, "sonvelle-cli discover: the camera search could not be started\n");
+    return 1;
+  }
+  const PelqWindow target{&run, PostTask, OnNotify};
+  bool ok = PelqSetNotifyWindow(search, &target, kNotifyMessage) == 0 && PelqStartSearch(search, 1) == 0;
+  const auto end = std::chrono::steady_clock::now() + kSearchLimit;
+  while (ok && !run.done) {
+    std::unique_lock lock(run.queue.mutex);
+    if (!run.queue.ready.wait_until(lock, end, [&] { return !run.queue.tasks.empty(); })) {
+      ok = false;
+      break;
+    }
+    const auto [task, arg] = run.queue.tasks.front();
+    run.queue.tasks.pop_front();
+    lock.unlock();
+    task(arg);
+  }
+  PelqDestroySearch(search);
+  // Tasks still queued belong to a destroyed search; running them only frees them.
+  for (const auto& [task, arg] : run.queue.tasks) task(arg);
+
+  if (!ok) {
+    std::fprintf(stderr, "sonvelle-cli discover: the search did not end\n");
+    return 1;
+  }
+  if (run.rows.empty()) {
+    std::fprintf(stderr, "Camera not found!\n");
+    return 1;
+  }
+  if (!run.json) PrintTable(run.rows);
+  return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The options of the music commands (upload, list, play, stop), read from argv.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <cstdio>
+
+#include "cli/CameraAddress.h"
+
+enum class MusicCommand { Upload, List, Play, Stop };
+
+struct MusicOptions {
+  bool help = false;
+  CameraAddress camera;
+  QList<uint32_t> uploadSlots;  // upload: parallel to uploadFiles, in the order given
+  QStringList uploadFiles;
+  uint32_t playSlot = 0;
+  QString model;
+  QString firmware;
+  bool force = false;
+  QString user;
+  bool haveUser = false;
+  int32_t timeLimitMs = 300000;
+};
+
+// argv[0] is the command's name. False, with a reason, on a usage error.
+bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions* out,
+                       QString* error);
+void PrintMusicUsage(MusicCommand command, FILE* out);
+const char* MusicCommandName(MusicCommand command);

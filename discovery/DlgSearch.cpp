@@ -1,0 +1,194 @@
+#include "discovery/DlgSearch.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTreeWidget>
+#include <QWidget>
+#include <array>
+
+#include "discovery/CameraFilter.h"
+#include "discovery/CameraRecord.h"
+#include "discovery/DlgLogin.h"
+#include "discovery/ReportListStyle.h"
+#include "platform/ui/DialogSeam.h"
+#include "platform/ui/WaitCursor.h"
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr int kTemplateSearch = 130;
+constexpr int kIdRescan = 1014;
+constexpr int kIdCameraList = 1015;
+
+struct ListColumn {
+  const char* header;
+  int width;  // pixels
+};
+
+// The list's columns, left to right; rows fill them from the camera's record.
+constexpr ListColumn kCameraColumns[] = {
+    {"Name", 120},
+    {"Model", 120},
+    {"IP addres", 120},
+    {"MAC", 140},
+};
+enum CameraColumn { kColumnName, kColumnModel, kColumnIp, kColumnMac };
+
+}  // namespace
+
+CDlgSearch::CDlgSearch() : CDialog(kTemplateSearch), m_finderWindow(this) {}
+
+CDlgSearch::~CDlgSearch() {
+  if (m_finder != nullptr) {
+    PelqDestroySearch(m_finder);
+    m_finder = nullptr;
+  }
+}
+
+bool CDlgSearch::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_cameraList = Item<QTreeWidget>(kIdCameraList);
+  InitCameraList();
+  OnRescan();
+  return true;
+}
+
+void CDlgSearch::InitCameraList() {
+  if (m_cameraList == nullptr) return;
+  discovery::ApplyReportListStyle(m_cameraList);
+  QStringList headers;
+  for (const ListColumn& column : kCameraColumns) headers << QString::fromLatin1(column.header);
+  m_cameraList->setColumnCount(static_cast<int>(headers.size()));
+  m_cameraList->setHeaderLabels(headers);
+  for (int i = 0; i < static_cast<int>(std::size(kCameraColumns)); ++i) {
+    m_cameraList->setColumnWidth(i, kCameraColumns[i].width);
+    m_cameraList->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  // A double-click anywhere in the list, rows or empty space, acts on the selection; a
+  // click on empty space keeps the selection as it is.
+  m_cameraList->viewport()->installEventFilter(this);
+}
+
+bool CDlgSearch::OnCommand(int id) {
+  switch (id) {
+    case IDOK:
+      OnNext();
+      return true;
+    case IDCANCEL:
+      OnExit();
+      return true;
+    case kIdRescan:
+      OnRescan();
+      return true;
+    default:
+      return CDialog::OnCommand(id);
+  }
+}
+
+bool CDlgSearch::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result) {
+  if (message != WM_FINDER_NOTIFY) return CDialog::OnMessage(message, wParam, lParam, result);
+  *result = OnFinderNotify(wParam, lParam);
+  return true;
+}
+
+bool CDlgSearch::eventFilter(QObject* watched, QEvent* event) {
+  if (m_cameraList == nullptr || watched != m_cameraList->viewport())
+    return CDialog::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    OnListDblClk();
+    return true;
+  }
+  if (event->type() == QEvent::MouseButtonPress) {
+    const auto* press = static_cast<QMouseEvent*>(event);
+    if (m_cameraList->itemAt(press->position().toPoint()) == nullptr) {
+      m_cameraList->setFocus(Qt::MouseFocusReason);
+      return true;
+    }
+  }
+  return CDialog::eventFilter(watched, event);
+}
+
+void CDlgSearch::OnRescan() {
+  CWaitCursor wait;
+  if (m_cameraList != nullptr) m_cameraList->clear();
+  if (m_finder != nullptr) {
+    PelqDestroySearch(m_finder);
+    m_finder = nullptr;
+  }
+  m_finder = PelqCreateSearch(0);
+  if (m_finder == nullptr) return;  // no search, so no end of one: Rescan stays usable
+  PelqSetNotifyWindow(m_finder, m_finderWindow.Window(), WM_FINDER_NOTIFY);
+  if (PelqStartSearch(m_finder, 1) != 0) {
+    // A search that never started would never end and leave Rescan off for good.
+    PelqDestroySearch(m_finder);
+    m_finder = nullptr;
+    return;
+  }
+  EnableDlgItem(kIdRescan, false);
+}
+
+intptr_t CDlgSearch::OnFinderNotify(uintptr_t wParam, intptr_t lParam) {
+  if (wParam == FINDER_NOTIFY_DONE)
+    OnSearchEnded();
+  else if (wParam == FINDER_NOTIFY_CAMERA && lParam != 0)
+    OnCameraFound(reinterpret_cast<const void*>(lParam));
+  return 0;
+}
+
+void CDlgSearch::OnSearchEnded() {
+  if (m_cameraList != nullptr && m_cameraList->topLevelItemCount() == 0)
+    AppMessageBox(QStringLiteral("Camera not found!"), MB_OK);
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  EnableDlgItem(kIdRescan, true);
+}
+
+void CDlgSearch::OnCameraFound(const void* record) {
+  const discovery::RecordBytes bytes = discovery::RecordFrom(record);
+  if (!discovery::IsAcceptedCamera(bytes) || m_cameraList == nullptr) return;
+  const discovery::CameraFields camera = discovery::ReadCameraRecord(bytes);
+  auto* row = new QTreeWidgetItem;
+  row->setText(kColumnName, camera.cameraName);
+  row->setText(kColumnIp, camera.ipAddress);
+  row->setText(kColumnModel, camera.modelName);
+  row->setText(kColumnMac, camera.macText);
+  // The library tells cameras on one device apart by the port beside the MAC, so it
+  // gets the MAC inside the delivered record, not a copy.
+  row->setData(0, Qt::UserRole, PelqGetCameraIndex(m_finder, bytes.data() + PELQ_OFFSET_MAC));
+  m_cameraList->addTopLevelItem(row);
+}
+
+void CDlgSearch::OnNext() {
+  if (m_cameraList == nullptr) return;
+  QTreeWidgetItem* chosen = nullptr;
+  for (int i = 0; i < m_cameraList->topLevelItemCount() && chosen == nullptr; ++i) {
+    if (m_cameraList->topLevelItem(i)->isSelected()) chosen = m_cameraList->topLevelItem(i);
+  }
+  if (chosen == nullptr) return;
+  const int32_t cameraIndex = chosen->data(0, Qt::UserRole).toInt();
+
+  CDlgLogin login;
+  login.m_finder = m_finder;
+  login.m_cameraIndex = cameraIndex;
+  if (login.DoModal() != IDOK) return;
+
+  std::array<uint8_t, PELQ_RECORD_SIZE> record{};
+  uint32_t size = PELQ_RECORD_SIZE;
+  // Without the record there is nothing true to hand the main window; stay on the page.
+  if (PelqGetCameraInfoL(m_finder, cameraIndex, record.data(), &size) != 0) return;
+  const discovery::CameraFields camera = discovery::ReadCameraRecord(discovery::RecordFrom(record.data()));
+  m_ipAddress = camera.ipAddress;
+  m_httpPort = camera.httpPort;
+  m_modelName = camera.modelName;
+  m_firmwareVersion = camera.firmwareVersion;
+  PostToParent(WM_PAGE_DONE, 0, 0);
+  hide();
+}
+
+void CDlgSearch::OnListDblClk() { OnNext(); }
+
+void CDlgSearch::OnExit() { PostToParent(WM_PAGE_DONE, 0, 1); }
+
+void CDlgSearch::PostToParent(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (auto* parent = qobject_cast<CDialog*>(parentWidget())) parent->PostMessage(message, wParam, lParam);
+}

@@ -1,0 +1,69 @@
+#include "finder/ProbeTargets.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "finder/DiscoveryWire.h"
+
+namespace pelq {
+namespace {
+
+void AddOnce(std::vector<in_addr>* list, in_addr address) {
+  const auto same = [&](const in_addr& a) { return a.s_addr == address.s_addr; };
+  if (std::none_of(list->begin(), list->end(), same)) list->push_back(address);
+}
+
+uint16_t PortFromEnvironment() {
+  const char* text = std::getenv("SONVELLE_DISCOVERY_PORT");
+  if (text == nullptr || *text == '\0') return kDefaultDiscoveryPort;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value < 1 || value > 65535) return kDefaultDiscoveryPort;
+  return static_cast<uint16_t>(value);
+}
+
+}  // namespace
+
+std::vector<in_addr> ParseAddressList(const char* text) {
+  std::vector<in_addr> list;
+  const std::string all = text;
+  size_t at = 0;
+  while (at <= all.size()) {
+    const size_t comma = std::min(all.find(',', at), all.size());
+    std::string entry = all.substr(at, comma - at);
+    entry.erase(0, entry.find_first_not_of(" \t"));
+    entry.erase(entry.find_last_not_of(" \t") + 1);
+    in_addr address{};
+    if (inet_pton(AF_INET, entry.c_str(), &address) == 1) AddOnce(&list, address);
+    at = comma + 1;
+  }
+  return list;
+}
+
+ProbePlan PlanProbes() {
+  ProbePlan plan;
+  plan.port = PortFromEnvironment();
+  if (const char* addresses = std::getenv("SONVELLE_DISCOVERY_ADDRS")) {
+    plan.targets = ParseAddressList(addresses);
+    return plan;
+  }
+  ifaddrs* interfaces = nullptr;
+  if (getifaddrs(&interfaces) == 0) {
+    for (const ifaddrs* i = interfaces; i != nullptr; i = i->ifa_next) {
+      if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+      if ((i->ifa_flags & IFF_UP) == 0 || (i->ifa_flags & IFF_BROADCAST) == 0 || i->ifa_broadaddr == nullptr) continue;
+      AddOnce(&plan.targets, reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr);
+    }
+    freeifaddrs(interfaces);
+  }
+  AddOnce(&plan.targets, in_addr{htonl(INADDR_BROADCAST)});
+  AddOnce(&plan.targets, in_addr{htonl(INADDR_LOOPBACK)});
+  return plan;
+}
+
+}  // namespace pelq

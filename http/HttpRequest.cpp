@@ -1,0 +1,215 @@
+// One request-response exchange: split the URL, build the header text, open
+// internet handle, connection and request, send (on a thread of its own when a
+// time limit is given), then read status and body. Handles are closed in the
+// order request, connection, internet handle, at one place per path.
+#include "http/HttpRequest.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "http/Base64.h"
+#include "http/ProxyBypass.h"
+#include "platform/text.h"
+#include "platform/threads.h"
+
+namespace http {
+
+namespace {
+
+namespace inet = platform::inet;
+namespace threads = platform::threads;
+
+// No camera reply comes near this; a larger Content-Length is not believed.
+constexpr int64_t kMaxBodyLength = 64 * 1024 * 1024;
+constexpr int64_t kLengthWhenUnannounced = 16384;
+// Room of the Base64 buffer: the encoding of up to 192 bytes of credential text and its NUL.
+constexpr uint32_t kBase64BufferBytes = 260;
+
+struct OpenHandles {
+  inet::Handle internet = nullptr;
+  inet::Handle connection = nullptr;
+  inet::Handle request = nullptr;
+
+  void CloseAll() {
+    for (inet::Handle* handle : {&request, &connection, &internet}) {
+      if (*handle) inet::InternetCloseHandle(*handle);
+      *handle = nullptr;
+    }
+  }
+};
+
+// What the send thread shares with the engine; lives on the engine's stack,
+// which the engine leaves only after the thread has ended.
+struct SendBlock {
+  inet::Handle request;
+  const uint8_t* body;
+  uint32_t bodyLength;
+};
+
+bool Present(const QString* text) { return text != nullptr && !text->isEmpty(); }
+
+// The C library's decimal conversion of a UTF-16 header value.
+int64_t DecimalValue(const char16_t* text) {
+  const QByteArray ascii = QString::fromUtf16(text).toLatin1();
+  return std::strtoll(ascii.constData(), nullptr, 10);
+}
+
+// The Base64 text of "user:password" on one line. The buffer grows past its
+// fixed size for long credentials instead of being written past; the line feeds
+// the encoder puts after every 76 characters are dropped, since a header line cannot hold them.
+QString BasicCredentials(const QString& userName, const QString& password) {
+  const QByteArray plain = platform::text::ToAnsi(userName + QLatin1Char(':') + password);
+  const uint32_t length = static_cast<uint32_t>(plain.size());
+  std::vector<char> encoded(std::max(kBase64BufferBytes, Base64EncodedRoom(length)), '\0');
+  Base64Encode(reinterpret_cast<const uint8_t*>(plain.constData()), length, encoded.data());
+  QString text = platform::text::FromAnsi(encoded.data(), static_cast<qsizetype>(encoded.size()));
+  text.remove(QLatin1Char('\n'));
+  return text;
+}
+
+QString DefaultHeaderText(const QString& server, uint16_t port, const QString* userName,
+                          const QString* password, uint32_t bodyLength) {
+  QString text = QStringLiteral("Host: %1:%2\r\n").arg(server, QString::number(port));
+  text += QStringLiteral("Accept: */*\r\n");
+  if (userName != nullptr && password != nullptr)
+    text += QStringLiteral("Authorization: Basic %1\r\n").arg(BasicCredentials(*userName, *password));
+  if (bodyLength != 0)
+    text += QStringLiteral("Content-Length: %1\r\n").arg(static_cast<int32_t>(bodyLength));
+  return text;
+}
+
+bool SendOnce(const SendBlock& block) {
+  return inet::HttpSendRequest(block.request, nullptr, block.body, block.bodyLength) ||
+         inet::LastError() == inet::ErrorRedirectNeedsConfirmation;
+}
+
+// 0 when the send completed, otherwise the engine's result.
+int32_t Send(OpenHandles* handles, const uint8_t* body, uint32_t bodyLength,
+             uint32_t timeLimitMs) {
+  SendBlock block{handles->request, body, bodyLength};
+  if (timeLimitMs == kNoTimeLimit) return SendOnce(block) ? 0 : kStatusSendFailed;
+
+  threads::ThreadHandle thread = threads::CreateThread(
+      [&block]() -> uint32_t { return SendOnce(block) ? 0 : kStatusSendFailed; });
+  if (thread == nullptr) return kStatusSendFailed;
+  const uint32_t waited = threads::WaitForSingleObject(thread, timeLimitMs);
+  if (waited != threads::WaitObject0) {
+    // Closing the handles is what makes the blocked send return.
+    handles->CloseAll();
+    threads::WaitForSingleObject(thread, threads::Infinite);
+    threads::CloseHandle(thread);
+    return waited == threads::WaitTimeout ? kStatusTimeLimit : kStatusSendFailed;
+  }
+  uint32_t exitCode = 0;
+  threads::GetExitCodeThread(thread, &exitCode);
+  threads::CloseHandle(thread);
+  return static_cast<int32_t>(exitCode);
+}
+
+bool QueryNumber(inet::Handle request, inet::QueryKind kind, int64_t* value) {
+  char16_t buffer[10] = {};
+  uint32_t bytes = sizeof buffer;
+  if (!inet::HttpQueryInfo(request, kind, buffer, &bytes)) return false;
+  *value = DecimalValue(buffer);
+  return true;
+}
+
+// Reads until expectedLength bytes or the end of the stream; hands the buffer
+// over when at least one byte came.
+void ReadBody(inet::Handle request, int32_t* bodySizeOut, char** bodyOut) {
+  int64_t expected = 0;
+  if (!QueryNumber(request, inet::QueryContentLength, &expected))
+    expected = kLengthWhenUnannounced;
+  if (expected <= 0 || expected > kMaxBodyLength) return;
+  char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(expected) + 1));
+  if (buffer == nullptr) return;
+  std::memset(buffer, 0, static_cast<size_t>(expected) + 1);
+  int64_t received = 0;
+  while (received < expected) {
+    uint32_t count = 0;
+    if (!inet::InternetReadFile(request, buffer + received,
+                                static_cast<uint32_t>(expected - received), &count) ||
+        count == 0)
+      break;
+    received += count;
+  }
+  if (received > 0 && bodySizeOut != nullptr && bodyOut != nullptr) {
+    *bodySizeOut = static_cast<int32_t>(expected + 1);
+    *bodyOut = buffer;
+  } else {
+    std::free(buffer);
+  }
+}
+
+int32_t Exchange(OpenHandles* handles, int32_t* bodySizeOut, char** bodyOut,
+                 const inet::UrlParts& parts, uint16_t port, const QString* verb,
+                 const QString& headerText, const QString* userName, const QString* password,
+                 const uint8_t* body, uint32_t bodyLength, uint32_t timeLimitMs,
+                 const QString* proxyName, const inet::SendProgress* progress) {
+  handles->internet = inet::InternetOpen(QString::fromLatin1(kAgent),
+                                         proxyName ? inet::AccessProxy : inet::AccessDirect,
+                                         proxyName, 0);
+  if (!handles->internet) return kStatusSendFailed;
+  handles->connection = inet::InternetConnect(handles->internet, parts.server, port, userName,
+                                              password, inet::ServiceHttp, 0, 0);
+  if (!handles->connection) return kStatusSendFailed;
+  if (inet::InternetAttemptConnect(0) != 0) return kStatusSendFailed;
+
+  const QString method = Present(verb) ? *verb : QStringLiteral("GET");
+  uint32_t flags = inet::FlagNoCacheWrite;
+  if (parts.scheme == inet::SchemeHttps) flags |= inet::FlagSecure;
+  if (method == QLatin1String("POST")) flags |= inet::FlagKeepConnection | inet::FlagFormsSubmit;
+  handles->request = inet::HttpOpenRequest(handles->connection, method, parts.object,
+                                           QStringLiteral("HTTP/1.0"), nullptr,
+                                           QStringList{QStringLiteral("*/*")}, flags, 0);
+  if (!handles->request) return kStatusSendFailed;
+  if (!inet::HttpAddRequestHeaders(handles->request, headerText,
+                                   static_cast<uint32_t>(headerText.size()),
+                                   inet::AddReqFlagAdd | inet::AddReqFlagReplace))
+    return kStatusSendFailed;
+  if (progress != nullptr && *progress) inet::SetSendProgress(handles->request, *progress);
+
+  const int32_t sent = Send(handles, body, bodyLength, timeLimitMs);
+  if (sent != 0) return sent;
+
+  int64_t status = 0;
+  if (!QueryNumber(handles->request, inet::QueryStatusCode, &status)) return kStatusNoStatus;
+  if (status != 200 && status != 202) return static_cast<int32_t>(status);
+  ReadBody(handles->request, bodySizeOut, bodyOut);
+  return static_cast<int32_t>(status);
+}
+
+}  // namespace
+
+int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, uint16_t defaultPort,
+                    const QString* verb, const QString* headers, const QString* userName,
+                    const QString* password, const uint8_t* body, uint32_t bodyLength,
+                    uint32_t timeLimitMs, const QString* proxyHost, int32_t proxyPort,
+                    int32_t useProxy, int32_t bypassCheck, const QString* bypassList,
+                    const platform::inet::SendProgress* progress) {
+  inet::UrlParts parts;
+  if (!inet::CrackUrl(url, &parts)) return kStatusBadUrl;
+  const uint16_t port = parts.port != 0 ? parts.port : defaultPort;
+  if (body == nullptr) bodyLength = 0;
+
+  const QString headerText = Present(headers)
+                                 ? *headers
+                                 : DefaultHeaderText(parts.server, port, userName, password,
+                                                     bodyLength);
+  QString proxyName;
+  const bool viaProxy = useProxy != 0 && Present(proxyHost) &&
+                        !(bypassCheck != 0 && ShouldBypassProxy(parts.server, bypassList) == 1);
+  if (viaProxy) proxyName = QStringLiteral("%1:%2").arg(*proxyHost, QString::number(proxyPort));
+
+  OpenHandles handles;
+  const int32_t result =
+      Exchange(&handles, bodySizeOut, bodyOut, parts, port, verb, headerText, userName, password,
+               body, bodyLength, timeLimitMs, viaProxy ? &proxyName : nullptr, progress);
+  handles.CloseAll();
+  return result;
+}
+
+}  // namespace http

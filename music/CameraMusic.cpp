@@ -1,0 +1,169 @@
+// The camera's four music requests, each one exchange through HttpRequest.
+// The upload builds its multipart body once, with the file read straight into it.
+#include "music/CameraMusic.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "http/HttpRequest.h"
+#include "http/ReceiveTimeout.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr uint32_t kUploadReceiveTimeoutMs = 30000000;
+constexpr size_t kPathBufferBytes = 512;
+
+constexpr char kPiece1[] =
+    "-----------------------------7d8337291c0cd8\r\n"
+    "Content-Disposition: form-data; name=\"upload\"; filename=\"";
+constexpr char kPiece2[] = "\"\r\nContent-Type: audio/mpeg\r\n\r\n";
+constexpr char kPiece3[] = "\r\n-----------------------------7d8337291c0cd8--\r\n";
+constexpr size_t kPiece1Bytes = sizeof kPiece1 - 1;
+constexpr size_t kPiece2Bytes = sizeof kPiece2 - 1;
+constexpr size_t kPiece3Bytes = sizeof kPiece3 - 1;
+static_assert(kPiece1Bytes == 102 && kPiece2Bytes == 31 && kPiece3Bytes == 49);
+
+constexpr char kUploadPath[] = "/music/sdcard_upload.cgi";
+constexpr char kListPath[] = "/music/sdcard_music_list.cgi?path=&page=1&pagesize=50";
+constexpr char kPlayPathFormat[] =
+    "/music/sdcard_play.cgi?path=/&file=%02d.mp3&shuffle=no&timer=00:00:00";
+constexpr char kStopPath[] = "/music/music_stop.cgi";
+constexpr char kUploadContentHeaders[] =
+    "Content-Type: multipart/form-data; "
+    "boundary=---------------------------7d8337291c0cd8\r\nContent-Length: %d\r\n";
+
+QString RequestUrl(const ConnectionSettings& s, const QString& path) {
+  return QString::asprintf("http://%s:%u%s", s.m_cameraHost.toUtf8().constData(),
+                           static_cast<unsigned>(s.m_cameraPort), path.toUtf8().constData());
+}
+
+// Reads exactly n bytes; a file that ends sooner has shrunk since its length was taken.
+bool ReadExactly(FILE* file, uint8_t* into, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const size_t got = std::fread(into + done, 1, n - done, file);
+    if (got == 0) return false;
+    done += got;
+  }
+  return true;
+}
+
+// Sends one request with the settings every music request shares. On 200 the
+// response text goes to responseText when asked for; the response is always released.
+int32_t Send(const ConnectionSettings& s, const QString& url, const QString& verb,
+             const QString& headers, const QString* userName, const QString* password,
+             const uint8_t* body, uint32_t bodyLength,
+             const platform::inet::SendProgress* progress, QString* responseText) {
+  int32_t bodySize = 0;
+  char* response = nullptr;
+  const int32_t status = http::HttpRequest(
+      &bodySize, &response, url, static_cast<uint16_t>(s.m_cameraPort), &verb, &headers,
+      userName, password, body, bodyLength, static_cast<uint32_t>(s.m_timeoutMs), &s.m_proxyHost,
+      s.m_proxyPort, s.m_useProxy, s.m_bypassLocal, &s.m_proxyBypass, progress);
+  if (status == 200 && responseText != nullptr) {
+    *responseText = response != nullptr && bodySize > 0
+                        ? platform::text::FromAnsi(response, bodySize)
+                        : QString();
+  }
+  std::free(response);
+  return status;
+}
+
+}  // namespace
+
+QString SlotFileName(uint32_t slot) {
+  return QString::asprintf("%02d.mp3", static_cast<int>(slot));
+}
+
+int32_t CameraMusic::UploadMusicFile(uint32_t slot, const QString& path) {
+  m_lastStatus = 0;  // stays 0 when no request goes out
+  const QByteArray name = SlotFileName(slot).toLatin1();
+  const QByteArray nativePath = platform::text::ToAnsi(path);
+  // The path must fit its buffer whole; a cut or NUL-split path would name another file.
+  if (nativePath.isEmpty() || nativePath.size() >= qsizetype(kPathBufferBytes) ||
+      nativePath.contains('\0'))
+    return 0;
+
+  FILE* file = std::fopen(nativePath.constData(), "rb");
+  if (file == nullptr) return 0;
+  struct stat info {};
+  const bool sized = ::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+  const uint64_t fileBytes = sized ? static_cast<uint64_t>(info.st_size) : 0;
+  const uint64_t bodyBytes = kPiece1Bytes + name.size() + kPiece2Bytes + fileBytes + kPiece3Bytes;
+  // Content-Length is written as a signed 32-bit number.
+  uint8_t* body = (sized && bodyBytes <= INT32_MAX)
+                      ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bodyBytes)))
+                      : nullptr;
+  bool haveBody = false;
+  if (body != nullptr) {
+    uint8_t* w = body;
+    std::memcpy(w, kPiece1, kPiece1Bytes);
+    w += kPiece1Bytes;
+    std::memcpy(w, name.constData(), name.size());
+    w += name.size();
+    std::memcpy(w, kPiece2, kPiece2Bytes);
+    w += kPiece2Bytes;
+    haveBody = ReadExactly(file, w, static_cast<size_t>(fileBytes));
+    w += fileBytes;
+    std::memcpy(w, kPiece3, kPiece3Bytes);
+  }
+  std::fclose(file);
+  if (!haveBody) {
+    std::free(body);
+    return 0;
+  }
+
+  const ConnectionSettings& s = m_settings;
+  const QString url = RequestUrl(s, QString::fromLatin1(kUploadPath));
+  const QString headers =
+      QString::asprintf("Host: %s:%u\r\n", s.m_cameraHost.toUtf8().constData(),
+                        static_cast<unsigned>(s.m_cameraPort)) +
+      QString::asprintf(kUploadContentHeaders, static_cast<int>(bodyBytes)) +
+      QString::asprintf("%s\r\n", "Accept-Encoding: gzip, deflate");
+
+  // Whether the user had a value decides restore or removal, not its sign:
+  // 4294967295 reads as -1 and must still be put back.
+  uint32_t savedTimeout = 0;
+  const bool hadTimeout = http::ReadReceiveTimeout(&savedTimeout) == 0;
+  http::SetReceiveTimeout(kUploadReceiveTimeoutMs);
+
+  const int32_t status =
+      Send(s, url, QStringLiteral("POST"), headers, &s.m_userName, &s.m_password, body,
+           static_cast<uint32_t>(bodyBytes), m_uploadProgress ? &m_uploadProgress : nullptr,
+           nullptr);
+
+  if (hadTimeout)
+    http::SetReceiveTimeout(savedTimeout);
+  else
+    http::DeleteReceiveTimeout();
+  std::free(body);
+  m_lastStatus = status;
+  return status == 200 ? 1 : 0;
+}
+
+int32_t CameraMusic::FetchMusicList() {
+  const QString url = RequestUrl(m_settings, QString::fromLatin1(kListPath));
+  m_lastStatus = Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr,
+                      nullptr, 0, nullptr, &m_musicList);
+  return m_lastStatus == 200 ? 1 : 0;
+}
+
+int32_t CameraMusic::PlayMusic(int32_t slot) {
+  if (m_waitCursor) m_waitCursor(true);
+  const QString url = RequestUrl(m_settings, QString::asprintf(kPlayPathFormat, slot));
+  m_lastStatus = Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr,
+                      nullptr, 0, nullptr, nullptr);
+  if (m_waitCursor) m_waitCursor(false);
+  return m_lastStatus == 200 ? 1 : 0;
+}
+
+int32_t CameraMusic::StopMusic() {
+  const QString url = RequestUrl(m_settings, QString::fromLatin1(kStopPath));
+  m_lastStatus = Send(m_settings, url, QStringLiteral("POST"), QString(), nullptr, nullptr,
+                      nullptr, 0, nullptr, nullptr);
+  return m_lastStatus == 200 ? 1 : 0;
+}

@@ -1,0 +1,128 @@
+#include "music/DlgUpload.h"
+
+#include <QProgressBar>
+#include <algorithm>
+#include <iterator>
+
+#include "music/CameraMusic.h"
+#include "music/UploadJob.h"
+#include "platform/ui/DialogSeam.h"
+#include "platform/ui/UiThread.h"
+#include "res/ResourceIds.h"
+
+namespace {
+
+constexpr int kWaitTextId = 1030;
+
+// The wait text for m_tickCount modulo 3.
+constexpr const char* kWaitTexts[] = {
+    "File uploading, please wait.",
+    "File uploading, please wait..",
+    "File uploading, please wait...",
+};
+
+constexpr const char* kCompletedMessage = "File upload is completed!";
+constexpr const char* kFailedMessage = "File upload is failed!";
+
+class DialogObserver : public UploadJobObserver {
+ public:
+  DialogObserver(CUploadHost* host, CDlgUpload* dialog) : m_host(host), m_dialog(dialog) {}
+
+  void SetPlayEnabled(uint32_t slot, bool enabled) override {
+    CUploadHost* host = m_host;
+    platform::ui::CallAndWait(m_dialog, [host, slot, enabled] {
+      host->SetSlotPlayEnabled(slot, enabled);
+    });
+  }
+
+  // May come from the request's own send thread; the dialog picks it up in its queue.
+  void OnFileProgress(int index, int count, uint64_t sent, uint64_t total) override {
+    const int permille = total ? static_cast<int>(std::min<uint64_t>(sent, total) * 1000 / total) : 0;
+    m_dialog->PostMessage(CDlgUpload::kProgressMessage,
+                          static_cast<uintptr_t>(index) << 16 | static_cast<uint16_t>(count),
+                          permille);
+  }
+
+ private:
+  CUploadHost* m_host;
+  CDlgUpload* m_dialog;
+};
+
+}  // namespace
+
+uint32_t UploadThreadProc(CUploadHost* host, CDlgUpload* dialog) {
+  DialogObserver observer(host, dialog);
+  RunUploadJob(host->UploadMusic(), host->UploadJobLists(), host->UploadResult(), observer);
+  return 0;
+}
+
+CDlgUpload::CDlgUpload(CUploadHost* mainDlg)
+    : CDialog(res::kUploadTemplate), m_pMainDlg(mainDlg) {}
+
+CDlgUpload::~CDlgUpload() {
+  // The dialog only ends once the worker has; a handle left here belongs to
+  // a dialog that never ran its loop, and the worker cleans up after itself.
+  if (m_hThread) platform::threads::CloseHandle(m_hThread);
+}
+
+bool CDlgUpload::OnInitDialog() {
+  CDialog::OnInitDialog();
+  CUploadHost* host = m_pMainDlg;
+  m_hThread = platform::threads::CreateThread([host, this] { return UploadThreadProc(host, this); });
+  m_workerStarted = m_hThread != nullptr;
+  // Without a worker the job cannot have run: report it failed at the first tick.
+  if (!m_workerStarted) host->UploadResult() = 0;
+  const int count = static_cast<int>(host->UploadJobLists().m_jobSlots.size());
+  if (count > 0) ShowProgress(0, count, 0);
+  SetTimer(kTimerId, kTimerMs);
+  return true;
+}
+
+void CDlgUpload::OnTimer(uint32_t id) {
+  if (id != kTimerId) return;
+  const bool ended = !m_workerStarted || platform::threads::WaitForSingleObject(
+                                             m_hThread, 0) == platform::threads::WaitObject0;
+  if (!ended) {
+    SetDlgItemText(kWaitTextId, QString::fromUtf8(kWaitTexts[m_tickCount % std::size(kWaitTexts)]));
+    ++m_tickCount;
+    return;
+  }
+  if (m_hThread) platform::threads::CloseHandle(m_hThread);
+  m_hThread = nullptr;
+  m_workerStarted = false;
+  KillTimer(kTimerId);
+  if (m_pMainDlg->UploadResult() == 1 && m_lastCount > 0) ShowProgress(m_lastCount - 1, m_lastCount, 1000);
+  platform::ui::AppMessageBox(QString::fromUtf8(m_pMainDlg->UploadResult() == 1 ? kCompletedMessage
+                                                                                 : kFailedMessage));
+  CDialog::OnOK();
+}
+
+void CDlgUpload::OnClose() {
+  // The close command must not end an upload under way.
+}
+
+bool CDlgUpload::OnCommand(int id) {
+  // Enter and Escape would end the dialog through OK and Cancel; the dialog
+  // ends only by itself, after the worker.
+  if (id == platform::ui::IDOK || id == platform::ui::IDCANCEL) return true;
+  return CDialog::OnCommand(id);
+}
+
+bool CDlgUpload::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result) {
+  if (message != kProgressMessage) return false;
+  ShowProgress(static_cast<int>(wParam >> 16), static_cast<int>(wParam & 0xFFFF),
+               static_cast<int>(lParam));
+  *result = 0;
+  return true;
+}
+
+// The bar covers the whole job: a thousand steps per file.
+void CDlgUpload::ShowProgress(int index, int count, int permille) {
+  if (count <= 0 || index < 0 || index >= count) return;
+  m_lastCount = count;
+  SetDlgItemText(res::kUploadCountText, QStringLiteral("%1 of %2").arg(index + 1).arg(count));
+  if (auto* bar = Item<QProgressBar>(res::kUploadProgressBar)) {
+    bar->setRange(0, count * 1000);
+    bar->setValue(index * 1000 + std::clamp(permille, 0, 1000));
+  }
+}

@@ -1,0 +1,91 @@
+#pragma once
+// One HTTP exchange driven over a libcurl easy handle inside a multi handle of
+// its own, so that a close on another thread can end any wait at once.
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/inet.h"
+
+namespace platform::inet {
+
+struct TransferSettings {
+  std::string url;     // scheme://server:port followed by the object
+  std::string method;  // sent as given
+  bool http11 = false;
+  std::string agent;
+  bool viaProxy = false;
+  std::string proxy;                     // "host:port"
+  std::vector<std::string> headerLines;  // each without its CR LF, in order
+  SendProgress progress;
+};
+
+class Transfer {
+ public:
+  Transfer();
+  ~Transfer();
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
+  bool Ready() const { return easy_ != nullptr && multi_ != nullptr; }
+  // Starts the exchange and drives it until the response headers are in.
+  // Returns 0, or the error code for the caller's LastError.
+  uint32_t Send(const TransferSettings& settings, std::string body,
+                const std::atomic<bool>* closed, uint32_t stallMs);
+  // Hands over body bytes already in, or drives on until some arrive; 0 bytes at the end.
+  uint32_t Read(void* buffer, uint32_t toRead, uint32_t* bytesRead, uint32_t stallMs);
+  // Safe from any thread: ends a wait in progress.
+  void Wake();
+
+  int Status() const { return status_; }
+  // The value of the last response header of that name (case-insensitive).
+  std::optional<std::string> Header(std::string_view name) const;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  bool Configure(const TransferSettings& settings);
+  uint32_t Drive(bool (*ready)(const Transfer&), uint32_t stallMs);
+  void CollectEnd();
+
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+  static size_t OnBody(char* data, size_t size, size_t count, void* self);
+  static size_t OnUpload(char* data, size_t size, size_t count, void* self);
+  static int OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                        curl_off_t ulNow);
+
+  CURL* easy_ = nullptr;
+  CURLM* multi_ = nullptr;
+  curl_slist* headerList_ = nullptr;
+  bool attached_ = false;
+  const std::atomic<bool>* closed_ = nullptr;
+
+  std::string body_;
+  size_t bodySent_ = 0;
+  curl_off_t lastUpload_ = 0;
+  curl_off_t lastDownload_ = 0;
+  SendProgress progress_;
+  Clock::time_point lastActivity_;
+
+  int status_ = 0;
+  bool headersDone_ = false;
+  std::vector<std::pair<std::string, std::string>> headers_;
+
+  std::string pending_;  // body bytes in, not yet handed over
+  size_t pendingPos_ = 0;
+  bool paused_ = false;
+  bool ended_ = false;
+  CURLcode endResult_ = CURLE_OK;
+};
+
+// The error code that stands for a libcurl result.
+uint32_t ErrorFromCurl(CURLcode code);
+
+}  // namespace platform::inet

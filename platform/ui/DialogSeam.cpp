@@ -1,0 +1,143 @@
+#include "platform/ui/DialogSeam.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "platform/ui/WinApp.h"
+
+namespace platform::ui {
+namespace {
+
+// The real dialogs.
+class QtDialogs : public DialogSeam {
+ public:
+  int RunMessageBox(const MessageBoxRequest& r) override {
+    QMessageBox box(r.owner);
+    box.setWindowTitle(r.caption);
+    box.setText(r.text);
+    box.setIcon(ToQtIcon(r.Icon()));
+    switch (r.type & MB_TYPEMASK) {
+      case MB_OKCANCEL:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+      case MB_YESNO:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+      default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    switch (box.exec()) {
+      case QMessageBox::Cancel: return IDCANCEL;
+      case QMessageBox::Yes: return IDYES;
+      case QMessageBox::No: return IDNO;
+      default: return IDOK;
+    }
+  }
+
+  bool RunFileOpen(const FileOpenRequest& r, QString* path) override {
+    QFileDialog dialog(r.owner, r.title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(r.filters);
+    if (!r.filters.isEmpty()) dialog.selectNameFilter(r.filters.first());
+    dialog.setDefaultSuffix(r.defaultSuffix);
+    if (!r.initialName.isEmpty()) dialog.selectFile(r.initialName);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return false;
+    *path = chosen.first();
+    return true;
+  }
+
+ private:
+  static QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+    switch (icon) {
+      case MessageIcon::Error: return QMessageBox::Critical;
+      case MessageIcon::Question: return QMessageBox::Question;
+      case MessageIcon::Warning: return QMessageBox::Warning;
+      case MessageIcon::Information: return QMessageBox::Information;
+      case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+  }
+};
+
+QtDialogs& RealDialogs() {
+  static QtDialogs dialogs;
+  return dialogs;
+}
+
+DialogSeam*& CurrentSeam() {
+  static DialogSeam* seam = &RealDialogs();
+  return seam;
+}
+
+int FirstButton(uint32_t type) {
+  return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+}
+
+}  // namespace
+
+MessageIcon MessageBoxRequest::Icon() const {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONERROR: return MessageIcon::Error;
+    case MB_ICONQUESTION: return MessageIcon::Question;
+    case MB_ICONWARNING: return MessageIcon::Warning;
+    case MB_ICONINFORMATION: return MessageIcon::Information;
+    default: return MessageIcon::None;
+  }
+}
+
+int MessageBox(QWidget* owner, const QString& text, const QString& caption, uint32_t type) {
+  MessageBoxRequest request;
+  request.owner = owner ? owner : MainWindow();
+  request.text = text;
+  request.caption = caption;
+  request.type = type;
+  return CurrentSeam()->RunMessageBox(request);
+}
+
+int AppMessageBox(const QString& text, uint32_t type) {
+  if ((type & MB_ICONMASK) == 0) type |= MB_ICONWARNING;
+  return MessageBox(nullptr, text, AppTitle(), type);
+}
+
+bool GetOpenFileName(const FileOpenRequest& request, QString* path) {
+  FileOpenRequest r = request;
+  if (!r.owner) r.owner = MainWindow();
+  return CurrentSeam()->RunFileOpen(r, path);
+}
+
+ScriptedDialogs::ScriptedDialogs() : m_previous(CurrentSeam()) { CurrentSeam() = this; }
+
+ScriptedDialogs::~ScriptedDialogs() { CurrentSeam() = m_previous; }
+
+QStringList ScriptedDialogs::MessageTexts() const {
+  QStringList texts;
+  for (const MessageBoxRequest& r : m_boxes) texts.append(r.text);
+  return texts;
+}
+
+void ScriptedDialogs::Clear() {
+  m_answers.clear();
+  m_files.clear();
+  m_boxes.clear();
+  m_fileDialogs.clear();
+}
+
+int ScriptedDialogs::RunMessageBox(const MessageBoxRequest& request) {
+  m_boxes.append(request);
+  return m_answers.isEmpty() ? FirstButton(request.type) : m_answers.takeFirst();
+}
+
+bool ScriptedDialogs::RunFileOpen(const FileOpenRequest& request, QString* path) {
+  m_fileDialogs.append(request);
+  if (m_files.isEmpty()) return false;
+  const QString next = m_files.takeFirst();
+  if (next.isEmpty()) return false;
+  *path = next;
+  return true;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,139 @@
+// sonvelle-cli discover against simulated cameras on loopback: its table, its JSON
+// lines, its filter of vendor and models, and its exit statuses.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <set>
+
+#include "tests/cli_discover/CliRun.h"
+#include "tests/support/CamSimProcess.h"
+
+namespace sonvelle::test {
+namespace {
+
+std::vector<std::string> AimedAt(uint16_t discoveryPort) {
+  return {"SONVELLE_DISCOVERY_ADDRS=127.0.0.1", "SONVELLE_DISCOVERY_PORT=" + std::to_string(discoveryPort)};
+}
+
+std::vector<QJsonObject> JsonLines(const std::string& out) {
+  std::vector<QJsonObject> objects;
+  for (const QString& line : QString::fromStdString(out).split('\n', Qt::SkipEmptyParts)) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+    objects.push_back(document.object());
+  }
+  return objects;
+}
+
+TEST(CliDiscover, JsonListsEveryCameraWithItsFields) {
+  CamSimProcess sim({"--count", "3", "--name", "Porch", "--firmware", "3.1.4", "--model", "QVM-415T"});
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  const CliResult run = RunCli({"discover", "--json"}, AimedAt(sim.DiscoveryPort()));
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto objects = JsonLines(run.out);
+  ASSERT_EQ(objects.size(), 3u) << run.out;
+  std::set<std::string> macs;
+  for (const QJsonObject& o : objects) {
+    EXPECT_EQ(o.keys(), (QStringList{"firmware", "ip", "mac", "model", "name", "port", "vendor"}));
+    const std::string mac = o["mac"].toString().toStdString();
+    size_t i = 0;
+    while (i < sim.Count() && sim.Camera(i).mac != mac) ++i;
+    ASSERT_LT(i, sim.Count()) << "unknown camera " << mac;
+    macs.insert(mac);
+    EXPECT_EQ(o["name"].toString().toStdString(), sim.Camera(i).name);
+    EXPECT_EQ(o["port"].toInt(), sim.Port(i));
+    EXPECT_EQ(o["ip"].toString(), "127.0.0.1");
+    EXPECT_EQ(o["model"].toString(), "QVM-415T");
+    EXPECT_EQ(o["vendor"].toString(), "Qelvix");
+    EXPECT_EQ(o["firmware"].toString(), "3.1.4");
+  }
+  EXPECT_EQ(macs.size(), 3u);
+}
+
+TEST(CliDiscover, TableHasAHeaderAndOneRowPerCamera) {
+  CamSimProcess sim({"--name", "Back Yard", "--mac", "00:1A:2B:3C:4D:5E"});
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  const CliResult run = RunCli({"discover"}, AimedAt(sim.DiscoveryPort()));
+  EXPECT_EQ(run.status, 0) << run.err;
+  const QStringList lines = QString::fromStdString(run.out).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << run.out;
+  EXPECT_EQ(lines[0].simplified(), "NAME MODEL IP PORT MAC FIRMWARE");
+  EXPECT_EQ(lines[1].simplified().toStdString(),
+            "Back Yard QVM-445T 127.0.0.1 " + std::to_string(sim.Port()) + " 001A2B3C4D5E 2.10");
+  // Columns line up: each header starts where its values start.
+  EXPECT_EQ(lines[0].indexOf("MODEL"), lines[1].indexOf("QVM-445T"));
+  EXPECT_EQ(lines[0].indexOf("MAC"), lines[1].indexOf("001A2B3C4D5E"));
+}
+
+struct FilterCase {
+  const char* label;
+  std::string vendor;
+  std::string model;
+  bool listed;
+};
+
+void PrintTo(const FilterCase& c, std::ostream* out) { *out << c.label; }
+
+class CliDiscoverFilter : public testing::TestWithParam<FilterCase> {};
+
+TEST_P(CliDiscoverFilter, ListsOnlyAcceptedVendorAndModelsUnlessAll) {
+  const FilterCase& c = GetParam();
+  CamSimProcess sim({"--vendor", c.vendor, "--model", c.model});
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  const CliResult filtered = RunCli({"discover", "--json"}, AimedAt(sim.DiscoveryPort()));
+  if (c.listed) {
+    EXPECT_EQ(filtered.status, 0) << filtered.err;
+    EXPECT_EQ(JsonLines(filtered.out).size(), 1u);
+  } else {
+    EXPECT_EQ(filtered.status, 1);
+    EXPECT_EQ(filtered.out, "");
+    EXPECT_EQ(filtered.err, "Camera not found!\n");
+  }
+  const CliResult all = RunCli({"discover", "--all", "--json"}, AimedAt(sim.DiscoveryPort()));
+  EXPECT_EQ(all.status, 0) << all.err;
+  const auto objects = JsonLines(all.out);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0]["model"].toString().toStdString(), c.model);
+  EXPECT_EQ(objects[0]["vendor"].toString().toStdString(), c.vendor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliDiscoverFilter,
+    testing::Values(FilterCase{"Model410", "Qelvix", "QVM-410T", true},
+                    FilterCase{"Model415", "Qelvix", "QVM-415T", true},
+                    FilterCase{"Model445", "Qelvix", "QVM-445T", true},
+                    FilterCase{"OtherModel", "Qelvix", "QVM-420T", false},
+                    FilterCase{"ModelCase", "Qelvix", "QVM-445t", false},
+                    FilterCase{"LongerModel", "Qelvix", "QVM-445TX", false},
+                    FilterCase{"ShorterModel", "Qelvix", "QVM-445", false},
+                    FilterCase{"OtherVendor", "Acme", "QVM-445T", false},
+                    FilterCase{"LongerVendor", "Qelvix Inc", "QVM-445T", false},
+                    FilterCase{"VendorCase", "qelvix", "QVM-445T", false}),
+    [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.label); });
+
+TEST(CliDiscover, NothingAnswersMeansStatus1) {
+  const CliResult run = RunCli({"discover"}, AimedAt(FreeUdpPort()));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Camera not found!\n");
+}
+
+TEST(CliDiscover, UsageErrorsAndHelp) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"discover", "--jsn"}, {"discover", "json"}, {"discover", "--json", "extra"}}) {
+    const CliResult run = RunCli(args, AimedAt(FreeUdpPort()));
+    EXPECT_EQ(run.status, 2) << args.back();
+    EXPECT_NE(run.err.find("usage: sonvelle-cli discover"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  const CliResult help = RunCli({"discover", "--help"}, AimedAt(FreeUdpPort()));
+  EXPECT_EQ(help.status, 0);
+  for (const char* flag : {"--json", "--all", "--help", "SONVELLE_DISCOVERY_PORT", "SONVELLE_DISCOVERY_ADDRS"})
+    EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
+}
+
+}  // namespace
+}  // namespace sonvelle::test

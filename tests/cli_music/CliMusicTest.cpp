@@ -1,0 +1,183 @@
+// sonvelle-cli upload, list, play and stop as a user runs them: against the
+// simulated camera, a raw peer for the bytes of the credentials, and cameras
+// that refuse, hang or are not there.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+
+#include "tests/cli_music/CliRun.h"
+#include "tests/music/MusicFiles.h"
+#include "tests/platform/PrivateRegistry.h"
+#include "tests/support/CamSimProcess.h"
+#include "tests/support/RawPeer.h"
+
+using sonvelle::test::CamSimProcess;
+
+namespace {
+
+QString CameraArg(const CamSimProcess& sim) {
+  return QStringLiteral("127.0.0.1:%1").arg(sim.Port());
+}
+
+QByteArray Stored(const CamSimProcess& sim, const char* name) {
+  return ReadWhole(QString::fromStdString(sim.StorageDir()) + u'/' + QLatin1String(name));
+}
+
+class CliMusicTest : public ::testing::Test {
+ protected:
+  PrivateRegistry m_registry;
+  MusicFiles m_files;
+};
+
+TEST_F(CliMusicTest, UploadListPlayStopAgainstTheSimulatedCamera) {
+  CamSimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  const QByteArray a = PatternBytes(4000, 1);
+  const QByteArray b = QByteArray("ID3") + PatternBytes(3000, 2);
+  const QString pathA = m_files.Write(QStringLiteral("first song.mp3"), a);
+  const QString pathB = m_files.Write(QStringLiteral("second.mp3"), b);
+
+  CliResult r = RunCli({"upload", "--camera", CameraArg(sim), "--slot", "5", pathA, "--slot", "2", pathB});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(r.out,
+            "slot 5: uploaded '" + pathA.toLocal8Bit() + "' as 05.mp3\n"
+            "slot 5: Play enabled (05.mp3 is in the camera's list)\n"
+            "slot 2: uploaded '" + pathB.toLocal8Bit() + "' as 02.mp3\n"
+            "slot 2: Play enabled (02.mp3 is in the camera's list)\n");
+  EXPECT_FALSE(r.err.contains('\r')) << "a progress line without a terminal";
+  EXPECT_TRUE(Stored(sim, "05.mp3") == a);
+  EXPECT_TRUE(Stored(sim, "02.mp3") == b);
+
+  r = RunCli({"list", "--camera", CameraArg(sim)});
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(r.out, "02.mp3\n05.mp3\n");
+
+  r = RunCli({"play", "--camera", CameraArg(sim), "--slot", "5"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(r.out, "playing slot 5 (05.mp3)\n");
+  EXPECT_EQ(sim.Status()[QStringLiteral("playing")].toString(), QStringLiteral("05.mp3"));
+
+  r = RunCli({"stop", "--camera", CameraArg(sim)});
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(r.out, "stopped\n");
+  EXPECT_EQ(sim.Status()[QStringLiteral("playing")].toString(), QString());
+}
+
+TEST_F(CliMusicTest, TenMebibytesLandByteForByte) {
+  CamSimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  const QByteArray big = PatternBytes(10 * 1024 * 1024, 9);
+  const QString path = m_files.Write(QStringLiteral("big.mp3"), big);
+  const CliResult r = RunCli({"upload", "--camera", CameraArg(sim), "--slot", "1", path});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  const QByteArray stored = Stored(sim, "01.mp3");
+  EXPECT_EQ(stored.size(), big.size());
+  EXPECT_TRUE(stored == big);
+}
+
+TEST_F(CliMusicTest, FailuresSayWhatHappenedAndExitWith1) {
+  CamSimProcess refusing({"--status", "500"});
+  ASSERT_TRUE(refusing.Started()) << refusing.Error();
+  CamSimProcess hanging({"--hang-upload"});
+  ASSERT_TRUE(hanging.Started()) << hanging.Error();
+  const QString nobody = QStringLiteral("127.0.0.1:%1").arg(sonvelle::test::FreeLoopbackPort());
+  const QString song = m_files.Write(QStringLiteral("s.mp3"), PatternBytes(2000));
+  const QString other = m_files.Write(QStringLiteral("t.mp3"), PatternBytes(2000, 3));
+  struct Case {
+    QStringList args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"list", "--camera", CameraArg(refusing)}, "the camera answered status 500"},
+      {{"play", "--camera", CameraArg(refusing), "--slot", "1"}, "the camera answered status 500"},
+      {{"stop", "--camera", CameraArg(refusing)}, "the camera answered status 500"},
+      {{"upload", "--camera", CameraArg(refusing), "--slot", "3", song, "--slot", "4", other},
+       "slot 3 ('"},
+      {{"upload", "--camera", CameraArg(refusing), "--slot", "3", song, "--slot", "4", other},
+       "1 later file(s) not attempted"},
+      {{"list", "--camera", nobody}, "no connection to " },
+      {{"upload", "--camera", nobody, "--slot", "1", song}, "no connection to "},
+      {{"play", "--camera", QStringLiteral("bad host:%1").arg(refusing.Port()), "--slot", "1"},
+       "bad URL for camera"},
+      {{"upload", "--camera", CameraArg(hanging), "--time-limit", "1", "--slot", "1", song},
+       "the time limit passed (1 s)"},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = RunCli(c.args);
+    const std::string what = c.args.join(u' ').toStdString();
+    EXPECT_EQ(r.exitCode, 1) << what;
+    EXPECT_TRUE(r.err.contains(c.says)) << what << "\n" << r.err.constData();
+  }
+  EXPECT_TRUE(Stored(refusing, "04.mp3").isEmpty());
+}
+
+TEST_F(CliMusicTest, AdmissionRefusesBeforeAnythingIsSent) {
+  CamSimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  const QString untagged = m_files.Write(QStringLiteral("untagged.mp3"), PatternBytes(500));
+  const QString tooBig = m_files.Write(QStringLiteral("big.mp3"), "ID3");
+  ASSERT_TRUE(QFile::resize(tooBig, 10485761));
+  struct Case {
+    QStringList extra;
+    QString file;
+    int exitCode;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--model", "QVM-410T", "--firmware", "1.02"}, untagged, 1,
+       "This file format is invalid, please select other file"},
+      {{}, tooBig, 1, "This file is too large, please select other file"},
+      {{"--model", "QVM-445T", "--firmware", "1.00"}, tooBig, 1, "This file is too large"},
+      {{"--model", "QVM-410T", "--firmware", "1.03"}, untagged, 0, ""},
+      {{"--model", "QVM-410T", "--firmware", "1.02", "--force"}, untagged, 0, ""},
+  };
+  for (const Case& c : cases) {
+    QStringList args = {"upload", "--camera", CameraArg(sim), "--slot", "1", c.file};
+    args += c.extra;
+    const int uploadsBefore = sim.Status()[QStringLiteral("requests")].toObject()[QStringLiteral("upload")].toInt();
+    const CliResult r = RunCli(args);
+    const std::string what = args.join(u' ').toStdString();
+    EXPECT_EQ(r.exitCode, c.exitCode) << what << "\n" << r.err.constData();
+    EXPECT_TRUE(r.err.contains(c.says)) << what;
+    const int uploadsAfter = sim.Status()[QStringLiteral("requests")].toObject()[QStringLiteral("upload")].toInt();
+    EXPECT_EQ(uploadsAfter - uploadsBefore, c.exitCode == 0 ? 1 : 0) << what;
+  }
+}
+
+// The password travels only in the Authorization header of the upload.
+TEST_F(CliMusicTest, PasswordFromStdinOrEnvironmentReachesTheUploadOnly) {
+  const QString song = m_files.Write(QStringLiteral("s.mp3"), PatternBytes(100));
+  struct Case {
+    QByteArray stdinBytes;
+    const char* envPassword;  // null: not set
+    const char* authorization;
+  };
+  const Case cases[] = {
+      {"pw\n", nullptr, "Authorization: Basic YWRtaW46cHc=\r\n"},
+      {"pw\r\nrest", nullptr, "Authorization: Basic YWRtaW46cHc=\r\n"},
+      {"ignored\n", "from-env", "Authorization: Basic YWRtaW46ZnJvbS1lbnY=\r\n"},
+  };
+  for (const Case& c : cases) {
+    sonvelle::test::RawPeer peer(sonvelle::test::PeerScript{{"HTTP/1.0 200 OK\r\n\r\n01.mp3"}});
+    ASSERT_TRUE(peer.Start());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("SONVELLE_PASSWORD"));
+    if (c.envPassword) env.insert(QStringLiteral("SONVELLE_PASSWORD"), QLatin1String(c.envPassword));
+    const CliResult r = RunCli({"upload", "--camera", QStringLiteral("127.0.0.1:%1").arg(peer.Port()),
+                                "--user", "admin", "--slot", "1", song},
+                               c.stdinBytes, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    const std::vector<std::string> requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].find(c.authorization), std::string::npos) << requests[0].substr(0, 400);
+    EXPECT_EQ(requests[1].find("Authorization:"), std::string::npos) << "the list request is anonymous";
+    EXPECT_FALSE(r.out.contains("pw") || r.err.contains("from-env"));
+  }
+  const CliResult closed = RunCli({"upload", "--camera", "127.0.0.1:9", "--user", "admin", "--slot", "1", song});
+  EXPECT_EQ(closed.exitCode, 2);
+  EXPECT_TRUE(closed.err.contains("no password on standard input"));
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#pragma once
+// The sixteen arguments of one engine call with the usual values, so that a
+// test case names only what it changes; absent texts stay absent.
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "http/HttpRequest.h"
+
+namespace sonvelle::test {
+
+struct EngineCall {
+  explicit EngineCall(QString u) : url(std::move(u)) {}
+
+  QString url;
+  uint16_t defaultPort = 80;
+  std::optional<QString> verb;
+  std::optional<QString> headers = QString();
+  std::optional<QString> userName;
+  std::optional<QString> password;
+  std::string body;
+  uint32_t timeLimitMs = http::kNoTimeLimit;
+  std::optional<QString> proxyHost;
+  int32_t proxyPort = 8080;
+  int32_t useProxy = 0;
+  int32_t bypassCheck = 0;
+  std::optional<QString> bypassList;
+  const platform::inet::SendProgress* progress = nullptr;
+};
+
+// Marks outputs that the engine must leave alone.
+inline char kUntouchedBody[1] = {'u'};
+constexpr int32_t kUntouchedSize = -7;
+
+struct EngineResult {
+  int32_t status = 0;
+  int32_t bodySize = kUntouchedSize;
+  char* body = kUntouchedBody;
+
+  bool OutputsUntouched() const { return bodySize == kUntouchedSize && body == kUntouchedBody; }
+  std::string Bytes() const { return OutputsUntouched() ? std::string() : std::string(body, bodySize); }
+};
+
+inline const QString* Optional(const std::optional<QString>& text) {
+  return text ? &*text : nullptr;
+}
+
+// Runs the call; the body buffer, when one was handed over, is released by the result's owner.
+class EngineRun {
+ public:
+  explicit EngineRun(const EngineCall& c) {
+    result_.status = http::HttpRequest(
+        &result_.bodySize, &result_.body, c.url, c.defaultPort, Optional(c.verb),
+        Optional(c.headers), Optional(c.userName), Optional(c.password),
+        c.body.empty() ? nullptr : reinterpret_cast<const uint8_t*>(c.body.data()),
+        static_cast<uint32_t>(c.body.size()), c.timeLimitMs, Optional(c.proxyHost), c.proxyPort,
+        c.useProxy, c.bypassCheck, Optional(c.bypassList), c.progress);
+  }
+  ~EngineRun() {
+    if (!result_.OutputsUntouched()) free(result_.body);
+  }
+  EngineRun(const EngineRun&) = delete;
+  EngineRun& operator=(const EngineRun&) = delete;
+  const EngineResult& operator*() const { return result_; }
+  const EngineResult* operator->() const { return &result_; }
+
+ private:
+  EngineResult result_;
+};
+
+// Replaces every "{PORT}" in the text with the port number.
+inline std::string WithPort(std::string text, uint16_t port) {
+  const std::string number = std::to_string(port);
+  for (size_t at = text.find("{PORT}"); at != std::string::npos; at = text.find("{PORT}", at))
+    text.replace(at, 6, number);
+  return text;
+}
+
+inline QString WithPort(const QString& text, uint16_t port) {
+  return QString::fromStdString(WithPort(text.toStdString(), port));
+}
+
+}  // namespace sonvelle::test

@@ -1,0 +1,184 @@
+// Controls found by identifier, their kinds and states from the template,
+// item text and numbers.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "platform/ui/Dialog.h"
+
+using namespace platform::ui;
+
+namespace {
+
+enum class Kind { Edit, Button, List, Label, Bar };
+
+bool IsKind(QWidget* w, Kind kind) {
+  switch (kind) {
+    case Kind::Edit: return qobject_cast<QLineEdit*>(w) != nullptr;
+    case Kind::Button: return qobject_cast<QPushButton*>(w) != nullptr;
+    case Kind::List: return qobject_cast<QTreeWidget*>(w) != nullptr;
+    case Kind::Label: return qobject_cast<QLabel*>(w) != nullptr;
+    case Kind::Bar: return qobject_cast<QProgressBar*>(w) != nullptr;
+  }
+  return false;
+}
+
+struct ControlCase {
+  int templateId;
+  int id;
+  Kind kind;
+  const char* text;
+  bool shown;
+  bool enabled;
+};
+
+TEST(DialogControls, FoundByIdentifierWithTemplateKindTextAndState) {
+  const ControlCase cases[] = {
+      {131, 1000, Kind::Edit, "", true, true},
+      {131, 1001, Kind::Edit, "", true, true},
+      {131, 1, Kind::Button, "OK", true, true},
+      {131, 2, Kind::Button, "Cancel", true, true},
+      {130, 1, Kind::Button, "Next", true, true},
+      {130, 1014, Kind::Button, "Rescan", true, true},
+      {130, 2, Kind::Button, "Exit", true, true},
+      {130, 1015, Kind::List, "", true, true},
+      {102, 1013, Kind::Button, "+", true, true},
+      {102, 1014, Kind::Button, "\u25B3", true, false},
+      {102, 1025, Kind::Button, "Play", true, false},
+      {102, 1, Kind::Button, "OK", false, true},
+      {102, 1032, Kind::Button, "Upload", false, true},
+      {102, 1002, Kind::Edit, "", false, true},
+      {129, 1030, Kind::Label, "File uploading, please wait...", true, true},
+      {129, 1037, Kind::Bar, "", true, true},
+      {100, 1, Kind::Button, "OK", true, true},
+  };
+  for (const ControlCase& c : cases) {
+    CDialog dlg(c.templateId);
+    ASSERT_TRUE(dlg.Create());
+    QWidget* w = dlg.GetDlgItem(c.id);
+    ASSERT_NE(w, nullptr) << c.templateId << "/" << c.id;
+    EXPECT_EQ(w->objectName(), QString::number(c.id));
+    EXPECT_TRUE(IsKind(w, c.kind)) << c.templateId << "/" << c.id;
+    EXPECT_EQ(dlg.GetDlgItemText(c.id), QString::fromUtf8(c.text)) << c.templateId << "/" << c.id;
+    EXPECT_EQ(!w->isHidden(), c.shown) << c.templateId << "/" << c.id;
+    EXPECT_EQ(dlg.IsDlgItemEnabled(c.id), c.enabled) << c.templateId << "/" << c.id;
+  }
+}
+
+TEST(DialogControls, LoginPasswordIsMaskedAndPathEditsAreReadOnly) {
+  CDialog login(131);
+  ASSERT_TRUE(login.Create());
+  EXPECT_EQ(login.Item<QLineEdit>(1001)->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(login.Item<QLineEdit>(1000)->echoMode(), QLineEdit::Normal);
+  CDialog main(102);
+  ASSERT_TRUE(main.Create());
+  for (int id = 1008; id <= 1012; ++id) EXPECT_TRUE(main.Item<QLineEdit>(id)->isReadOnly()) << id;
+  EXPECT_FALSE(main.Item<QLineEdit>(1002)->isReadOnly());
+}
+
+TEST(DialogControls, UnknownIdentifiersAndLabelsAreNotFound) {
+  CDialog dlg(131);
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_EQ(dlg.GetDlgItem(1002), nullptr);
+  EXPECT_EQ(dlg.GetDlgItem(kNoControlId), nullptr);
+  EXPECT_EQ(dlg.GetDlgItemText(4242), QString());
+  dlg.SetDlgItemText(4242, QStringLiteral("nowhere"));  // no control, no effect, no crash
+  bool translated = true;
+  EXPECT_EQ(dlg.GetDlgItemInt(4242, &translated), 0);
+  EXPECT_FALSE(translated);
+}
+
+TEST(DialogControls, ParentAndChildPageKeepTheirOwnIdentifiers) {
+  CDialog main(102);
+  ASSERT_TRUE(main.Create());
+  CDialog page(130);
+  ASSERT_TRUE(page.Create(&main));
+  // Both templates use 1014 and 1015 for different controls.
+  EXPECT_EQ(main.GetDlgItemText(1014), QStringLiteral("\u25B3"));
+  EXPECT_EQ(page.GetDlgItemText(1014), QStringLiteral("Rescan"));
+  EXPECT_NE(main.GetDlgItem(1015), page.GetDlgItem(1015));
+  EXPECT_TRUE(page.Item<QTreeWidget>(1015) != nullptr);
+  EXPECT_TRUE(main.Item<QPushButton>(1015) != nullptr);
+}
+
+struct IntCase {
+  const char* text;
+  bool isSigned;
+  int32_t value;
+  bool translated;
+};
+
+TEST(DialogControls, GetDlgItemIntReadsTheWholeTextAsADecimalNumber) {
+  const IntCase cases[] = {
+      {"8080", true, 8080, true},
+      {" 42 ", true, 42, true},
+      {"-5", true, -5, true},
+      {"-5", false, 0, false},
+      {"12ab", true, 0, false},
+      {"", true, 0, false},
+      {"-", true, 0, false},
+      {"+7", true, 0, false},
+      {"2147483647", true, 2147483647, true},
+      {"2147483648", true, 0, false},
+      {"-2147483648", true, INT32_MIN, true},
+      {"4294967295", false, -1, true},
+      {"4294967296", false, 0, false},
+      {"99999999999999999999", true, 0, false},
+  };
+  CDialog dlg(102);
+  ASSERT_TRUE(dlg.Create());
+  for (const IntCase& c : cases) {
+    dlg.SetDlgItemText(1007, QString::fromUtf8(c.text));
+    bool translated = !c.translated;
+    EXPECT_EQ(dlg.GetDlgItemInt(1007, &translated, c.isSigned), c.value) << c.text;
+    EXPECT_EQ(translated, c.translated) << c.text;
+  }
+}
+
+TEST(DialogControls, SetDlgItemIntWritesDecimalText) {
+  CDialog dlg(102);
+  ASSERT_TRUE(dlg.Create());
+  dlg.SetDlgItemInt(1007, 8080);
+  EXPECT_EQ(dlg.GetDlgItemText(1007), QStringLiteral("8080"));
+  dlg.SetDlgItemInt(1007, -7);
+  EXPECT_EQ(dlg.GetDlgItemText(1007), QStringLiteral("-7"));
+  dlg.SetDlgItemInt(1007, -1, false);
+  EXPECT_EQ(dlg.GetDlgItemText(1007), QStringLiteral("4294967295"));
+}
+
+TEST(DialogControls, ShowAndEnableChangeOnlyTheirOwnState) {
+  CDialog dlg(102);
+  ASSERT_TRUE(dlg.Create());
+  dlg.ShowDlgItem(1032, true);
+  EXPECT_FALSE(dlg.GetDlgItem(1032)->isHidden());
+  EXPECT_TRUE(dlg.IsDlgItemEnabled(1032));
+  dlg.EnableDlgItem(1024, true);
+  EXPECT_TRUE(dlg.IsDlgItemEnabled(1024));
+  EXPECT_FALSE(dlg.IsDlgItemEnabled(1025));
+  dlg.ShowDlgItem(1024, false);
+  EXPECT_TRUE(dlg.GetDlgItem(1024)->isHidden());
+  EXPECT_TRUE(dlg.IsDlgItemEnabled(1024));
+  EXPECT_EQ(dlg.GetDlgItemText(1024), QStringLiteral("Play"));
+}
+
+TEST(DialogControls, TabOrderFollowsTheTemplate) {
+  CDialog login(131);
+  ASSERT_TRUE(login.Create());
+  EXPECT_EQ(login.GetDlgItem(1000)->nextInFocusChain(), login.GetDlgItem(1001));
+  QWidget* w = login.GetDlgItem(1001)->nextInFocusChain();
+  EXPECT_EQ(w, login.GetDlgItem(1));
+  EXPECT_EQ(w->nextInFocusChain(), login.GetDlgItem(2));
+}
+
+TEST(DialogControls, MissingTemplateBuildsNothing) {
+  CDialog dlg(4711);
+  EXPECT_FALSE(dlg.Create());
+  EXPECT_EQ(dlg.DoModal(), -1);
+  EXPECT_FALSE(dlg.IsBuilt());
+}
+
+}  // namespace
