@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include "cli/Credentials.h"
 #include "cli/MusicOptions.h"
 #include "http/HttpRequest.h"
 #include "music/CameraMusic.h"
@@ -144,13 +143,6 @@ int RunUpload(int argc, char** argv) {
   if (const int rc = CheckFiles(*o); rc != kExitOk) return rc;
 
   CameraMusic music = MusicFor(*o);
-  if (o->haveUser) {
-    music.m_settings.m_userName = o->user;
-    if (!ReadPassword(&music.m_settings.m_password)) {
-      Fail(MusicCommand::Upload, QStringLiteral("no password on standard input for --user"));
-      return kExitUsage;
-    }
-  }
   UploadJob job;
   job.m_jobSlots = o->uploadSlots;
   job.m_jobPaths = o->uploadFiles;

@@ -6,7 +6,7 @@
 
 namespace {
 
-enum OptionId { kCamera, kSlot, kModel, kFirmware, kForce, kUser, kTimeLimit, kHelp };
+enum OptionId { kCamera, kSlot, kModel, kFirmware, kForce, kTimeLimit, kHelp };
 
 struct OptionSpec {
   OptionId id;
@@ -25,7 +25,6 @@ constexpr OptionSpec kOptions[] = {
     {kModel, "--model", true, Bit(MusicCommand::Upload)},
     {kFirmware, "--firmware", true, Bit(MusicCommand::Upload)},
     {kForce, "--force", false, Bit(MusicCommand::Upload)},
-    {kUser, "--user", true, Bit(MusicCommand::Upload)},
     {kTimeLimit, "--time-limit", true, kAll},
     {kHelp, "--help", false, kAll},
     {kHelp, "-h", false, kAll},
@@ -41,13 +40,12 @@ struct Usage {
 
 constexpr Usage kUsages[] = {
     {"upload --camera HOST[:PORT] --slot K FILE [--slot K FILE]... [--model M --firmware F] "
-     "[--force] [--user NAME] [--time-limit S]",
+     "[--force] [--time-limit S]",
      "Uploads each FILE into music slot K (1-5) of the camera, in the order given, stopping at\n"
      "the first failed upload; after each upload the camera's music list tells whether the\n"
      "slot can be played. Files over 10485760 bytes are refused; with --model and --firmware,\n"
      "older firmware of QVM-410T and QVM-415T also needs an ID3 tag. --force skips both checks.\n"
-     "With --user, the password comes from SONVELLE_PASSWORD or the first line of standard\n"
-     "input, never from the command line."},
+     "The camera's music requests carry no credentials, so none are asked for."},
     {"list --camera HOST[:PORT] [--time-limit S]",
      "Prints the camera's music list as the camera sends it."},
     {"play --camera HOST[:PORT] --slot K [--time-limit S]",
@@ -112,8 +110,8 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
     const char* arg = argv[i];
     if (std::strncmp(arg, "--password", 10) == 0 || std::strncmp(arg, "--pass", 6) == 0) {
       *error = QStringLiteral(
-          "passwords are never taken from the command line: set SONVELLE_PASSWORD or give it "
-          "on standard input");
+          "passwords are never taken from the command line (and the music requests need "
+          "none)");
       return false;
     }
     const OptionSpec* spec = FindOption(arg);
@@ -168,10 +166,6 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
         break;
       case kForce:
         options.force = true;
-        break;
-      case kUser:
-        options.user = value;
-        options.haveUser = true;
         break;
       case kTimeLimit:
         if (!ParseTimeLimit(value, &options.timeLimitMs, error)) return false;

@@ -19,8 +19,6 @@ struct MusicOptions {
   QString model;
   QString firmware;
   bool force = false;
-  QString user;
-  bool haveUser = false;
   int32_t timeLimitMs = 300000;
 };
 

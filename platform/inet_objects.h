@@ -54,6 +54,7 @@ struct RequestObject : InetObject {
 
   TransferSettings settings;
   bool sent = false;
+  uint32_t receiveTimeoutMs = 0;  // read once per exchange, at the send
   Transfer transfer;
 };
 

@@ -125,10 +125,11 @@ bool HttpSendRequest(Handle request, const QString* headers, const void* body, u
     MergeHeaderLines(&target->settings.headerLines, lines, AddReqFlagAdd);
   }
   target->sent = true;
+  target->receiveTimeoutMs = ReceiveTimeoutMs();
   std::string bytes;
   if (length != 0) bytes.assign(static_cast<const char*>(body), length);
   const uint32_t error = target->transfer.Send(target->settings, std::move(bytes),
-                                               &target->closed, ReceiveTimeoutMs());
+                                               &target->closed, target->receiveTimeoutMs);
   if (error != 0) {
     SetLastError(error);
     return false;
@@ -186,7 +187,7 @@ bool InternetReadFile(Handle request, void* buffer, uint32_t toRead, uint32_t* b
     return false;
   }
   if (toRead == 0) return true;
-  const uint32_t error = target->transfer.Read(buffer, toRead, bytesRead, ReceiveTimeoutMs());
+  const uint32_t error = target->transfer.Read(buffer, toRead, bytesRead, target->receiveTimeoutMs);
   if (error != 0) {
     SetLastError(error);
     return false;

@@ -1,11 +1,9 @@
 // sonvelle-cli upload, list, play and stop as a user runs them: against the
-// simulated camera, a raw peer for the bytes of the credentials, and cameras
-// that refuse, hang or are not there.
+// simulated camera, and cameras that refuse, hang or are not there.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QJsonObject>
-#include <QProcessEnvironment>
 
 #include "tests/cli_music/CliRun.h"
 #include "tests/music/MusicFiles.h"
@@ -144,40 +142,6 @@ TEST_F(CliMusicTest, AdmissionRefusesBeforeAnythingIsSent) {
     const int uploadsAfter = sim.Status()[QStringLiteral("requests")].toObject()[QStringLiteral("upload")].toInt();
     EXPECT_EQ(uploadsAfter - uploadsBefore, c.exitCode == 0 ? 1 : 0) << what;
   }
-}
-
-// The password travels only in the Authorization header of the upload.
-TEST_F(CliMusicTest, PasswordFromStdinOrEnvironmentReachesTheUploadOnly) {
-  const QString song = m_files.Write(QStringLiteral("s.mp3"), PatternBytes(100));
-  struct Case {
-    QByteArray stdinBytes;
-    const char* envPassword;  // null: not set
-    const char* authorization;
-  };
-  const Case cases[] = {
-      {"pw\n", nullptr, "Authorization: Basic YWRtaW46cHc=\r\n"},
-      {"pw\r\nrest", nullptr, "Authorization: Basic YWRtaW46cHc=\r\n"},
-      {"ignored\n", "from-env", "Authorization: Basic YWRtaW46ZnJvbS1lbnY=\r\n"},
-  };
-  for (const Case& c : cases) {
-    sonvelle::test::RawPeer peer(sonvelle::test::PeerScript{{"HTTP/1.0 200 OK\r\n\r\n01.mp3"}});
-    ASSERT_TRUE(peer.Start());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("SONVELLE_PASSWORD"));
-    if (c.envPassword) env.insert(QStringLiteral("SONVELLE_PASSWORD"), QLatin1String(c.envPassword));
-    const CliResult r = RunCli({"upload", "--camera", QStringLiteral("127.0.0.1:%1").arg(peer.Port()),
-                                "--user", "admin", "--slot", "1", song},
-                               c.stdinBytes, env);
-    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    const std::vector<std::string> requests = peer.Requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_NE(requests[0].find(c.authorization), std::string::npos) << requests[0].substr(0, 400);
-    EXPECT_EQ(requests[1].find("Authorization:"), std::string::npos) << "the list request is anonymous";
-    EXPECT_FALSE(r.out.contains("pw") || r.err.contains("from-env"));
-  }
-  const CliResult closed = RunCli({"upload", "--camera", "127.0.0.1:9", "--user", "admin", "--slot", "1", song});
-  EXPECT_EQ(closed.exitCode, 2);
-  EXPECT_TRUE(closed.err.contains("no password on standard input"));
 }
 
 }  // namespace

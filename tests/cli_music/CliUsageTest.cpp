@@ -52,6 +52,8 @@ TEST(CliUsageTest, UsageErrorsExitWith2AndName) {
       {{"upload", "--camera", "127.0.0.1", "--slot", "1", files.Folder()}, "cannot read"},
       {{"upload", "--camera", "127.0.0.1", "--slot", "1", song, "--password", "hunter2"},
        "passwords are never taken from the command line"},
+      {{"upload", "--camera", "127.0.0.1", "--slot", "1", song, "--pass=x"},
+       "passwords are never taken from the command line"},
       {{"upload", "--camera", "127.0.0.1", "--time-limit", "0", "--slot", "1", song},
        "time limit '0'"},
   };

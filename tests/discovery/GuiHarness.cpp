@@ -19,7 +19,9 @@ void EnsureApplication() {
   static int argc = 1;
   static char name[] = "discovery_gui_test";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
+  // Never destroyed: at exit the toolkit's own globals may already be gone.
+  static QApplication* app = new QApplication(argc, argv);
+  (void)app;
   QApplication::setQuitOnLastWindowClosed(false);
 }
 

@@ -1,0 +1,38 @@
+// Linked into every test binary: gives each test the same environment whether it
+// runs under ctest, from ./test or by hand, without overriding what the caller set.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string g_registryFile;
+
+void RemoveRegistryFile() {
+  std::remove(g_registryFile.c_str());
+  std::remove((g_registryFile + ".lock").c_str());
+}
+
+struct TestEnvironment {
+  TestEnvironment() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("SONVELLE_BIN_DIR", SONVELLE_TEST_BIN_DIR, 0);
+    setenv("SONVELLE_SOURCE_DIR", SONVELLE_TEST_SOURCE_DIR, 0);
+    // Discovery in tests never leaves this machine.
+    setenv("SONVELLE_DISCOVERY_ADDRS", "127.0.0.1", 0);
+    // Uploads change the per-user receive time-out: keep tests off the real settings.
+    if (!getenv("SONVELLE_REGISTRY_FILE")) {
+      const char* tmp = getenv("TMPDIR");
+      g_registryFile = std::string(tmp && *tmp ? tmp : "/tmp") + "/sonvelle-test-" +
+                       std::to_string(getpid()) + ".registry";
+      setenv("SONVELLE_REGISTRY_FILE", g_registryFile.c_str(), 1);
+      std::atexit(RemoveRegistryFile);
+    }
+  }
+};
+
+const TestEnvironment kEnvironment;
+
+}  // namespace
