@@ -13,8 +13,9 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "cli/CliCameraFilter.h"
 #include "cli/Commands.h"
+#include "discovery/CameraFilter.h"
+#include "discovery/CameraRecord.h"
 #include "finder/PelqFinder.h"
 #include "platform/text.h"
 
@@ -24,10 +25,7 @@ constexpr uint32_t kNotifyMessage = 1174;
 // The library ends a search on its own well before this; it only guards against a lost end.
 constexpr auto kSearchLimit = std::chrono::seconds(10);
 
-struct Row {
-  QString name, model, vendor, firmware, ip, mac;
-  unsigned port = 0;
-};
+using Row = discovery::CameraFields;
 
 // Runs the library's posted tasks on this thread, the way a window's message loop would.
 struct TaskQueue {
@@ -53,27 +51,11 @@ void PostTask(void* context, void (*task)(void*), void* arg) {
   queue->ready.notify_one();
 }
 
-QString Text(const uint8_t* record, int offset, int room) {
-  return platform::text::FromAnsi(reinterpret_cast<const char*>(record + offset), room);
-}
-
-Row RowOf(const uint8_t* record) {
-  Row row;
-  row.name = Text(record, PELQ_OFFSET_NAME, PELQ_ROOM_NAME);
-  row.model = Text(record, PELQ_OFFSET_MODEL, PELQ_ROOM_MODEL);
-  row.vendor = Text(record, PELQ_OFFSET_VENDOR, PELQ_ROOM_VENDOR);
-  row.firmware = Text(record, PELQ_OFFSET_FIRMWARE, PELQ_ROOM_FIRMWARE);
-  row.ip = Text(record, PELQ_OFFSET_IP, PELQ_ROOM_IP);
-  row.port = record[PELQ_OFFSET_PORT] | record[PELQ_OFFSET_PORT + 1] << 8;
-  const uint8_t* mac = record + PELQ_OFFSET_MAC;
-  row.mac = QString::asprintf("%02X%02X%02X%02X%02X%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-  return row;
-}
-
 void PrintJson(const Row& row) {
-  const QJsonObject object{{"name", row.name},         {"model", row.model}, {"vendor", row.vendor},
-                           {"firmware", row.firmware}, {"ip", row.ip},       {"port", static_cast<int>(row.port)},
-                           {"mac", row.mac}};
+  const QJsonObject object{{"name", row.cameraName},        {"model", row.modelName},
+                           {"vendor", row.vendorName},       {"firmware", row.firmwareVersion},
+                           {"ip", row.ipAddress},            {"port", static_cast<int>(row.httpPort)},
+                           {"mac", row.macText}};
   std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
   std::fflush(stdout);  // one line per camera as it is found
 }
@@ -85,8 +67,8 @@ intptr_t OnNotify(void* context, uint32_t message, uintptr_t wParam, intptr_t lP
     run->done = true;
   } else if (wParam == FINDER_NOTIFY_CAMERA && lParam != 0) {
     const auto* record = reinterpret_cast<const uint8_t*>(lParam);
-    if (!run->all && !cli::IsListedCamera(record)) return 0;
-    run->rows.push_back(RowOf(record));
+    if (!run->all && !discovery::IsAcceptedCamera(discovery::RecordFrom(record))) return 0;
+    run->rows.push_back(discovery::ReadCameraRecord(discovery::RecordFrom(record)));
     if (run->json) PrintJson(run->rows.back());
   }
   return 0;
@@ -98,8 +80,9 @@ void PrintTable(const std::vector<Row>& rows) {
   cells.push_back({});
   for (size_t c = 0; c < headers.size(); ++c) cells.back()[c] = headers[c];
   for (const Row& r : rows)
-    cells.push_back({r.name.toLocal8Bit(), r.model.toLocal8Bit(), r.ip.toLocal8Bit(),
-                     QByteArray::number(r.port), r.mac.toLocal8Bit(), r.firmware.toLocal8Bit()});
+    cells.push_back({r.cameraName.toLocal8Bit(), r.modelName.toLocal8Bit(), r.ipAddress.toLocal8Bit(),
+                     QByteArray::number(r.httpPort), r.macText.toLocal8Bit(),
+                     r.firmwareVersion.toLocal8Bit()});
   std::array<int, 6> widths{};
   for (const auto& line : cells)
     for (size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], static_cast<int>(line[c].size()));

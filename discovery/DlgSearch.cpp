@@ -1,6 +1,5 @@
 #include "discovery/DlgSearch.h"
 
-#include <QHeaderView>
 #include <QMouseEvent>
 #include <QTreeWidget>
 #include <QWidget>

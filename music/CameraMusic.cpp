@@ -52,6 +52,48 @@ bool ReadExactly(FILE* file, uint8_t* into, size_t n) {
   return true;
 }
 
+// The multipart body in one block: piece 1, the slot file name, piece 2, the
+// file's bytes read straight into place, piece 3. Null, with nothing to release,
+// when the path does not fit its buffer or the file cannot be read whole.
+uint8_t* BuildUploadBody(const QByteArray& name, const QString& path, uint32_t* bodyBytes) {
+  const QByteArray nativePath = platform::text::ToAnsi(path);
+  // The path must fit its buffer whole; a cut or NUL-split path would name another file.
+  if (nativePath.isEmpty() || nativePath.size() >= qsizetype(kPathBufferBytes) ||
+      nativePath.contains('\0'))
+    return nullptr;
+  FILE* file = std::fopen(nativePath.constData(), "rb");
+  if (file == nullptr) return nullptr;
+
+  struct stat info {};
+  const bool sized = ::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+  const uint64_t fileBytes = sized ? static_cast<uint64_t>(info.st_size) : 0;
+  const uint64_t total = kPiece1Bytes + name.size() + kPiece2Bytes + fileBytes + kPiece3Bytes;
+  // Content-Length is written as a signed 32-bit number.
+  uint8_t* body = (sized && total <= INT32_MAX)
+                      ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(total)))
+                      : nullptr;
+  bool whole = false;
+  if (body != nullptr) {
+    uint8_t* w = body;
+    std::memcpy(w, kPiece1, kPiece1Bytes);
+    w += kPiece1Bytes;
+    std::memcpy(w, name.constData(), name.size());
+    w += name.size();
+    std::memcpy(w, kPiece2, kPiece2Bytes);
+    w += kPiece2Bytes;
+    whole = ReadExactly(file, w, static_cast<size_t>(fileBytes));
+    w += fileBytes;
+    std::memcpy(w, kPiece3, kPiece3Bytes);
+  }
+  std::fclose(file);
+  if (!whole) {
+    std::free(body);
+    return nullptr;
+  }
+  *bodyBytes = static_cast<uint32_t>(total);
+  return body;
+}
+
 // Sends one request with the settings every music request shares. On 200 the
 // response text goes to responseText when asked for; the response is always released.
 int32_t Send(const ConnectionSettings& s, const QString& url, const QString& verb,
@@ -81,48 +123,16 @@ QString SlotFileName(uint32_t slot) {
 
 int32_t CameraMusic::UploadMusicFile(uint32_t slot, const QString& path) {
   m_lastStatus = 0;  // stays 0 when no request goes out
-  const QByteArray name = SlotFileName(slot).toLatin1();
-  const QByteArray nativePath = platform::text::ToAnsi(path);
-  // The path must fit its buffer whole; a cut or NUL-split path would name another file.
-  if (nativePath.isEmpty() || nativePath.size() >= qsizetype(kPathBufferBytes) ||
-      nativePath.contains('\0'))
-    return 0;
-
-  FILE* file = std::fopen(nativePath.constData(), "rb");
-  if (file == nullptr) return 0;
-  struct stat info {};
-  const bool sized = ::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
-  const uint64_t fileBytes = sized ? static_cast<uint64_t>(info.st_size) : 0;
-  const uint64_t bodyBytes = kPiece1Bytes + name.size() + kPiece2Bytes + fileBytes + kPiece3Bytes;
-  // Content-Length is written as a signed 32-bit number.
-  uint8_t* body = (sized && bodyBytes <= INT32_MAX)
-                      ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bodyBytes)))
-                      : nullptr;
-  bool haveBody = false;
-  if (body != nullptr) {
-    uint8_t* w = body;
-    std::memcpy(w, kPiece1, kPiece1Bytes);
-    w += kPiece1Bytes;
-    std::memcpy(w, name.constData(), name.size());
-    w += name.size();
-    std::memcpy(w, kPiece2, kPiece2Bytes);
-    w += kPiece2Bytes;
-    haveBody = ReadExactly(file, w, static_cast<size_t>(fileBytes));
-    w += fileBytes;
-    std::memcpy(w, kPiece3, kPiece3Bytes);
-  }
-  std::fclose(file);
-  if (!haveBody) {
-    std::free(body);
-    return 0;
-  }
+  uint32_t bodyBytes = 0;
+  uint8_t* body = BuildUploadBody(SlotFileName(slot).toLatin1(), path, &bodyBytes);
+  if (body == nullptr) return 0;
 
   const ConnectionSettings& s = m_settings;
   const QString url = RequestUrl(s, QString::fromLatin1(kUploadPath));
   const QString headers =
       QString::asprintf("Host: %s:%u\r\n", s.m_cameraHost.toUtf8().constData(),
                         static_cast<unsigned>(s.m_cameraPort)) +
-      QString::asprintf(kUploadContentHeaders, static_cast<int>(bodyBytes)) +
+      QString::asprintf(kUploadContentHeaders, static_cast<int32_t>(bodyBytes)) +
       QString::asprintf("%s\r\n", "Accept-Encoding: gzip, deflate");
 
   // Whether the user had a value decides restore or removal, not its sign:
@@ -133,7 +143,7 @@ int32_t CameraMusic::UploadMusicFile(uint32_t slot, const QString& path) {
 
   const int32_t status =
       Send(s, url, QStringLiteral("POST"), headers, &s.m_userName, &s.m_password, body,
-           static_cast<uint32_t>(bodyBytes), m_uploadProgress ? &m_uploadProgress : nullptr,
+           bodyBytes, m_uploadProgress ? &m_uploadProgress : nullptr,
            nullptr);
 
   if (hadTimeout)

@@ -2,14 +2,14 @@
 
 #include <QProcess>
 
+#include "tests/support/CamSimProcess.h"
+
 CliResult RunCli(const QStringList& args, const QByteArray& stdinBytes,
                  const QProcessEnvironment& env, int timeoutMs) {
   CliResult result;
   QProcess cli;
   cli.setProcessEnvironment(env);
-  cli.start(qEnvironmentVariable("SONVELLE_BIN_DIR", QStringLiteral("build/bin")) +
-                QStringLiteral("/sonvelle-cli"),
-            args);
+  cli.start(QString::fromStdString(sonvelle::test::BinPath("sonvelle-cli")), args);
   if (!cli.waitForStarted(10000)) return result;
   cli.write(stdinBytes);
   cli.closeWriteChannel();

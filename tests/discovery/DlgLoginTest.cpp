@@ -100,7 +100,7 @@ TEST(DlgLogin, CredentialsTable) {
     login.m_cameraIndex = sink.m_indices[0];
     bool focusOnUser = false;
     WhenModalShows(131, [&](CDialog* dialog) {
-      focusOnUser = dialog->GetDlgItem(1000)->hasFocus();
+      focusOnUser = WaitUntil([&] { return dialog->GetDlgItem(1000)->hasFocus(); }, 2000);
       QTest::keyClicks(dialog->GetDlgItem(1000), c.typedUser);
       QTest::keyClicks(dialog->GetDlgItem(1001), c.typedPassword);
       dialog->Item<QPushButton>(IDOK)->click();

@@ -404,6 +404,12 @@ TEST_F(SearchPageTest, RescanStaysUsableWhenNoSearchCanBeMade) {
   CamSimProcess sim;
   ASSERT_TRUE(sim.Started()) << sim.Error();
   UseDiscoveryPort(sim.DiscoveryPort());
+  {
+    // Every code path once with descriptors to spare: some runtimes (the sanitizer's type
+    // checks) open files on first use, which would fail for the wrong reason below.
+    CDlgSearch warmUp;
+    warmUp.Create(&m_parent);
+  }
   auto page = std::make_unique<CDlgSearch>();
 
   rlimit saved{};
