@@ -3,6 +3,7 @@
 #include "app/SonvelleDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/LabelsOverPage.h"
 #include "app/SlotTable.h"
 #include "discovery/DlgSearch.h"
 #include "platform/ui/WaitCursor.h"
@@ -56,6 +57,7 @@ bool CSonvelleDlg::OnInitDialog() {
   m_searchPage->Create(this);
   // Under the labels and the note, which stay visible on both pages.
   m_searchPage->lower();
+  new LabelsOverPage(this, m_searchPage);
   m_searchPage->show();
   return true;
 }

@@ -1,12 +1,14 @@
 #include "platform/ui/ControlFactory.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTreeWidget>
 
 namespace platform::ui {
@@ -28,8 +30,43 @@ QString WithoutMnemonics(const QString& text) {
   return out;
 }
 
+// The boxes were laid out for a narrower face than the one we may have, so
+// a text that would be cut off is drawn smaller instead, down to a floor.
+constexpr double kSmallestScale = 0.6;
+constexpr double kPointStep = 0.25;
+
+class StaticText : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  void Fit() {
+    const QFont base = parentWidget() ? parentWidget()->font() : QApplication::font();
+    QFont font = base;
+    const QRect box = contentsRect();
+    if (!box.isEmpty() && base.pointSizeF() > 0) {
+      const double floor = base.pointSizeF() * kSmallestScale;
+      while (!Holds(font, box) && font.pointSizeF() - kPointStep >= floor)
+        font.setPointSizeF(font.pointSizeF() - kPointStep);
+    }
+    if (font != this->font()) setFont(font);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    Fit();
+  }
+
+ private:
+  bool Holds(const QFont& font, const QRect& box) const {
+    const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect need = QFontMetrics(font).boundingRect(box, flags, text());
+    return need.width() <= box.width() && need.height() <= box.height();
+  }
+};
+
 QWidget* CreateStatic(const ControlTemplate& c, const QString& text, QWidget* parent) {
-  auto* label = new QLabel(parent);
+  auto* label = new StaticText(parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -116,14 +153,20 @@ QString ControlText(const QWidget* control) {
 
 void SetControlText(QWidget* control, const QString& text) {
   if (!control) return;
-  if (auto* edit = qobject_cast<QLineEdit*>(control))
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
     edit->setText(text);
-  else if (auto* label = qobject_cast<QLabel*>(control))
+  } else if (auto* label = qobject_cast<QLabel*>(control)) {
     label->setText(text);
-  else if (auto* button = qobject_cast<QAbstractButton*>(control))
+    FitControlText(label);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
     button->setText(text);
-  else
+  } else {
     control->setWindowTitle(text);
+  }
+}
+
+void FitControlText(QWidget* control) {
+  if (auto* text = dynamic_cast<StaticText*>(control)) text->Fit();
 }
 
 }  // namespace platform::ui

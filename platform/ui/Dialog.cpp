@@ -118,6 +118,7 @@ void CDialog::BuildControls(const DialogTemplate& t) {
     const ControlTemplate& c = t.controls[i];
     QWidget* w = CreateControl(c, this);
     w->setGeometry(MapDialogRect(QRect(c.x, c.y, c.cx, c.cy), m_base));
+    FitControlText(w);
     if (c.id != kNoControlId) {
       w->setObjectName(QString::number(c.id));
       m_items.emplace(c.id, w);
