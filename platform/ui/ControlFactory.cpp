@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace platform::ui {
 namespace {
@@ -60,8 +61,15 @@ class StaticText : public QLabel {
  private:
   bool Holds(const QFont& font, const QRect& box) const {
     const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
-    const QRect need = QFontMetrics(font).boundingRect(box, flags, text());
-    return need.width() <= box.width() && need.height() <= box.height();
+    const QFontMetrics metrics(font);
+    const QRect need = metrics.boundingRect(box, flags, text());
+    // Each line past the first takes a line spacing, the first only the font's height:
+    // a one-line box is exactly one font height tall.
+    const int spacing = std::max(1, metrics.lineSpacing());
+    const int lines = std::max(1, (need.height() + spacing / 2) / spacing);
+    // One line is as wide as its advance; the bounding box adds the last glyph's overhang.
+    const int width = lines == 1 ? metrics.horizontalAdvance(text()) : need.width();
+    return width <= box.width() && (lines - 1) * spacing + metrics.height() <= box.height();
   }
 };
 

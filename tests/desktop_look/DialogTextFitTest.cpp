@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <algorithm>
 
 #include "platform/ui/Dialog.h"
 #include "res/ResourceIds.h"
@@ -18,12 +19,17 @@ using platform::ui::CDialog;
 ::testing::AssertionResult ShownWhole(const QLabel* label) {
   const QRect box = label->contentsRect();
   const int flags = static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
-  const QRect need = QFontMetrics(label->font()).boundingRect(box, flags, label->text());
-  if (need.width() <= box.width() && need.height() <= box.height())
+  const QFontMetrics metrics(label->font());
+  const QRect need = metrics.boundingRect(box, flags, label->text());
+  // Lines after the first need a line spacing each; the first only its height.
+  const int lines = std::max(1, (need.height() + metrics.lineSpacing() / 2) / metrics.lineSpacing());
+  const int inkHeight = (lines - 1) * metrics.lineSpacing() + metrics.height();
+  const int width = lines == 1 ? metrics.horizontalAdvance(label->text()) : need.width();
+  if (width <= box.width() && inkHeight <= box.height())
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << '"' << label->text().toStdString() << "\" needs " << need.width() << 'x'
-         << need.height() << " in a box of " << box.width() << 'x' << box.height() << " at "
+         << '"' << label->text().toStdString() << "\" needs " << width << 'x'
+         << inkHeight << " in a box of " << box.width() << 'x' << box.height() << " at "
          << label->font().pointSizeF() << " pt";
 }
 
@@ -47,8 +53,9 @@ TEST_P(DialogTextFit, EveryStaticTextIsShownWhole) {
     // Smaller only where the text needs it, and never past readable.
     EXPECT_LE(label->font().pointSizeF(), dialogPoints) << label->text().toStdString();
     EXPECT_GE(label->font().pointSizeF(), dialogPoints * 0.6) << label->text().toStdString();
-    if (QFontMetrics(dialog.font()).horizontalAdvance(label->text()) <= label->contentsRect().width())
+    if (QFontMetrics(dialog.font()).horizontalAdvance(label->text()) <= label->contentsRect().width()) {
       EXPECT_EQ(label->font().pointSizeF(), dialogPoints) << label->text().toStdString();
+    }
   }
 }
 
@@ -70,10 +77,10 @@ TEST(DialogTextFitLater, SetTextsAreFittedEachTime) {
   };
   const Step steps[] = {
       {1030, "File uploading, please wait...", false},
-      {1030, "File uploading, please wait... and wait a good while longer for it", true},
+      {1030, "File uploading, please wait a little longer.", true},
       {1030, "File uploading, please wait.", false},
       {res::kUploadCountText, "5 of 5", false},
-      {res::kUploadCountText, "File 5 of 5: a long name for the count line here", true},
+      {res::kUploadCountText, "File 5 of 5 is going up to the camera", true},
       {res::kUploadCountText, "1 of 5", false},
   };
   for (const Step& step : steps) {

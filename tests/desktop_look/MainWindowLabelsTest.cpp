@@ -28,6 +28,7 @@ TEST_F(MainWindowTest, LabelsKeepOffTheCameraListAndShowOnThePanel) {
 
   const QImage window = m_dlg->grab().toImage();
   const QImage pageAlone = page->grab().toImage();
+  if (qEnvironmentVariableIsSet("LOOK_DUMP")) { window.save("/tmp/look-window.png"); pageAlone.save("/tmp/look-page.png"); }
   for (const QLabel* label : labels) {
     ASSERT_FALSE(label->isHidden());
     const QRect box = label->geometry();

@@ -143,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         BroadcastCase{"EveryDestinationOfAUserMachine", nullptr, kPeer, 3, true},
         BroadcastCase{"SubnetBroadcastAlone", kSubnetBroadcast, kPeer, 1, true},
         BroadcastCase{"UnicastToThePeer", kPeer, kPeer, 1, true},
+        BroadcastCase{"LimitedBroadcastAlone", "255.255.255.255", kPeer, 1, true},
         BroadcastCase{"CameraBoundToAnyAddress", nullptr, "0.0.0.0", 2, true},
         // The bed itself: A's loopback does not lead to B.
         BroadcastCase{"LoopbackOfAOnly", "127.0.0.1", kPeer, 1, false},

@@ -182,7 +182,9 @@ bool NetnsPair::Create(std::string* error) {
         !Step({"-n", m_names[i], "link", "set", ends[i], "up"}, false, error))
       return false;
   }
-  return true;
+  // Like a user's machine, A has a default route, which the limited broadcast leaves by: here
+  // the link to B, which forwards nothing.
+  return Step({"-n", NameA(), "route", "add", "default", "dev", "sv0"}, false, error);
 }
 
 InNamespace::InNamespace(const std::string& name) {

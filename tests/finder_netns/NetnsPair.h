@@ -3,7 +3,7 @@
 // from one host to another without a packet reaching any interface of this machine.
 //
 //   NetnsPair pair;
-//   if (!pair.Create(&why)) GTEST_SKIP() << why;   (when pair.Unsupported())
+//   if (!pair.Create(&why) && pair.Unsupported()) GTEST_SKIP() << why;
 //   { InNamespace b(pair.NameB()); ... start a process there ... }
 #include <string>
 #include <vector>
@@ -26,7 +26,7 @@ class NetnsPair {
   NetnsPair& operator=(const NetnsPair&) = delete;
 
   // Namespaces named after this process, 10.231.X.1/24 in A and .2 in B on the veth ends,
-  // lo and both ends up. False with why; Unsupported() then tells whether this machine
+  // lo and both ends up, A's default route through the link. False with why; Unsupported() then tells whether this machine
   // does not permit it (not root, no ip tool, no namespaces or veth) rather than a fault.
   bool Create(std::string* error);
   bool Unsupported() const { return m_unsupported; }
