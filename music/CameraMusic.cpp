@@ -10,6 +10,7 @@
 
 #include "http/HttpRequest.h"
 #include "http/ReceiveTimeout.h"
+#include "platform/inet_body.h"
 #include "platform/text.h"
 
 namespace {
@@ -70,7 +71,7 @@ uint8_t* BuildUploadBody(const QByteArray& name, const QString& path, uint32_t* 
   const uint64_t total = kPiece1Bytes + name.size() + kPiece2Bytes + fileBytes + kPiece3Bytes;
   // Content-Length is written as a signed 32-bit number.
   uint8_t* body = (sized && total <= INT32_MAX)
-                      ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(total)))
+                      ? platform::inet::AllocateBodyBlock(static_cast<size_t>(total))
                       : nullptr;
   bool whole = false;
   if (body != nullptr) {

@@ -126,10 +126,8 @@ bool HttpSendRequest(Handle request, const QString* headers, const void* body, u
   }
   target->sent = true;
   target->receiveTimeoutMs = ReceiveTimeoutMs();
-  std::string bytes;
-  if (length != 0) bytes.assign(static_cast<const char*>(body), length);
-  const uint32_t error = target->transfer.Send(target->settings, std::move(bytes),
-                                               &target->closed, target->receiveTimeoutMs);
+  const uint32_t error = target->transfer.Send(target->settings, body, length, &target->closed,
+                                               target->receiveTimeoutMs);
   if (error != 0) {
     SetLastError(error);
     return false;

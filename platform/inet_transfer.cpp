@@ -127,30 +127,46 @@ bool Transfer::Configure(const TransferSettings& s) {
   set(CURLOPT_NOPROGRESS, 0L);
   set(CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
   set(CURLOPT_XFERINFODATA, this);
-  if (!body_.empty()) {
+  if (bodySize_ != 0) {
     set(CURLOPT_POST, 1L);
-    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize_));
     set(CURLOPT_READFUNCTION, &Transfer::OnUpload);
     set(CURLOPT_READDATA, this);
   }
   return ok;
 }
 
-uint32_t Transfer::Send(const TransferSettings& settings, std::string body,
+uint32_t Transfer::Send(const TransferSettings& settings, const void* body, size_t length,
                         const std::atomic<bool>* closed, uint32_t stallMs) {
   if (!Ready() || attached_) return ErrorInvalidHandle;
   closed_ = closed;
-  body_ = std::move(body);
+  body_ = static_cast<const char*>(body);
+  bodySize_ = length;
+  bodyTotal_ = length;
   progress_ = settings.progress;
-  if (!Configure(settings)) return ErrorInvalidParameter;
-  if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return ErrorInvalidHandle;
-  attached_ = true;
-
-  const uint32_t error = Drive([](const Transfer& t) { return t.headersDone_; }, stallMs);
-  if (error) return error;
-  if (headersDone_) return 0;
-  // Ended before a complete header block came in.
-  return endResult_ == CURLE_OK ? ErrorInvalidServerResponse : ErrorFromCurl(endResult_);
+  uint32_t error = 0;
+  if (!Configure(settings)) {
+    error = ErrorInvalidParameter;
+  } else if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+    error = ErrorInvalidHandle;
+  } else {
+    attached_ = true;
+    error = Drive([](const Transfer& t) { return t.headersDone_; }, stallMs);
+    // Ended before a complete header block came in.
+    if (error == 0 && !headersDone_)
+      error = endResult_ == CURLE_OK ? ErrorInvalidServerResponse : ErrorFromCurl(endResult_);
+  }
+  // Only reads drive the exchange on, and only after a good send; they must not
+  // need the caller's bytes, which may be gone by then.
+  if (error == 0 && bodySent_ < bodySize_) {
+    bodyRest_.assign(body_ + bodySent_, bodySize_ - bodySent_);
+    bodySize_ = bodyRest_.size();
+    bodySent_ = 0;
+    body_ = bodyRest_.data();
+  } else if (bodySent_ < bodySize_) {
+    bodySize_ = bodySent_;
+  }
+  return error;
 }
 
 uint32_t Transfer::Read(void* buffer, uint32_t toRead, uint32_t* bytesRead, uint32_t stallMs) {
@@ -247,8 +263,8 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
 size_t Transfer::OnUpload(char* data, size_t size, size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
   if (t->closed_->load()) return CURL_READFUNC_ABORT;
-  const size_t bytes = std::min(size * count, t->body_.size() - t->bodySent_);
-  std::memcpy(data, t->body_.data() + t->bodySent_, bytes);
+  const size_t bytes = std::min(size * count, t->bodySize_ - t->bodySent_);
+  std::memcpy(data, t->body_ + t->bodySent_, bytes);
   t->bodySent_ += bytes;
   return bytes;
 }
@@ -263,7 +279,7 @@ int Transfer::OnProgress(void* self, curl_off_t, curl_off_t dlNow, curl_off_t, c
   if (ulNow != t->lastUpload_) {
     t->lastUpload_ = ulNow;
     t->lastActivity_ = Clock::now();
-    if (t->progress_) t->progress_(static_cast<uint64_t>(ulNow), t->body_.size());
+    if (t->progress_) t->progress_(static_cast<uint64_t>(ulNow), t->bodyTotal_);
   }
   return 0;
 }

@@ -36,8 +36,10 @@ class Transfer {
 
   bool Ready() const { return easy_ != nullptr && multi_ != nullptr; }
   // Starts the exchange and drives it until the response headers are in.
-  // Returns 0, or the error code for the caller's LastError.
-  uint32_t Send(const TransferSettings& settings, std::string body,
+  // Returns 0, or the error code for the caller's LastError. The body is read
+  // in place and only during this call: what is still unsent when it returns
+  // (a peer that answers early) is copied, and a failed send is never driven on.
+  uint32_t Send(const TransferSettings& settings, const void* body, size_t length,
                 const std::atomic<bool>* closed, uint32_t stallMs);
   // Hands over body bytes already in, or drives on until some arrive; 0 bytes at the end.
   uint32_t Read(void* buffer, uint32_t toRead, uint32_t* bytesRead, uint32_t stallMs);
@@ -67,8 +69,11 @@ class Transfer {
   bool attached_ = false;
   const std::atomic<bool>* closed_ = nullptr;
 
-  std::string body_;
+  const char* body_ = nullptr;  // the caller's bytes during Send, else bodyRest_
+  size_t bodySize_ = 0;
   size_t bodySent_ = 0;
+  uint64_t bodyTotal_ = 0;
+  std::string bodyRest_;
   curl_off_t lastUpload_ = 0;
   curl_off_t lastDownload_ = 0;
   SendProgress progress_;

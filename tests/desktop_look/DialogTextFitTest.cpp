@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <algorithm>
 
@@ -15,22 +17,33 @@ namespace {
 
 using platform::ui::CDialog;
 
-// Whether the label's box holds its whole text at the font it now has.
-::testing::AssertionResult ShownWhole(const QLabel* label) {
+int InkPixels(const QImage& image) {
+  int ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) ++ink;
+  return ink;
+}
+
+// Whether the label shows its whole text: it puts as much ink on screen as the
+// same text drawn at its font and wrap width on a canvas that clips nothing.
+::testing::AssertionResult ShownWhole(QLabel* label) {
   const QRect box = label->contentsRect();
-  const int flags = static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
-  const QFontMetrics metrics(label->font());
-  const QRect need = metrics.boundingRect(box, flags, label->text());
-  // Lines after the first need a line spacing each; the first only its height.
-  const int lines = std::max(1, (need.height() + metrics.lineSpacing() / 2) / metrics.lineSpacing());
-  const int inkHeight = (lines - 1) * metrics.lineSpacing() + metrics.height();
-  const int width = lines == 1 ? metrics.horizontalAdvance(label->text()) : need.width();
-  if (width <= box.width() && inkHeight <= box.height())
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << '"' << label->text().toStdString() << "\" needs " << width << 'x'
-         << inkHeight << " in a box of " << box.width() << 'x' << box.height() << " at "
-         << label->font().pointSizeF() << " pt";
+  QImage canvas(box.width() * 3, box.height() * 6, QImage::Format_RGB32);
+  canvas.fill(label->palette().color(QPalette::Window));
+  {
+    QPainter painter(&canvas);
+    painter.setFont(label->font());
+    painter.setPen(label->palette().color(QPalette::WindowText));
+    const int flags = static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    painter.drawText(QRect(0, 0, box.width(), canvas.height()), flags, label->text());
+  }
+  const int whole = InkPixels(canvas);
+  const int shown = InkPixels(label->grab().toImage().convertToFormat(QImage::Format_RGB32));
+  if (whole > 0 && shown == whole) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << '"' << label->text().toStdString() << "\" shows " << shown
+                                       << " of " << whole << " ink pixels at "
+                                       << label->font().pointSizeF() << " pt";
 }
 
 QList<QLabel*> TextLabels(const QWidget* dialog) {
@@ -48,7 +61,7 @@ TEST_P(DialogTextFit, EveryStaticTextIsShownWhole) {
   const double dialogPoints = dialog.font().pointSizeF();
   const QList<QLabel*> labels = TextLabels(&dialog);
   ASSERT_FALSE(labels.isEmpty());
-  for (const QLabel* label : labels) {
+  for (QLabel* label : labels) {
     EXPECT_TRUE(ShownWhole(label));
     // Smaller only where the text needs it, and never past readable.
     EXPECT_LE(label->font().pointSizeF(), dialogPoints) << label->text().toStdString();
@@ -85,7 +98,7 @@ TEST(DialogTextFitLater, SetTextsAreFittedEachTime) {
   };
   for (const Step& step : steps) {
     dialog.SetDlgItemText(step.id, QString::fromUtf8(step.text));
-    const auto* label = dialog.Item<QLabel>(step.id);
+    auto* label = dialog.Item<QLabel>(step.id);
     ASSERT_NE(label, nullptr) << step.id;
     EXPECT_EQ(label->text(), QString::fromUtf8(step.text));
     EXPECT_TRUE(ShownWhole(label));

@@ -9,6 +9,9 @@
 namespace testapp {
 namespace {
 
+// The window and the page alone may come in different pixel formats.
+QImage Picture(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
 int InkPixels(const QImage& image) {
   int ink = 0;
   for (int y = 0; y < image.height(); ++y)
@@ -26,9 +29,8 @@ TEST_F(MainWindowTest, LabelsKeepOffTheCameraListAndShowOnThePanel) {
       m_dlg->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_EQ(labels.size(), 6);
 
-  const QImage window = m_dlg->grab().toImage();
-  const QImage pageAlone = page->grab().toImage();
-  if (qEnvironmentVariableIsSet("LOOK_DUMP")) { window.save("/tmp/look-window.png"); pageAlone.save("/tmp/look-page.png"); }
+  const QImage window = Picture(m_dlg.get());
+  const QImage pageAlone = Picture(page);
   for (const QLabel* label : labels) {
     ASSERT_FALSE(label->isHidden());
     const QRect box = label->geometry();
@@ -36,14 +38,14 @@ TEST_F(MainWindowTest, LabelsKeepOffTheCameraListAndShowOnThePanel) {
   }
 
   ChooseCamera(QStringLiteral("127.0.0.1"), 80, QStringLiteral("QVM-445T"), QStringLiteral("2.10"));
-  const QImage panel = m_dlg->grab().toImage();
+  const QImage panel = Picture(m_dlg.get());
   for (const QLabel* label : labels)
     EXPECT_GT(InkPixels(panel.copy(label->geometry())), 0) << label->text().toStdString();
 
   Click(1028);  // Back: the list is clean again
   ASSERT_FALSE(page->isHidden());
-  const QImage back = m_dlg->grab().toImage();
-  const QImage pageAgain = page->grab().toImage();
+  const QImage back = Picture(m_dlg.get());
+  const QImage pageAgain = Picture(page);
   for (const QLabel* label : labels)
     EXPECT_EQ(back.copy(label->geometry()), pageAgain.copy(label->geometry()))
         << label->text().toStdString();
