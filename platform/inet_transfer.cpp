@@ -156,8 +156,9 @@ uint32_t Transfer::Send(const TransferSettings& settings, const void* body, size
     if (error == 0 && !headersDone_)
       error = endResult_ == CURLE_OK ? ErrorInvalidServerResponse : ErrorFromCurl(endResult_);
   }
-  // Only reads drive the exchange on, and only after a good send; they must not
-  // need the caller's bytes, which may be gone by then.
+  // Reads drive the exchange on after a good send, when the caller's bytes may be
+  // gone: a peer that answered early gets the rest from a copy. A failed send is
+  // never driven on; its body ends here rather than point into the caller's memory.
   if (error == 0 && bodySent_ < bodySize_) {
     bodyRest_.assign(body_ + bodySent_, bodySize_ - bodySent_);
     bodySize_ = bodyRest_.size();
@@ -264,6 +265,7 @@ size_t Transfer::OnUpload(char* data, size_t size, size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
   if (t->closed_->load()) return CURL_READFUNC_ABORT;
   const size_t bytes = std::min(size * count, t->bodySize_ - t->bodySent_);
+  if (bytes == 0) return 0;
   std::memcpy(data, t->body_ + t->bodySent_, bytes);
   t->bodySent_ += bytes;
   return bytes;
