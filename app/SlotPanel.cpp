@@ -10,9 +10,6 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int kIpEdit = 1002;
-constexpr int kPortEdit = 1007;
-
 const char* const kFileDialogTitle = "Select the upload music files";
 const char* const kFileFilters[] = {"mp3 file (*.mp3)", "All files(*.*)"};
 const char* const kDefaultSuffix = "mp3";

@@ -15,8 +15,6 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int kIpEdit = 1002;
-constexpr int kPortEdit = 1007;
 constexpr int kBackButton = 1028;
 constexpr int kUploadAllButton = 1032;
 

@@ -8,12 +8,12 @@
 #include "platform/text.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/WaitCursor.h"
+#include "res/ResourceIds.h"
 
 using namespace platform::ui;
 
 namespace {
 
-constexpr int kTemplateLogin = 131;
 constexpr int kIdUserName = 1000;
 constexpr int kIdPassword = 1001;
 
@@ -35,7 +35,7 @@ class SecretText {
 
 }  // namespace
 
-CDlgLogin::CDlgLogin() : CDialog(kTemplateLogin) {}
+CDlgLogin::CDlgLogin() : CDialog(res::kLoginTemplate) {}
 
 bool CDlgLogin::OnCommand(int id) {
   if (id == IDOK) {

@@ -11,12 +11,12 @@
 #include "discovery/ReportListStyle.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/WaitCursor.h"
+#include "res/ResourceIds.h"
 
 using namespace platform::ui;
 
 namespace {
 
-constexpr int kTemplateSearch = 130;
 constexpr int kIdRescan = 1014;
 constexpr int kIdCameraList = 1015;
 
@@ -36,7 +36,7 @@ enum CameraColumn { kColumnName, kColumnModel, kColumnIp, kColumnMac };
 
 }  // namespace
 
-CDlgSearch::CDlgSearch() : CDialog(kTemplateSearch), m_finderWindow(this) {}
+CDlgSearch::CDlgSearch() : CDialog(res::kSearchTemplate), m_finderWindow(this) {}
 
 CDlgSearch::~CDlgSearch() {
   if (m_finder != nullptr) {
