@@ -27,6 +27,8 @@ QString CameraText(const MusicOptions& o) {
 // Why a request did not get 200, in the words a user can act on.
 QString OutcomeText(int32_t status, const MusicOptions& o) {
   switch (status) {
+    case 0:  // the upload sent nothing: its file could not be opened or read whole
+      return QStringLiteral("the file could not be read (nothing was sent)");
     case http::kStatusTimeLimit:
       return QStringLiteral("the time limit passed (%1 s)").arg(o.timeLimitMs / 1000);
     case http::kStatusSendFailed:

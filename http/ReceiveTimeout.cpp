@@ -52,6 +52,56 @@ int32_t SetReceiveTimeout(uint32_t value) {
   return rc == reg::ErrorSuccess ? 0 : -3;
 }
 
+SavedReceiveTimeout SaveReceiveTimeout() {
+  SavedReceiveTimeout saved;
+  reg::HKey key = nullptr;
+  if (reg::RegCreateKey(reg::CurrentUser(), KeyPath(), &key) != reg::ErrorSuccess) return saved;
+  // The size is asked for first; another program may change the value in
+  // between, so a value that outgrew its buffer is asked for again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    uint32_t type = 0;
+    uint32_t size = 0;
+    long rc = reg::RegQueryValueEx(key, ValueName(), &type, nullptr, &size);
+    if (rc == reg::ErrorFileNotFound) {
+      saved.state = SavedReceiveTimeout::State::Absent;
+      break;
+    }
+    if (rc != reg::ErrorSuccess) break;
+    QByteArray data(static_cast<qsizetype>(size), '\0');
+    rc = reg::RegQueryValueEx(key, ValueName(), &type,
+                              reinterpret_cast<uint8_t*>(data.data()), &size);
+    if (rc == reg::ErrorMoreData) continue;
+    if (rc == reg::ErrorFileNotFound) {
+      saved.state = SavedReceiveTimeout::State::Absent;
+    } else if (rc == reg::ErrorSuccess) {
+      data.truncate(static_cast<qsizetype>(size));
+      saved = {SavedReceiveTimeout::State::Stored, type, data};
+    }
+    break;
+  }
+  reg::RegCloseKey(key);
+  return saved;
+}
+
+int32_t RestoreReceiveTimeout(const SavedReceiveTimeout& saved) {
+  switch (saved.state) {
+    case SavedReceiveTimeout::State::Unknown:
+      return 0;
+    case SavedReceiveTimeout::State::Absent:
+      return DeleteReceiveTimeout();
+    case SavedReceiveTimeout::State::Stored:
+      break;
+  }
+  reg::HKey key = nullptr;
+  if (reg::RegCreateKey(reg::CurrentUser(), KeyPath(), &key) != reg::ErrorSuccess) return -1;
+  const long rc =
+      reg::RegSetValueEx(key, ValueName(), saved.type,
+                         reinterpret_cast<const uint8_t*>(saved.data.constData()),
+                         static_cast<uint32_t>(saved.data.size()));
+  reg::RegCloseKey(key);
+  return rc == reg::ErrorSuccess ? 0 : -3;
+}
+
 int32_t DeleteReceiveTimeout() {
   reg::HKey key = nullptr;
   if (reg::RegCreateKey(reg::CurrentUser(), KeyPath(), &key) != reg::ErrorSuccess) return -1;

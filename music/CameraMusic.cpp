@@ -2,7 +2,9 @@
 // The upload builds its multipart body once, with the file read straight into it.
 #include "music/CameraMusic.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,11 +64,18 @@ uint8_t* BuildUploadBody(const QByteArray& name, const QString& path, uint32_t* 
   if (nativePath.isEmpty() || nativePath.size() >= qsizetype(kPathBufferBytes) ||
       nativePath.contains('\0'))
     return nullptr;
-  FILE* file = std::fopen(nativePath.constData(), "rb");
-  if (file == nullptr) return nullptr;
-
+  // Opened without waiting, so that a named pipe with no writer cannot hold the
+  // upload forever; only a regular file has a length to announce.
+  const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat info {};
-  const bool sized = ::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+  const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+  FILE* file = sized ? ::fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) {
+    ::close(fd);
+    return nullptr;
+  }
   const uint64_t fileBytes = sized ? static_cast<uint64_t>(info.st_size) : 0;
   const uint64_t total = kPiece1Bytes + name.size() + kPiece2Bytes + fileBytes + kPiece3Bytes;
   // Content-Length is written as a signed 32-bit number.
@@ -137,20 +146,19 @@ int32_t CameraMusic::UploadMusicFile(uint32_t slot, const QString& path) {
       QString::asprintf("%s\r\n", "Accept-Encoding: gzip, deflate");
 
   // Whether the user had a value decides restore or removal, not its sign:
-  // 4294967295 reads as -1 and must still be put back.
-  uint32_t savedTimeout = 0;
-  const bool hadTimeout = http::ReadReceiveTimeout(&savedTimeout) == 0;
-  http::SetReceiveTimeout(kUploadReceiveTimeoutMs);
+  // 4294967295 reads as -1 and must still be put back, and a value of another
+  // type goes back byte for byte rather than being removed. A store that
+  // cannot be read is not written either, since nothing could be put back.
+  const http::SavedReceiveTimeout saved = http::SaveReceiveTimeout();
+  if (saved.state != http::SavedReceiveTimeout::State::Unknown)
+    http::SetReceiveTimeout(kUploadReceiveTimeoutMs);
 
   const int32_t status =
       Send(s, url, QStringLiteral("POST"), headers, &s.m_userName, &s.m_password, body,
            bodyBytes, m_uploadProgress ? &m_uploadProgress : nullptr,
            nullptr);
 
-  if (hadTimeout)
-    http::SetReceiveTimeout(savedTimeout);
-  else
-    http::DeleteReceiveTimeout();
+  http::RestoreReceiveTimeout(saved);
   std::free(body);
   m_lastStatus = status;
   return status == 200 ? 1 : 0;

@@ -62,7 +62,8 @@ AdmissionVerdict AdmitMusicFile(const QString& path, const QString& model,
                                 const QString& firmware) {
   const bool id3Rule = Id3RuleApplies(model, firmware);
   const QByteArray nativePath = platform::text::ToAnsi(path);
-  const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a named pipe with no writer would otherwise hold the caller forever.
+  const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {};  // admitted untested; the upload reports an unreadable file
 
   AdmissionVerdict verdict;

@@ -2,6 +2,7 @@
 // simulated camera, and cameras that refuse, hang or are not there.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 
@@ -83,11 +84,23 @@ TEST_F(CliMusicTest, FailuresSayWhatHappenedAndExitWith1) {
   const QString nobody = QStringLiteral("127.0.0.1:%1").arg(sonvelle::test::FreeLoopbackPort());
   const QString song = m_files.Write(QStringLiteral("s.mp3"), PatternBytes(2000));
   const QString other = m_files.Write(QStringLiteral("t.mp3"), PatternBytes(2000, 3));
+  // Readable, but its path is longer than the upload's 511-byte path buffer.
+  QString deep = m_files.Folder();
+  while (deep.toUtf8().size() < 520) deep += QStringLiteral("/") + QString(100, u'd');
+  ASSERT_TRUE(QDir().mkpath(deep));
+  const QString longPath = deep + QStringLiteral("/long.mp3");
+  {
+    QFile f(longPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(PatternBytes(2000)), 2000);
+  }
   struct Case {
     QStringList args;
     const char* says;
   };
   const Case cases[] = {
+      {{"upload", "--camera", CameraArg(refusing), "--slot", "2", longPath},
+       "could not be read (nothing was sent)"},
       {{"list", "--camera", CameraArg(refusing)}, "the camera answered status 500"},
       {{"play", "--camera", CameraArg(refusing), "--slot", "1"}, "the camera answered status 500"},
       {{"stop", "--camera", CameraArg(refusing)}, "the camera answered status 500"},

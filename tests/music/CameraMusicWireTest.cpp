@@ -186,6 +186,18 @@ TEST_F(CameraMusicWireTest, NothingIsSentForAFileThatCannotBeReadWhole) {
   EXPECT_EQ(music.UploadMusicFile(1, good), 1);
 }
 
+TEST_F(CameraMusicWireTest, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+  const QString pipe = m_files.NamedPipe(QStringLiteral("pipe.mp3"));
+  ASSERT_FALSE(pipe.isEmpty());
+  RawPeer peer(PeerScript{{kOk}});
+  ASSERT_TRUE(peer.Start());
+  CameraMusic music = Music(peer.Port());
+  int32_t result = -1;
+  EXPECT_TRUE(EndsWithoutAWriter(pipe, [&] { result = music.UploadMusicFile(1, pipe); }));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(peer.Connections(), 0);
+}
+
 TEST_F(CameraMusicWireTest, ListPlayAndStopRequestLines) {
   struct Case {
     const char* line;

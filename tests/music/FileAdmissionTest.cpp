@@ -128,4 +128,24 @@ TEST(FileAdmissionTest, AFileThatCannotBeOpenedIsAdmittedUntested) {
   EXPECT_TRUE(v.reason.isEmpty());
 }
 
+// A pipe has no length and no head to test; what matters is that choosing one
+// does not hold the caller until some writer appears.
+TEST(FileAdmissionTest, ANamedPipeGetsAVerdictWithoutWaitingForAWriter) {
+  MusicFiles files;
+  const QString pipe = files.NamedPipe(QStringLiteral("pipe.mp3"));
+  ASSERT_FALSE(pipe.isEmpty());
+  struct Case {
+    const char* model;
+    Admission verdict;  // it reads as empty: refused only where the tag is demanded
+  };
+  for (const Case& c : {Case{"QVM-410T", Admission::InvalidFormat},
+                        Case{"QVM-445T", Admission::Admitted}}) {
+    AdmissionVerdict v;
+    EXPECT_TRUE(EndsWithoutAWriter(pipe, [&] {
+      v = AdmitMusicFile(pipe, QString::fromLatin1(c.model), QStringLiteral("1.00"));
+    })) << c.model;
+    EXPECT_EQ(v.verdict, c.verdict) << c.model;
+  }
+}
+
 }  // namespace

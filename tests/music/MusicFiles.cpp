@@ -1,6 +1,12 @@
 #include "tests/music/MusicFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <chrono>
+#include <future>
 
 QString MusicFiles::Write(const QString& name, const QByteArray& bytes) {
   const QString path = m_dir.path() + u'/' + name;
@@ -8,6 +14,20 @@ QString MusicFiles::Write(const QString& name, const QByteArray& bytes) {
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
     return QString();
   return path;
+}
+
+QString MusicFiles::NamedPipe(const QString& name) {
+  const QString path = m_dir.path() + u'/' + name;
+  return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+}
+
+bool EndsWithoutAWriter(const QString& pipe, const std::function<void()>& call) {
+  std::future<void> running = std::async(std::launch::async, call);
+  if (running.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return true;
+  const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+  running.wait();
+  return false;
 }
 
 QByteArray PatternBytes(qsizetype n, int seed) {

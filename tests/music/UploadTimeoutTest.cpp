@@ -7,6 +7,7 @@
 
 #include "http/ReceiveTimeout.h"
 #include "music/CameraMusic.h"
+#include "platform/registry.h"
 #include "tests/music/MusicFiles.h"
 #include "tests/platform/PrivateRegistry.h"
 #include "tests/support/RawPeer.h"
@@ -56,6 +57,77 @@ TEST(UploadTimeoutTest, TheUsersValueIsBackAfterEveryOutcome) {
       if (kind != Peer::NoListener) {
         EXPECT_EQ(during, std::optional<uint32_t>(30000000u)) << what;
       }
+    }
+  }
+}
+
+namespace reg = platform::registry;
+
+struct RawValue {
+  long rc = reg::ErrorFileNotFound;
+  uint32_t type = 0;
+  QByteArray data;
+  bool operator==(const RawValue&) const = default;
+  friend void PrintTo(const RawValue& v, std::ostream* os) {
+    *os << "rc " << v.rc << " type " << v.type << " bytes " << v.data.toHex().constData();
+  }
+};
+
+RawValue ReadRaw() {
+  RawValue v;
+  reg::HKey key = nullptr;
+  if (reg::RegCreateKey(reg::CurrentUser(), QString::fromUtf16(http::kInternetSettingsKey), &key) !=
+      reg::ErrorSuccess)
+    return v;
+  uint8_t data[64] = {};
+  uint32_t size = sizeof data;
+  v.rc = reg::RegQueryValueEx(key, QString::fromUtf16(http::kReceiveTimeoutValue), &v.type, data,
+                              &size);
+  if (v.rc == reg::ErrorSuccess) v.data = QByteArray(reinterpret_cast<char*>(data), size);
+  reg::RegCloseKey(key);
+  return v;
+}
+
+// Another program may keep the value in another type; the upload replaces it
+// for its request and then puts back the same type and bytes, not nothing.
+TEST(UploadTimeoutTest, AValueOfAnotherTypeIsBackByteForByte) {
+  const RawValue befores[] = {
+      {reg::ErrorSuccess, reg::RegSz, QByteArray("6\0" "0\0" "0\0" "0\0" "0\0\0\0", 12)},
+      {reg::ErrorSuccess, reg::RegBinary, QByteArray("\x10\x27", 2)},
+      {reg::ErrorSuccess, reg::RegBinary, QByteArray()},
+  };
+  MusicFiles files;
+  const QString path = files.Write(QStringLiteral("t.mp3"), PatternBytes(5000));
+  for (const RawValue& before : befores) {
+    for (const char* reply : {"HTTP/1.0 200 OK\r\n\r\n", "HTTP/1.0 500 Oops\r\n\r\n"}) {
+      SCOPED_TRACE(std::to_string(before.type) + "/" + std::to_string(before.data.size()) + " " +
+                   reply);
+      PrivateRegistry registry;
+      reg::HKey key = nullptr;
+      ASSERT_EQ(reg::RegCreateKey(reg::CurrentUser(),
+                                  QString::fromUtf16(http::kInternetSettingsKey), &key),
+                reg::ErrorSuccess);
+      ASSERT_EQ(reg::RegSetValueEx(key, QString::fromUtf16(http::kReceiveTimeoutValue),
+                                   before.type,
+                                   reinterpret_cast<const uint8_t*>(before.data.constData()),
+                                   static_cast<uint32_t>(before.data.size())),
+                reg::ErrorSuccess);
+      reg::RegCloseKey(key);
+      ASSERT_EQ(ReadRaw(), before);
+
+      RawPeer peer(PeerScript{{reply}});
+      ASSERT_TRUE(peer.Start());
+      CameraMusic music;
+      music.m_settings.m_cameraHost = QStringLiteral("127.0.0.1");
+      music.m_settings.m_cameraPort = peer.Port();
+      music.m_settings.m_timeoutMs = 10000;
+      std::optional<uint32_t> during;
+      music.m_uploadProgress = [&](uint64_t, uint64_t) {
+        if (!during) during = StoredTimeout();
+      };
+      music.UploadMusicFile(2, path);
+      EXPECT_EQ(during, std::optional<uint32_t>(30000000u));
+      EXPECT_EQ(ReadRaw(), before);
     }
   }
 }
