@@ -15,16 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Search {
-  PelqHandle handle = PelqCreateSearch(0);
-  ~Search() { PelqDestroySearch(handle); }
-  void Start(FinderReceiver& receiver) {
-    const PelqWindow window = receiver.Window();
-    ASSERT_EQ(PelqSetNotifyWindow(handle, &window, 1174), 0);
-    ASSERT_EQ(PelqStartSearch(handle, 1), 0);
-  }
-};
-
 std::set<uint8_t> MacLastOctets(const std::vector<CameraBytes>& cameras) {
   std::set<uint8_t> octets;
   for (const CameraBytes& record : cameras) octets.insert(record[PELQ_OFFSET_MAC + 5]);

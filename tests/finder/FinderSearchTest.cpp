@@ -16,17 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A search that is destroyed with the test, so no test leaks a worker thread.
-struct Search {
-  PelqHandle handle = PelqCreateSearch(0);
-  ~Search() { PelqDestroySearch(handle); }
-  void Start(FinderReceiver& receiver) {
-    const PelqWindow window = receiver.Window();
-    ASSERT_EQ(PelqSetNotifyWindow(handle, &window, 1174), 0);
-    ASSERT_EQ(PelqStartSearch(handle, 1), 0);
-  }
-};
-
 uint16_t PortOf(const CameraBytes& record) {
   return static_cast<uint16_t>(record[PELQ_OFFSET_PORT] | record[PELQ_OFFSET_PORT + 1] << 8);
 }

@@ -9,6 +9,9 @@
 
 namespace sonvelle::test {
 
+const std::string kAgentLine = "User-Agent: Mozilla/4.0 (compatible; )\r\n";
+const std::string kOk = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+
 struct EngineCall {
   explicit EngineCall(QString u) : url(std::move(u)) {}
 

@@ -10,11 +10,11 @@ namespace {
 
 using sonvelle::test::EngineCall;
 using sonvelle::test::EngineRun;
+using sonvelle::test::kAgentLine;
+using sonvelle::test::kOk;
 using sonvelle::test::RawPeer;
 using sonvelle::test::TinyProxy;
 
-const std::string kOk = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
-const std::string kAgentLine = "User-Agent: Mozilla/4.0 (compatible; )\r\n";
 
 enum class Way { Direct, ViaProxy };
 

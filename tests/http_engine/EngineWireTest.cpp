@@ -12,11 +12,11 @@ namespace {
 
 using sonvelle::test::EngineCall;
 using sonvelle::test::EngineRun;
+using sonvelle::test::kAgentLine;
+using sonvelle::test::kOk;
 using sonvelle::test::RawPeer;
 using sonvelle::test::WithPort;
 
-const std::string kAgentLine = "User-Agent: Mozilla/4.0 (compatible; )\r\n";
-const std::string kOk = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
 
 struct WireCase {
   const char* name;
