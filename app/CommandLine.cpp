@@ -9,17 +9,18 @@
 namespace {
 
 void PrintHelp(std::FILE* out) {
-  std::fprintf(out,
-               "usage: sonvelle [--version] [--help]\n"
-               "Finds network cameras with SD card and loudspeaker on the local network, logs in,\n"
-               "uploads MP3 files into their five music slots and plays them, in a window.\n"
-               "Options of the Qt toolkit (e.g. -platform NAME) are accepted too.\n\n"
-               "  --version  print the version and exit\n"
-               "  --help     this text\n\n"
-               "environment:\n"
-               "  SONVELLE_DISCOVERY_PORT   UDP port of the search (when cameras were moved from the default)\n"
-               "  SONVELLE_DISCOVERY_ADDRS  comma-separated IPv4 addresses to probe instead of the broadcasts\n"
-               "  SONVELLE_REGISTRY_FILE    settings file instead of ~/.config/sonvelle/registry\n");
+  std::fprintf(
+      out,
+      "usage: sonvelle [--version] [--help]\n"
+      "Finds network cameras with SD card and loudspeaker on the local network, logs in,\n"
+      "uploads MP3 files into their five music slots and plays them, in a window.\n"
+      "Options of the Qt toolkit (e.g. -platform NAME) are accepted too.\n\n"
+      "  --version  print the version and exit\n"
+      "  --help     this text\n\n"
+      "environment:\n"
+      "  SONVELLE_DISCOVERY_PORT   UDP port of the search (default 41174)\n"
+      "  SONVELLE_DISCOVERY_ADDRS  comma-separated IPv4 addresses to probe, not the broadcasts\n"
+      "  SONVELLE_REGISTRY_FILE    settings file, not ~/.config/sonvelle/registry\n");
 }
 
 }  // namespace
