@@ -133,10 +133,10 @@ void PrintCamsimUsage(FILE* out) {
     std::fprintf(out, "  %-18s %s%s\n", f.name, takesValue ? "VALUE  " : "", f.help);
   }
   std::fprintf(out,
-               "  %-18s %s\n\nenvironment:\n"
+               "  %-18s %s\n  %-18s %s\n\nenvironment:\n"
                "  SONVELLE_DISCOVERY_PORT   UDP port for discovery probes (default %u)\n"
                "  SONVELLE_CAMSIM_PASSWORD  password the login check accepts, kept off the command line\n",
-               "--help", "this text", pelq::kDefaultDiscoveryPort);
+               "--version", "print the version and exit", "--help", "this text", pelq::kDefaultDiscoveryPort);
 }
 
 ParseResult ParseCamsimOptions(int argc, char** argv, CamsimOptions* o, std::string* error) {
@@ -154,6 +154,7 @@ ParseResult ParseCamsimOptions(int argc, char** argv, CamsimOptions* o, std::str
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return ParseResult::kHelp;
+    if (arg == "--version") return ParseResult::kVersion;
     std::string value;
     bool inlineValue = false;
     if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {

@@ -24,7 +24,7 @@ struct CamsimOptions {
   uint16_t discoveryPort = 0;
 };
 
-enum class ParseResult { kRun, kHelp, kError };
+enum class ParseResult { kRun, kHelp, kVersion, kError };
 
 // Reads argv and the environment (SONVELLE_DISCOVERY_PORT, SONVELLE_CAMSIM_PASSWORD).
 ParseResult ParseCamsimOptions(int argc, char** argv, CamsimOptions* options, std::string* error);

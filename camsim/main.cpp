@@ -14,6 +14,7 @@
 #include "camsim/CamsimOptions.h"
 #include "camsim/DiscoveryResponder.h"
 #include "camsim/SimCamera.h"
+#include "res/ProgramVersion.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   std::string error;
   switch (camsim::ParseCamsimOptions(argc, argv, &options, &error)) {
     case camsim::ParseResult::kHelp: camsim::PrintCamsimUsage(stdout); return 0;
+    case camsim::ParseResult::kVersion: res::PrintProgramVersion(stdout, "sonvelle-camsim"); return 0;
     case camsim::ParseResult::kError: std::fprintf(stderr, "sonvelle-camsim: %s\n", error.c_str()); return 2;
     case camsim::ParseResult::kRun: break;
   }

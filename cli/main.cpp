@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/Commands.h"
+#include "res/ProgramVersion.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ constexpr Command kCommands[] = {
 };
 
 void PrintUsage(FILE* out) {
-  std::fprintf(out, "usage: sonvelle-cli COMMAND [options]   (sonvelle-cli COMMAND --help for its options)\n\ncommands:\n");
+  std::fprintf(out, "usage: sonvelle-cli COMMAND [options]   (sonvelle-cli COMMAND --help for its options)\n"
+                    "       sonvelle-cli --version\n\ncommands:\n");
   for (const Command& c : kCommands) std::fprintf(out, "  %-9s %s\n", c.name, c.summary);
 }
 
@@ -35,6 +37,10 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
       std::strcmp(argv[1], "help") == 0) {
     PrintUsage(stdout);
+    return 0;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    res::PrintProgramVersion(stdout, "sonvelle-cli");
     return 0;
   }
   for (const Command& c : kCommands) {

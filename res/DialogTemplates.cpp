@@ -3,6 +3,7 @@
 
 #include "platform/ui/DialogTemplate.h"
 #include "res/ResourceIds.h"
+#include "res/Version.h"
 
 namespace platform::ui {
 namespace {
@@ -17,6 +18,7 @@ constexpr uint32_t kHiddenEdit = CsBorder | CsTabStop | CsAutoHScroll;
 constexpr ControlTemplate kAbout[] = {
     {kNoControlId, ControlKind::Icon, "", 11, 17, 20, 20, kShown},
     {kNoControlId, ControlKind::Static, "Sonvelle Version 1.0", 40, 10, 119, 8, kShown | CsNoPrefix},
+    {kNoControlId, ControlKind::Static, SONVELLE_COPYRIGHT, 40, 26, 188, 8, kShown | CsNoPrefix},
     {1, ControlKind::DefPushButton, "OK", 178, 7, 50, 16, kButton},
 };
 

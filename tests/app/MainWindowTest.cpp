@@ -176,14 +176,16 @@ TEST_F(MainWindowTest, TheWindowMenuEndsWithTheAboutEntry) {
 
 TEST_F(MainWindowTest, SystemCommandsSixteenToThirtyOneOpenTheAboutBox) {
   int opened = 0;
-  QString title, text;
+  QString title;
+  QStringList texts;
   ModalWatcher watcher([&](QWidget* w) {
     auto* about = dynamic_cast<CAboutDlg*>(w);
     if (!about || about->IsEnded()) return;
     ++opened;
     title = about->windowTitle();
+    texts.clear();
     for (QLabel* label : about->findChildren<QLabel*>())
-      if (!label->text().isEmpty()) text = label->text();
+      if (!label->text().isEmpty()) texts.append(label->text());
     QTest::keyClick(about, Qt::Key_Escape);
   });
   const struct {
@@ -196,7 +198,8 @@ TEST_F(MainWindowTest, SystemCommandsSixteenToThirtyOneOpenTheAboutBox) {
     EXPECT_EQ(opened - before, c.opens) << c.id;
   }
   EXPECT_EQ(title, QStringLiteral("About Sonvelle"));
-  EXPECT_EQ(text, QStringLiteral("Sonvelle Version 1.0"));
+  EXPECT_EQ(texts, QStringList({QStringLiteral("Sonvelle Version 1.0"),
+                                 QStringLiteral("Copyright (C) 2026 The Sonvelle developers")}));
   EXPECT_FALSE(m_dlg->IsEnded());
   // The menu item reaches the same handler.
   m_dlg->SystemMenu()->actions().last()->trigger();
