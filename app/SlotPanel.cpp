@@ -47,8 +47,8 @@ void CSonvelleDlg::OnUploadSlot(int slot) {
   m_jobSlots.clear();
   m_jobPaths.clear();
   CWaitCursor wait;
-  m_cameraHost = GetDlgItemText(kIpEdit);
-  m_cameraPort = GetDlgItemInt(kPortEdit, nullptr, true);
+  m_cameraHost = GetDlgItemText(res::mainwindow::kIpEdit);
+  m_cameraPort = GetDlgItemInt(res::mainwindow::kPortEdit, nullptr, true);
   m_currentPath = GetDlgItemText(row->pathEdit);
   m_jobSlots.append(static_cast<uint32_t>(slot));
   m_jobPaths.append(m_currentPath);
@@ -59,8 +59,8 @@ void CSonvelleDlg::OnUploadAll() {
   m_jobSlots.clear();
   m_jobPaths.clear();
   CWaitCursor wait;
-  m_cameraHost = GetDlgItemText(kIpEdit);
-  m_cameraPort = GetDlgItemInt(kPortEdit, nullptr, true);
+  m_cameraHost = GetDlgItemText(res::mainwindow::kIpEdit);
+  m_cameraPort = GetDlgItemInt(res::mainwindow::kPortEdit, nullptr, true);
   for (const SlotControls& row : kSlotTable) {
     const QString path = GetDlgItemText(row.pathEdit);
     if (path.isEmpty()) continue;

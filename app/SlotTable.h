@@ -1,7 +1,11 @@
 #pragma once
-// The slot table: for each music slot, the controls of its row on template
-// 102. Play buttons do not follow slot order (slot 2 is 1025, slot 3 is 1024).
+// The slot table: for each music slot, the controls of its row on the main
+// window's template.
 #include <cstdint>
+#include <iterator>
+
+#include "music/MusicSlots.h"
+#include "res/ResourceIds.h"
 
 struct SlotControls {
   int slot;
@@ -12,16 +16,20 @@ struct SlotControls {
 };
 
 inline constexpr SlotControls kSlotTable[] = {
-    {1, 1008, 1013, 1014, 1023},
-    {2, 1009, 1015, 1016, 1025},
-    {3, 1010, 1017, 1018, 1024},
-    {4, 1011, 1019, 1020, 1026},
-    {5, 1012, 1021, 1022, 1027},
+    {1, res::mainwindow::kPathEdit1, res::mainwindow::kChooseButton1, res::mainwindow::kUploadButton1,
+     res::mainwindow::kPlayButton1},
+    {2, res::mainwindow::kPathEdit2, res::mainwindow::kChooseButton2, res::mainwindow::kUploadButton2,
+     res::mainwindow::kPlayButton2},
+    {3, res::mainwindow::kPathEdit3, res::mainwindow::kChooseButton3, res::mainwindow::kUploadButton3,
+     res::mainwindow::kPlayButton3},
+    {4, res::mainwindow::kPathEdit4, res::mainwindow::kChooseButton4, res::mainwindow::kUploadButton4,
+     res::mainwindow::kPlayButton4},
+    {5, res::mainwindow::kPathEdit5, res::mainwindow::kChooseButton5, res::mainwindow::kUploadButton5,
+     res::mainwindow::kPlayButton5},
 };
+static_assert(std::size(kSlotTable) == size_t{kSlotCount});
 
-inline constexpr int kSlotCount = 5;
-
-// The row of a slot; null outside 1 to 5.
+// The row of a slot; null outside 1 to kSlotCount.
 inline const SlotControls* SlotRow(int64_t slot) {
   return slot >= 1 && slot <= kSlotCount ? &kSlotTable[slot - 1] : nullptr;
 }

@@ -8,6 +8,7 @@
 #include "app/SonvelleDlg.h"
 #include "platform/ui/DialogSeam.h"
 #include "res/AppIcon.h"
+#include "res/DialogTemplates.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 
@@ -19,6 +20,7 @@ bool SocketsAvailable() {
 }
 
 bool CSonvelleApp::InitInstance() {
+  platform::ui::SetDialogTemplates(res::DialogTemplates());
   QApplication::setWindowIcon(res::AppIcon());
   if (!SocketsAvailable()) {
     platform::ui::AppMessageBox(res::LoadString(res::kSocketsFailedString));

@@ -13,13 +13,6 @@
 
 using namespace platform::ui;
 
-namespace {
-
-constexpr int kBackButton = 1028;
-constexpr int kUploadAllButton = 1032;
-
-}  // namespace
-
 CSonvelleDlg::CSonvelleDlg()
     : CDialog(res::kMainTemplate),
       m_hIcon(res::AppIcon()),
@@ -65,8 +58,8 @@ void CSonvelleDlg::ShowSlotPanel(bool show) {
   for (const SlotControls& row : kSlotTable) ShowDlgItem(row.chooseButton, show);
   for (const SlotControls& row : kSlotTable) ShowDlgItem(row.uploadButton, show);
   for (const SlotControls& row : kSlotTable) ShowDlgItem(row.playButton, show);
-  ShowDlgItem(kBackButton, show);
-  ShowDlgItem(kUploadAllButton, show);
+  ShowDlgItem(res::mainwindow::kBackButton, show);
+  ShowDlgItem(res::mainwindow::kUploadAllButton, show);
 }
 
 intptr_t CSonvelleDlg::OnPageDone(uintptr_t, intptr_t lParam) {
@@ -75,8 +68,8 @@ intptr_t CSonvelleDlg::OnPageDone(uintptr_t, intptr_t lParam) {
     return 0;
   }
   if (!m_searchPage) return 0;
-  SetDlgItemText(kIpEdit, m_searchPage->m_ipAddress);
-  SetDlgItemInt(kPortEdit, m_searchPage->m_httpPort, true);
+  SetDlgItemText(res::mainwindow::kIpEdit, m_searchPage->m_ipAddress);
+  SetDlgItemInt(res::mainwindow::kPortEdit, m_searchPage->m_httpPort, true);
   m_model = m_searchPage->m_modelName;
   m_firmware = m_searchPage->m_firmwareVersion;
   ShowSlotPanel(true);
@@ -89,11 +82,11 @@ void CSonvelleDlg::OnBack() {
 }
 
 bool CSonvelleDlg::OnCommand(int id) {
-  if (id == kBackButton) {
+  if (id == res::mainwindow::kBackButton) {
     OnBack();
     return true;
   }
-  if (id == kUploadAllButton) {
+  if (id == res::mainwindow::kUploadAllButton) {
     OnUploadAll();
     return true;
   }

@@ -73,9 +73,5 @@ class CSonvelleDlg : public platform::ui::CDialog, public CUploadHost {
   void OnSysCommand(uint32_t id, intptr_t lParam) override;
 
  private:
-  // The hidden edits that hold the chosen camera's address between the pages.
-  static constexpr int kIpEdit = 1002;
-  static constexpr int kPortEdit = 1007;
-
   void RunUploadDialog();
 };

@@ -10,17 +10,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "music/MusicSlots.h"
+
 namespace camsim {
 
 std::string SlotFileName(int slot) {
-  if (slot < 1 || slot > 5) return {};
+  if (slot < 1 || slot > kSlotCount) return {};
   char name[16];
   std::snprintf(name, sizeof name, "%02d.mp3", slot);
   return name;
 }
 
 int SlotFromFileName(const std::string& name) {
-  for (int slot = 1; slot <= 5; ++slot)
+  for (int slot = 1; slot <= kSlotCount; ++slot)
     if (name == SlotFileName(slot)) return slot;
   return 0;
 }

@@ -99,12 +99,6 @@ bool CheckTexts(const CamsimOptions& o, std::string* error) {
 
 }  // namespace
 
-std::string MacText(const uint8_t mac[6]) {
-  char text[13];
-  std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-  return text;
-}
-
 bool ParseMac(const std::string& text, uint8_t mac[6]) {
   uint8_t parsed[6];
   size_t at = 0;

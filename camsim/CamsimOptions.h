@@ -30,8 +30,6 @@ enum class ParseResult { kRun, kHelp, kVersion, kError };
 ParseResult ParseCamsimOptions(int argc, char** argv, CamsimOptions* options, std::string* error);
 void PrintCamsimUsage(FILE* out);
 
-// Twelve upper-case hex digits, the form the desktop program shows.
-std::string MacText(const uint8_t mac[6]);
 // Accepts twelve hex digits, optionally separated by ':' or '-' between octets.
 bool ParseMac(const std::string& text, uint8_t mac[6]);
 

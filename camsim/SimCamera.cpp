@@ -12,6 +12,7 @@
 
 #include "camsim/JsonText.h"
 #include "camsim/MultipartForm.h"
+#include "finder/RecordFields.h"
 
 namespace camsim {
 namespace {
@@ -271,7 +272,7 @@ void SimCamera::OnStatus(const httplib::Request&, httplib::Response& res) {
   json.Key("model").String(m_identity.model);
   json.Key("vendor").String(m_identity.vendor);
   json.Key("firmware").String(m_identity.firmware);
-  json.Key("mac").String(MacText(m_identity.mac));
+  json.Key("mac").String(pelq::MacText(m_identity.mac));
   json.Key("port").Number(m_port);
   json.Key("storage").String(m_storage.Dir());
   json.Key("files").Open('[');

@@ -14,6 +14,7 @@
 #include "camsim/CamsimOptions.h"
 #include "camsim/DiscoveryResponder.h"
 #include "camsim/SimCamera.h"
+#include "finder/RecordFields.h"
 #include "res/ProgramVersion.h"
 
 namespace {
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
     responder.Start();
     for (auto& camera : cameras)
       std::printf("listening %s:%u name=%s mac=%s storage=%s\n", options.bind.c_str(), camera->Port(),
-                  camera->Identity().name.c_str(), camsim::MacText(camera->Identity().mac).c_str(),
+                  camera->Identity().name.c_str(), pelq::MacText(camera->Identity().mac).c_str(),
                   camera->Storage().Dir().c_str());
     std::printf("ready\n");
     std::fflush(stdout);

@@ -15,13 +15,13 @@
 
 #include "cli/Commands.h"
 #include "discovery/CameraFilter.h"
-#include "discovery/CameraRecord.h"
+#include "discovery/CameraRecordReader.h"
+#include "discovery/FinderMessage.h"
 #include "finder/PelqFinder.h"
 #include "platform/text.h"
 
 namespace {
 
-constexpr uint32_t kNotifyMessage = 1174;
 // The library ends a search on its own well before this; it only guards against a lost end.
 constexpr auto kSearchLimit = std::chrono::seconds(10);
 
@@ -62,7 +62,7 @@ void PrintJson(const Row& row) {
 
 intptr_t OnNotify(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   auto* run = static_cast<DiscoverRun*>(context);
-  if (message != kNotifyMessage) return 0;
+  if (message != WM_FINDER_NOTIFY) return 0;
   if (wParam == FINDER_NOTIFY_DONE) {
     run->done = true;
   } else if (wParam == FINDER_NOTIFY_CAMERA && lParam != 0) {
@@ -131,7 +131,7 @@ int RunDiscover(int argc, char** argv) {
     return 1;
   }
   const PelqWindow target{&run, PostTask, OnNotify};
-  bool ok = PelqSetNotifyWindow(search, &target, kNotifyMessage) == 0 && PelqStartSearch(search, 1) == 0;
+  bool ok = PelqSetNotifyWindow(search, &target, WM_FINDER_NOTIFY) == 0 && PelqStartSearch(search, 1) == 0;
   const auto end = std::chrono::steady_clock::now() + kSearchLimit;
   while (ok && !run.done) {
     std::unique_lock lock(run.queue.mutex);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "music/MusicSlots.h"
+
 namespace {
 
 enum OptionId { kCamera, kSlot, kModel, kFirmware, kForce, kTimeLimit, kHelp };
@@ -30,7 +32,6 @@ constexpr OptionSpec kOptions[] = {
     {kHelp, "-h", false, kAll},
 };
 
-constexpr uint32_t kSlotCount = 5;
 constexpr int kMaxTimeLimitSeconds = 86400;
 
 struct Usage {
@@ -63,7 +64,7 @@ const OptionSpec* FindOption(const char* arg) {
 bool ParseSlot(const QString& text, uint32_t* slot, QString* error) {
   bool ok = false;
   const uint value = text.toUInt(&ok, 10);
-  if (!ok || text.startsWith(u'+') || value < 1 || value > kSlotCount) {
+  if (!ok || text.startsWith(u'+') || value < 1 || value > uint(kSlotCount)) {
     *error = QStringLiteral("slot '%1' is not a number from 1 to %2").arg(text).arg(kSlotCount);
     return false;
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "cli/CameraAddress.h"
+#include "music/ConnectionSettings.h"
 
 enum class MusicCommand { Upload, List, Play, Stop };
 
@@ -19,7 +20,7 @@ struct MusicOptions {
   QString model;
   QString firmware;
   bool force = false;
-  int32_t timeLimitMs = 300000;
+  int32_t timeLimitMs = kDefaultTimeoutMs;
 };
 
 // argv[0] is the command's name. False, with a reason, on a usage error.

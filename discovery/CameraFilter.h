@@ -1,7 +1,7 @@
 #pragma once
 // Which cameras the search page lists: the accepted vendor and models, compared
 // as raw bytes of the record (terminating NUL included, case significant).
-#include "discovery/CameraRecord.h"
+#include "discovery/CameraRecordReader.h"
 
 namespace discovery {
 

@@ -14,9 +14,6 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int kIdUserName = 1000;
-constexpr int kIdPassword = 1001;
-
 // An 8-bit copy of a credential, overwritten when it goes out of scope.
 class SecretText {
  public:
@@ -51,14 +48,14 @@ void CDlgLogin::OnCancel() {
 }
 
 void CDlgLogin::OnLoginOk() {
-  const QString userName = GetDlgItemText(kIdUserName);
+  const QString userName = GetDlgItemText(res::login::kUserNameEdit);
   if (userName.isEmpty()) {
     MessageBox(this, QStringLiteral("Please input the user name!"), QStringLiteral("Warning"), MB_OK);
     return;
   }
   int32_t refused = 1;
   {
-    const SecretText password(GetDlgItemText(kIdPassword));
+    const SecretText password(GetDlgItemText(res::login::kPasswordEdit));
     const SecretText user(userName);
     // The check waits on the camera for at most the library's own time limit.
     CWaitCursor wait;
@@ -75,6 +72,6 @@ void CDlgLogin::OnLoginOk() {
 
 void CDlgLogin::ForgetTypedText() {
   // Setting the text also drops the edits' undo history, which would still hold it.
-  SetDlgItemText(kIdUserName, QString());
-  SetDlgItemText(kIdPassword, QString());
+  SetDlgItemText(res::login::kUserNameEdit, QString());
+  SetDlgItemText(res::login::kPasswordEdit, QString());
 }

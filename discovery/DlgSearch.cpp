@@ -6,8 +6,9 @@
 #include <array>
 
 #include "discovery/CameraFilter.h"
-#include "discovery/CameraRecord.h"
+#include "discovery/CameraRecordReader.h"
 #include "discovery/DlgLogin.h"
+#include "discovery/FinderMessage.h"
 #include "discovery/ReportListStyle.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/WaitCursor.h"
@@ -16,9 +17,6 @@
 using namespace platform::ui;
 
 namespace {
-
-constexpr int kIdRescan = 1014;
-constexpr int kIdCameraList = 1015;
 
 struct ListColumn {
   const char* header;
@@ -47,7 +45,7 @@ CDlgSearch::~CDlgSearch() {
 
 bool CDlgSearch::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_cameraList = Item<QTreeWidget>(kIdCameraList);
+  m_cameraList = Item<QTreeWidget>(res::search::kCameraList);
   InitCameraList();
   OnRescan();
   return true;
@@ -77,7 +75,7 @@ bool CDlgSearch::OnCommand(int id) {
     case IDCANCEL:
       OnExit();
       return true;
-    case kIdRescan:
+    case res::search::kRescanButton:
       OnRescan();
       return true;
     default:
@@ -124,7 +122,7 @@ void CDlgSearch::OnRescan() {
     m_finder = nullptr;
     return;
   }
-  EnableDlgItem(kIdRescan, false);
+  EnableDlgItem(res::search::kRescanButton, false);
 }
 
 intptr_t CDlgSearch::OnFinderNotify(uintptr_t wParam, intptr_t lParam) {
@@ -139,7 +137,7 @@ void CDlgSearch::OnSearchEnded() {
   if (m_cameraList != nullptr && m_cameraList->topLevelItemCount() == 0)
     AppMessageBox(QStringLiteral("Camera not found!"), MB_OK);
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-  EnableDlgItem(kIdRescan, true);
+  EnableDlgItem(res::search::kRescanButton, true);
 }
 
 void CDlgSearch::OnCameraFound(const void* record) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "finder/PelqFinder.h"
+#include "finder/RecordFields.h"
 
 namespace pelq {
 namespace {
@@ -78,8 +79,9 @@ WireError DecodeProbe(const uint8_t* data, size_t size, uint32_t* nonce) {
 WireError EncodeReply(const Reply& reply, std::vector<uint8_t>* out) {
   out->clear();
   PutHeader(out, kKindReply, reply.nonce);
-  out->push_back(static_cast<uint8_t>(reply.httpPort));
-  out->push_back(static_cast<uint8_t>(reply.httpPort >> 8));
+  uint8_t port[2];
+  PutLe16(reply.httpPort, port);
+  out->insert(out->end(), port, port + 2);
   out->insert(out->end(), reply.mac, reply.mac + 6);
   const struct {
     uint8_t type;
@@ -102,7 +104,7 @@ WireError DecodeReply(const uint8_t* data, size_t size, Reply* out) {
   Reply reply;
   WireError error = CheckHeader(data, size, kReplyFixedSize, kKindReply, &reply.nonce);
   if (error != WireError::kNone) return error;
-  reply.httpPort = static_cast<uint16_t>(data[12] | data[13] << 8);
+  reply.httpPort = GetLe16(data + 12);
   if (reply.httpPort == 0) return WireError::kPort;
   std::memcpy(reply.mac, data + 14, 6);
   bool seen[256] = {};

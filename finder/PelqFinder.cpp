@@ -8,6 +8,7 @@
 #include <new>
 
 #include "finder/LoginCheck.h"
+#include "finder/RecordFields.h"
 #include "finder/SearchTypes.h"
 #include "finder/SearchWorker.h"
 
@@ -118,7 +119,7 @@ int32_t PelqCheckLogin(PelqHandle search, int32_t cameraIndex) {
     const pelq::CameraEntry& camera = search->cameras[static_cast<size_t>(cameraIndex)];
     if (!camera.loginSet) return pelq::kLoginRefused;
     ip = reinterpret_cast<const char*>(camera.record + PELQ_OFFSET_IP);
-    port = static_cast<uint16_t>(camera.record[PELQ_OFFSET_PORT] | camera.record[PELQ_OFFSET_PORT + 1] << 8);
+    port = pelq::GetLe16(camera.record + PELQ_OFFSET_PORT);
     user = camera.user;
     password = camera.password;
   }

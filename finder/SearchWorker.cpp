@@ -13,7 +13,7 @@
 #include <set>
 #include <utility>
 
-#include "finder/CameraRecord.h"
+#include "finder/CameraRecordWriter.h"
 #include "finder/DiscoveryWire.h"
 #include "finder/ProbeTargets.h"
 #include "finder/SearchTypes.h"

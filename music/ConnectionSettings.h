@@ -3,12 +3,15 @@
 #include <QString>
 #include <cstdint>
 
+// How long a camera request may take, in milliseconds, unless a caller says otherwise.
+inline constexpr int32_t kDefaultTimeoutMs = 300000;
+
 struct ConnectionSettings {
   QString m_cameraHost;
   int32_t m_cameraPort = 80;
   QString m_userName;
   QString m_password;
-  int32_t m_timeoutMs = 300000;
+  int32_t m_timeoutMs = kDefaultTimeoutMs;
   QString m_proxyHost;
   int32_t m_proxyPort = 8080;
   int32_t m_useProxy = 0;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kWaitTextId = 1030;
-
 // The wait text for m_tickCount modulo 3.
 constexpr const char* kWaitTexts[] = {
     "File uploading, please wait.",
@@ -83,7 +81,8 @@ void CDlgUpload::OnTimer(uint32_t id) {
   const bool ended = !m_workerStarted || platform::threads::WaitForSingleObject(
                                              m_hThread, 0) == platform::threads::WaitObject0;
   if (!ended) {
-    SetDlgItemText(kWaitTextId, QString::fromUtf8(kWaitTexts[m_tickCount % std::size(kWaitTexts)]));
+    SetDlgItemText(res::upload::kWaitText,
+                   QString::fromUtf8(kWaitTexts[m_tickCount % std::size(kWaitTexts)]));
     ++m_tickCount;
     return;
   }
@@ -120,8 +119,8 @@ bool CDlgUpload::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, 
 void CDlgUpload::ShowProgress(int index, int count, int permille) {
   if (count <= 0 || index < 0 || index >= count) return;
   m_lastCount = count;
-  SetDlgItemText(res::kUploadCountText, QStringLiteral("%1 of %2").arg(index + 1).arg(count));
-  if (auto* bar = Item<QProgressBar>(res::kUploadProgressBar)) {
+  SetDlgItemText(res::upload::kCountText, QStringLiteral("%1 of %2").arg(index + 1).arg(count));
+  if (auto* bar = Item<QProgressBar>(res::upload::kProgressBar)) {
     bar->setRange(0, count * 1000);
     bar->setValue(index * 1000 + std::clamp(permille, 0, 1000));
   }

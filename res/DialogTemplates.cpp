@@ -1,12 +1,17 @@
 // The program's dialog templates, in dialog units and in tab order.
+#include "res/DialogTemplates.h"
+
 #include <iterator>
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/WindowMessages.h"
 #include "res/ResourceIds.h"
 #include "res/Version.h"
 
-namespace platform::ui {
+namespace res {
 namespace {
+
+using namespace platform::ui;
+using namespace mainwindow;
 
 constexpr uint32_t kShown = CsVisible;
 constexpr uint32_t kButton = CsVisible | CsTabStop;
@@ -19,35 +24,35 @@ constexpr ControlTemplate kAbout[] = {
     {kNoControlId, ControlKind::Icon, "", 11, 17, 20, 20, kShown},
     {kNoControlId, ControlKind::Static, "Sonvelle Version 1.0", 40, 10, 119, 8, kShown | CsNoPrefix},
     {kNoControlId, ControlKind::Static, SONVELLE_COPYRIGHT, 40, 26, 188, 8, kShown | CsNoPrefix},
-    {1, ControlKind::DefPushButton, "OK", 178, 7, 50, 16, kButton},
+    {IDOK, ControlKind::DefPushButton, "OK", 178, 7, 50, 16, kButton},
 };
 
-// 102: the main window. Play buttons run 1023, 1025, 1024, 1026, 1027 in slot order.
+// 102: the main window.
 constexpr ControlTemplate kMain[] = {
-    {1013, ControlKind::PushButton, "+", 251, 23, 22, 14, kButton},
-    {1014, ControlKind::PushButton, "\u25B3", 276, 23, 22, 14, kButtonOff},
-    {1023, ControlKind::PushButton, "Play", 302, 23, 22, 14, kButtonOff},
-    {1015, ControlKind::PushButton, "+", 251, 41, 22, 14, kButton},
-    {1016, ControlKind::PushButton, "\u25B3", 276, 41, 22, 14, kButtonOff},
-    {1025, ControlKind::PushButton, "Play", 302, 41, 22, 14, kButtonOff},
-    {1017, ControlKind::PushButton, "+", 251, 58, 22, 14, kButton},
-    {1018, ControlKind::PushButton, "\u25B3", 276, 58, 22, 14, kButtonOff},
-    {1024, ControlKind::PushButton, "Play", 302, 58, 22, 14, kButtonOff},
-    {1019, ControlKind::PushButton, "+", 251, 75, 22, 14, kButton},
-    {1020, ControlKind::PushButton, "\u25B3", 276, 75, 22, 14, kButtonOff},
-    {1026, ControlKind::PushButton, "Play", 302, 75, 22, 14, kButtonOff},
-    {1021, ControlKind::PushButton, "+", 251, 93, 22, 14, kButton},
-    {1022, ControlKind::PushButton, "\u25B3", 276, 93, 22, 14, kButtonOff},
-    {1027, ControlKind::PushButton, "Play", 302, 93, 22, 14, kButtonOff},
-    {1, ControlKind::PushButton, "OK", 152, 112, 50, 14, CsTabStop},
-    {1028, ControlKind::PushButton, "Back", 218, 114, 50, 14, kButton},
-    {1008, ControlKind::Edit, "", 30, 23, 219, 14, kPathEdit},
-    {1009, ControlKind::Edit, "", 30, 40, 219, 14, kPathEdit},
-    {1010, ControlKind::Edit, "", 30, 58, 219, 14, kPathEdit},
-    {1011, ControlKind::Edit, "", 30, 74, 219, 14, kPathEdit},
-    {1012, ControlKind::Edit, "", 30, 93, 219, 14, kPathEdit},
-    {1002, ControlKind::Edit, "", 90, 82, 50, 14, kHiddenEdit},
-    {1007, ControlKind::Edit, "", 171, 87, 50, 14, kHiddenEdit},
+    {kChooseButton1, ControlKind::PushButton, "+", 251, 23, 22, 14, kButton},
+    {kUploadButton1, ControlKind::PushButton, "\u25B3", 276, 23, 22, 14, kButtonOff},
+    {kPlayButton1, ControlKind::PushButton, "Play", 302, 23, 22, 14, kButtonOff},
+    {kChooseButton2, ControlKind::PushButton, "+", 251, 41, 22, 14, kButton},
+    {kUploadButton2, ControlKind::PushButton, "\u25B3", 276, 41, 22, 14, kButtonOff},
+    {kPlayButton2, ControlKind::PushButton, "Play", 302, 41, 22, 14, kButtonOff},
+    {kChooseButton3, ControlKind::PushButton, "+", 251, 58, 22, 14, kButton},
+    {kUploadButton3, ControlKind::PushButton, "\u25B3", 276, 58, 22, 14, kButtonOff},
+    {kPlayButton3, ControlKind::PushButton, "Play", 302, 58, 22, 14, kButtonOff},
+    {kChooseButton4, ControlKind::PushButton, "+", 251, 75, 22, 14, kButton},
+    {kUploadButton4, ControlKind::PushButton, "\u25B3", 276, 75, 22, 14, kButtonOff},
+    {kPlayButton4, ControlKind::PushButton, "Play", 302, 75, 22, 14, kButtonOff},
+    {kChooseButton5, ControlKind::PushButton, "+", 251, 93, 22, 14, kButton},
+    {kUploadButton5, ControlKind::PushButton, "\u25B3", 276, 93, 22, 14, kButtonOff},
+    {kPlayButton5, ControlKind::PushButton, "Play", 302, 93, 22, 14, kButtonOff},
+    {IDOK, ControlKind::PushButton, "OK", 152, 112, 50, 14, CsTabStop},
+    {kBackButton, ControlKind::PushButton, "Back", 218, 114, 50, 14, kButton},
+    {kPathEdit1, ControlKind::Edit, "", 30, 23, 219, 14, kPathEdit},
+    {kPathEdit2, ControlKind::Edit, "", 30, 40, 219, 14, kPathEdit},
+    {kPathEdit3, ControlKind::Edit, "", 30, 58, 219, 14, kPathEdit},
+    {kPathEdit4, ControlKind::Edit, "", 30, 74, 219, 14, kPathEdit},
+    {kPathEdit5, ControlKind::Edit, "", 30, 93, 219, 14, kPathEdit},
+    {kIpEdit, ControlKind::Edit, "", 90, 82, 50, 14, kHiddenEdit},
+    {kPortEdit, ControlKind::Edit, "", 171, 87, 50, 14, kHiddenEdit},
     {kNoControlId, ControlKind::Static, "01", 14, 26, 16, 10, kShown},
     {kNoControlId, ControlKind::Static, "02", 14, 43, 16, 10, kShown},
     {kNoControlId, ControlKind::Static, "03", 14, 61, 16, 10, kShown},
@@ -56,32 +61,34 @@ constexpr ControlTemplate kMain[] = {
     {kNoControlId, ControlKind::Static,
      "Note: Currently only mp3 format audio files less than 10MB in size are supported.", 47, 9,
      237, 8, kShown},
-    {1032, ControlKind::PushButton, "Upload", 274, 114, 50, 14, CsTabStop},
+    {kUploadAllButton, ControlKind::PushButton, "Upload", 274, 114, 50, 14, CsTabStop},
 };
 
 // 129: the upload progress dialog. The bar and the count line are ours,
 // below and above the wait text.
 constexpr ControlTemplate kUpload[] = {
-    {1030, ControlKind::Static, "File uploading, please wait...", 49, 27, 108, 8, kShown},
-    {res::kUploadCountText, ControlKind::Static, "", 49, 12, 108, 8, kShown | CsNoPrefix},
-    {res::kUploadProgressBar, ControlKind::ProgressBar, "", 18, 42, 150, 8, kShown},
+    {upload::kWaitText, ControlKind::Static, "File uploading, please wait...", 49, 27, 108, 8, kShown},
+    {upload::kCountText, ControlKind::Static, "", 49, 12, 108, 8, kShown | CsNoPrefix},
+    {upload::kProgressBar, ControlKind::ProgressBar, "", 18, 42, 150, 8, kShown},
 };
 
 // 130: the search page, a child over the main window's client area.
 constexpr ControlTemplate kSearch[] = {
-    {1, ControlKind::DefPushButton, "Next", 274, 112, 50, 14, kButton},
-    {1014, ControlKind::PushButton, "Rescan", 218, 112, 50, 14, kButton},
-    {2, ControlKind::PushButton, "Exit", 7, 112, 50, 14, kButton},
-    {1015, ControlKind::ListView, "", 7, 7, 317, 100, kShown | CsReportView | CsBorder | CsTabStop},
+    {IDOK, ControlKind::DefPushButton, "Next", 274, 112, 50, 14, kButton},
+    {search::kRescanButton, ControlKind::PushButton, "Rescan", 218, 112, 50, 14, kButton},
+    {IDCANCEL, ControlKind::PushButton, "Exit", 7, 112, 50, 14, kButton},
+    {search::kCameraList, ControlKind::ListView, "", 7, 7, 317, 100,
+     kShown | CsReportView | CsBorder | CsTabStop},
 };
 
 // 131: the login dialog.
 constexpr ControlTemplate kLogin[] = {
-    {1000, ControlKind::Edit, "", 60, 18, 108, 14, kShown | CsBorder | CsTabStop | CsAutoHScroll},
-    {1001, ControlKind::Edit, "", 60, 36, 108, 14,
+    {login::kUserNameEdit, ControlKind::Edit, "", 60, 18, 108, 14,
+     kShown | CsBorder | CsTabStop | CsAutoHScroll},
+    {login::kPasswordEdit, ControlKind::Edit, "", 60, 36, 108, 14,
      kShown | CsBorder | CsTabStop | CsAutoHScroll | CsPassword},
-    {1, ControlKind::DefPushButton, "OK", 102, 72, 50, 14, kButton},
-    {2, ControlKind::PushButton, "Cancel", 35, 72, 50, 14, kButton},
+    {IDOK, ControlKind::DefPushButton, "OK", 102, 72, 50, 14, kButton},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 35, 72, 50, 14, kButton},
     {kNoControlId, ControlKind::Static, "Username", 21, 21, 33, 8, kShown},
     {kNoControlId, ControlKind::Static, "Password", 21, 40, 31, 8, kShown},
 };
@@ -89,24 +96,19 @@ constexpr ControlTemplate kLogin[] = {
 constexpr const char* kDialogFont = "Microsoft Sans Serif";
 
 constexpr DialogTemplate kTemplates[] = {
-    {100, "About Sonvelle", 0, 0, 235, 55, "MS Shell Dlg", 8, DsCaption | DsSysMenu | DsModalFrame,
+    {kAboutTemplate, "About Sonvelle", 0, 0, 235, 55, "MS Shell Dlg", 8, DsCaption | DsSysMenu | DsModalFrame,
      kAbout, int(std::size(kAbout))},
-    {102, "Sonvelle", 0, 0, 331, 133, kDialogFont, 10,
+    {kMainTemplate, "Sonvelle", 0, 0, 331, 133, kDialogFont, 10,
      DsCaption | DsSysMenu | DsMinimizeBox | DsModalFrame | DsVisible | DsAppWindow, kMain,
      int(std::size(kMain))},
-    {129, "", 0, 0, 186, 61, kDialogFont, 10, DsModalFrame, kUpload, int(std::size(kUpload))},
-    {130, "", 0, 0, 331, 133, kDialogFont, 10, DsChild, kSearch, int(std::size(kSearch))},
-    {131, "Login", 0, 0, 186, 93, kDialogFont, 10, DsCaption | DsSysMenu | DsModalFrame, kLogin,
+    {kUploadTemplate, "", 0, 0, 186, 61, kDialogFont, 10, DsModalFrame, kUpload, int(std::size(kUpload))},
+    {kSearchTemplate, "", 0, 0, 331, 133, kDialogFont, 10, DsChild, kSearch, int(std::size(kSearch))},
+    {kLoginTemplate, "Login", 0, 0, 186, 93, kDialogFont, 10, DsCaption | DsSysMenu | DsModalFrame, kLogin,
      int(std::size(kLogin))},
 };
 
 }  // namespace
 
-const DialogTemplate* FindDialogTemplate(int id) {
-  for (const DialogTemplate& t : kTemplates) {
-    if (t.id == id) return &t;
-  }
-  return nullptr;
-}
+std::span<const DialogTemplate> DialogTemplates() { return kTemplates; }
 
-}  // namespace platform::ui
+}  // namespace res

@@ -1,5 +1,9 @@
 #pragma once
 // Numbers of the program's resources and of the controls we add to them.
+// Control numbers are per template: 1014 and 1015 are buttons of the main
+// window but the Rescan button and the camera list of the search page. A
+// control the code never looks up keeps its number in the template alone;
+// IDOK and IDCANCEL come from the dialog layer.
 
 namespace res {
 
@@ -14,8 +18,53 @@ constexpr int kSocketsFailedString = 103;  // "Windows sockets initialization fa
 
 constexpr int kAppIcon = 128;
 
-// The byte-count progress of the upload dialog.
-constexpr int kUploadCountText = 1036;
-constexpr int kUploadProgressBar = 1037;
+// Template 102, the main window: the five slot rows, then the page's own controls.
+namespace mainwindow {
+constexpr int kPathEdit1 = 1008;
+constexpr int kPathEdit2 = 1009;
+constexpr int kPathEdit3 = 1010;
+constexpr int kPathEdit4 = 1011;
+constexpr int kPathEdit5 = 1012;
+constexpr int kChooseButton1 = 1013;  // "+"
+constexpr int kChooseButton2 = 1015;
+constexpr int kChooseButton3 = 1017;
+constexpr int kChooseButton4 = 1019;
+constexpr int kChooseButton5 = 1021;
+constexpr int kUploadButton1 = 1014;  // "△"
+constexpr int kUploadButton2 = 1016;
+constexpr int kUploadButton3 = 1018;
+constexpr int kUploadButton4 = 1020;
+constexpr int kUploadButton5 = 1022;
+// Play buttons do not follow slot order: slot 2 is 1025, slot 3 is 1024.
+constexpr int kPlayButton1 = 1023;
+constexpr int kPlayButton2 = 1025;
+constexpr int kPlayButton3 = 1024;
+constexpr int kPlayButton4 = 1026;
+constexpr int kPlayButton5 = 1027;
+constexpr int kBackButton = 1028;
+constexpr int kUploadAllButton = 1032;
+// Hidden edits that carry the chosen camera's address and HTTP port.
+constexpr int kIpEdit = 1002;
+constexpr int kPortEdit = 1007;
+}  // namespace mainwindow
+
+// Template 129, the upload progress dialog; the count line and the bar are ours.
+namespace upload {
+constexpr int kWaitText = 1030;
+constexpr int kCountText = 1036;
+constexpr int kProgressBar = 1037;
+}  // namespace upload
+
+// Template 130, the search page ("Next" is IDOK, "Exit" IDCANCEL).
+namespace search {
+constexpr int kRescanButton = 1014;
+constexpr int kCameraList = 1015;
+}  // namespace search
+
+// Template 131, the login dialog.
+namespace login {
+constexpr int kUserNameEdit = 1000;
+constexpr int kPasswordEdit = 1001;
+}  // namespace login
 
 }  // namespace res

@@ -1,5 +1,5 @@
 #pragma once
-// CDialog: a dialog built from a numbered template (res/), with controls
+// CDialog: a dialog built from a numbered template of the program, with controls
 // found by identifier, numbered messages, timers and modal runs.
 //
 // How to use it:

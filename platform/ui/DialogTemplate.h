@@ -1,8 +1,9 @@
 #pragma once
-// Dialog templates as data: a dialog and its controls in dialog units, the
-// way the resource folder (res/) tables them. The dialog layer turns one
-// into widgets; nothing here depends on a widget toolkit.
+// Dialog templates as data: a dialog and its controls in dialog units. The
+// program tables its own and hands them over at start-up; the dialog layer
+// turns one into widgets. Nothing here depends on a widget toolkit.
 #include <cstdint>
+#include <span>
 
 namespace platform::ui {
 
@@ -55,8 +56,11 @@ struct DialogTemplate {
   int controlCount;
 };
 
-// Looks a template up by its number; null when there is none. The tables
-// live in res/.
+// Hands over the table that dialogs are built from, once, before the first
+// dialog is built; the table must outlive every dialog. A later call replaces it.
+void SetDialogTemplates(std::span<const DialogTemplate> templates);
+
+// Looks a template up by its number in that table; null when there is none.
 const DialogTemplate* FindDialogTemplate(int id);
 
 }  // namespace platform::ui

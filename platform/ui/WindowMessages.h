@@ -13,8 +13,7 @@ constexpr uint32_t WM_TIMER = 0x0113;
 constexpr uint32_t WM_USER = 0x0400;
 
 // The program's own messages.
-constexpr uint32_t WM_PAGE_DONE = WM_USER + 101;     // 1125
-constexpr uint32_t WM_FINDER_NOTIFY = WM_USER + 150;  // 1174
+constexpr uint32_t WM_PAGE_DONE = WM_USER + 101;  // 1125
 
 // Command identifiers and dialog results.
 constexpr int IDOK = 1;

@@ -4,9 +4,22 @@
 #include <QTest>
 
 #include "app/SlotTable.h"
+#include "res/DialogTemplates.h"
 #include "tests/support/CamSimProcess.h"
 
 namespace testapp {
+namespace {
+
+// The program's own templates, handed over as the program does at start-up.
+class ProgramTemplates : public ::testing::Environment {
+ public:
+  void SetUp() override { SetDialogTemplates(res::DialogTemplates()); }
+};
+
+[[maybe_unused]] ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ProgramTemplates);
+
+}  // namespace
 
 void MainWindowTest::SetUp() {
   ASSERT_TRUE(m_dir.isValid());
@@ -31,7 +44,7 @@ void MainWindowTest::TearDown() {
 void MainWindowTest::ChooseCamera(const QString& ip, int port, const QString& model,
                                   const QString& firmware) {
   ASSERT_NE(m_dlg->m_searchPage, nullptr);
-  if (PanelShown()) Click(1028);  // back to the page first, as a user choosing again would
+  if (PanelShown()) Click(kBackButton);  // back to the page first, as a user choosing again would
   ASSERT_FALSE(PanelShown());
   m_dlg->m_searchPage->m_ipAddress = ip;
   m_dlg->m_searchPage->m_httpPort = port;
@@ -68,6 +81,6 @@ QStringList MainWindowTest::Messages() const {
   return texts;
 }
 
-bool MainWindowTest::PanelShown() const { return !m_dlg->GetDlgItem(1008)->isHidden(); }
+bool MainWindowTest::PanelShown() const { return !m_dlg->GetDlgItem(kPathEdit1)->isHidden(); }
 
 }  // namespace testapp

@@ -14,11 +14,13 @@
 #include "discovery/DlgSearch.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/WinApp.h"
+#include "res/ResourceIds.h"
 #include "tests/ui/QtAppEnvironment.h"
 
 namespace testapp {
 
 using namespace platform::ui;
+using namespace res::mainwindow;
 using testui::WaitUntil;
 
 // Calls look(widget) for every modal widget that comes up, every 10 ms, until stopped.

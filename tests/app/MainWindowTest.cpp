@@ -16,7 +16,7 @@ std::vector<int> PanelIds() {
   std::vector<int> ids;
   for (const SlotControls& row : kSlotTable)
     ids.insert(ids.end(), {row.pathEdit, row.chooseButton, row.uploadButton, row.playButton});
-  ids.insert(ids.end(), {1028, 1032});
+  ids.insert(ids.end(), {kBackButton, kUploadAllButton});
   return ids;
 }
 
@@ -36,7 +36,7 @@ TEST_F(MainWindowTest, StartsOnTheSearchPageWithThePanelHidden) {
   EXPECT_EQ(m_dlg->m_searchPage->parentWidget(), m_dlg.get());
   EXPECT_FALSE(m_dlg->m_searchPage->isHidden());
   for (int id : PanelIds()) EXPECT_TRUE(m_dlg->GetDlgItem(id)->isHidden()) << id;
-  for (int id : {1, 1002, 1007}) EXPECT_TRUE(m_dlg->GetDlgItem(id)->isHidden()) << id;
+  for (int id : {IDOK, kIpEdit, kPortEdit}) EXPECT_TRUE(m_dlg->GetDlgItem(id)->isHidden()) << id;
   EXPECT_EQ(ShownLabels(m_dlg.get()),
             (QStringList{"01", "02", "03", "04", "05", kNote}));
   // The labels and the note lie above the page.
@@ -73,18 +73,18 @@ TEST_F(MainWindowTest, FieldsStartWithTheirDefaults) {
 TEST_F(MainWindowTest, PageDoneZeroFillsTheHiddenEditsAndShowsThePanel) {
   ChooseCamera(QStringLiteral("192.0.2.7"), 8080, QStringLiteral("QVM-410T"),
                QStringLiteral("1.02"));
-  EXPECT_EQ(m_dlg->GetDlgItemText(1002), QStringLiteral("192.0.2.7"));
-  EXPECT_EQ(m_dlg->GetDlgItemText(1007), QStringLiteral("8080"));
+  EXPECT_EQ(m_dlg->GetDlgItemText(kIpEdit), QStringLiteral("192.0.2.7"));
+  EXPECT_EQ(m_dlg->GetDlgItemText(kPortEdit), QStringLiteral("8080"));
   EXPECT_EQ(m_dlg->m_model, QStringLiteral("QVM-410T"));
   EXPECT_EQ(m_dlg->m_firmware, QStringLiteral("1.02"));
   EXPECT_EQ(m_dlg->m_cameraHost, QString());  // only an upload copies the edits
   EXPECT_EQ(m_dlg->m_cameraPort, 80);
   for (int id : PanelIds()) EXPECT_FALSE(m_dlg->GetDlgItem(id)->isHidden()) << id;
-  for (int id : {1, 1002, 1007}) EXPECT_TRUE(m_dlg->GetDlgItem(id)->isHidden()) << id;
+  for (int id : {IDOK, kIpEdit, kPortEdit}) EXPECT_TRUE(m_dlg->GetDlgItem(id)->isHidden()) << id;
   // Showing changes no enabled state.
-  EXPECT_TRUE(m_dlg->IsDlgItemEnabled(1013));
-  EXPECT_FALSE(m_dlg->IsDlgItemEnabled(1014));
-  EXPECT_FALSE(m_dlg->IsDlgItemEnabled(1023));
+  EXPECT_TRUE(m_dlg->IsDlgItemEnabled(kChooseButton1));
+  EXPECT_FALSE(m_dlg->IsDlgItemEnabled(kUploadButton1));
+  EXPECT_FALSE(m_dlg->IsDlgItemEnabled(kPlayButton1));
   EXPECT_FALSE(m_dlg->IsEnded());
 }
 
@@ -108,20 +108,20 @@ TEST_F(MainWindowTest, BackShowsThePageAndKeepsEverything) {
   ChooseCamera(QStringLiteral("192.0.2.7"), 8080, QStringLiteral("QVM-445T"), QStringLiteral("2.10"));
   const QString song = MakeFile(QStringLiteral("a.mp3"), QByteArray("ID3abc"));
   ChooseSlotFile(4, song);
-  m_dlg->SetDlgItemText(1026, QStringLiteral("Stop"));
+  m_dlg->SetDlgItemText(kPlayButton4, QStringLiteral("Stop"));
   m_dlg->m_playingSlot = 4;
   m_dlg->m_isPlaying = 1;
-  Click(1028);
+  Click(kBackButton);
   EXPECT_FALSE(m_dlg->m_searchPage->isHidden());
   for (int id : PanelIds()) EXPECT_TRUE(m_dlg->GetDlgItem(id)->isHidden()) << id;
   // Another camera: only the edits, model and firmware change.
   ChooseCamera(QStringLiteral("192.0.2.9"), 81, QStringLiteral("QVM-415T"), QStringLiteral("1.04"));
-  EXPECT_EQ(m_dlg->GetDlgItemText(1011), song);
-  EXPECT_TRUE(m_dlg->IsDlgItemEnabled(1020));
-  EXPECT_EQ(m_dlg->GetDlgItemText(1026), QStringLiteral("Stop"));
+  EXPECT_EQ(m_dlg->GetDlgItemText(kPathEdit4), song);
+  EXPECT_TRUE(m_dlg->IsDlgItemEnabled(kUploadButton4));
+  EXPECT_EQ(m_dlg->GetDlgItemText(kPlayButton4), QStringLiteral("Stop"));
   EXPECT_EQ(m_dlg->m_playingSlot, 4);
-  EXPECT_EQ(m_dlg->GetDlgItemText(1002), QStringLiteral("192.0.2.9"));
-  EXPECT_EQ(m_dlg->GetDlgItemText(1007), QStringLiteral("81"));
+  EXPECT_EQ(m_dlg->GetDlgItemText(kIpEdit), QStringLiteral("192.0.2.9"));
+  EXPECT_EQ(m_dlg->GetDlgItemText(kPortEdit), QStringLiteral("81"));
   EXPECT_EQ(m_dlg->m_model, QStringLiteral("QVM-415T"));
   EXPECT_EQ(m_dlg->m_firmware, QStringLiteral("1.04"));
 }
@@ -146,18 +146,18 @@ struct KeyCase {
 
 TEST_F(MainWindowTest, EnterAndEscapeInTheWindowEndTheProgram) {
   const KeyCase cases[] = {
-      {1008, Qt::Key_Return, true, IDOK, 0},
-      {1012, Qt::Key_Enter, true, IDOK, 0},
-      {1008, Qt::Key_Escape, true, IDCANCEL, 0},
-      {1013, Qt::Key_Escape, true, IDCANCEL, 0},
-      {1013, Qt::Key_Return, false, 0, 1},  // Enter on "+" runs its handler instead
+      {kPathEdit1, Qt::Key_Return, true, IDOK, 0},
+      {kPathEdit5, Qt::Key_Enter, true, IDOK, 0},
+      {kPathEdit1, Qt::Key_Escape, true, IDCANCEL, 0},
+      {kChooseButton1, Qt::Key_Escape, true, IDCANCEL, 0},
+      {kChooseButton1, Qt::Key_Return, false, 0, 1},  // Enter on "+" runs its handler instead
   };
   for (const KeyCase& c : cases) {
     ScriptedDialogs script;
     CSonvelleDlg dlg;
     ASSERT_TRUE(dlg.Create());
     dlg.PostMessage(WM_PAGE_DONE, 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return !dlg.GetDlgItem(1008)->isHidden(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !dlg.GetDlgItem(kPathEdit1)->isHidden(); }));
     dlg.activateWindow();
     dlg.GetDlgItem(c.focusId)->setFocus();
     QTest::keyClick(dlg.GetDlgItem(c.focusId), c.key);

@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, ChooseAdmitsOrRefusesWithTheRightMessage) {
 TEST_F(MainWindowTest, ChooseAsksForAnExistingMp3WithTheWindowAsOwner) {
   ChooseCamera(QStringLiteral("192.0.2.7"), 80, QStringLiteral("QVM-445T"), QStringLiteral("2.10"));
   m_script->QueueCancel();
-  Click(1013);
+  Click(kChooseButton1);
   ASSERT_EQ(m_script->FileDialogs().size(), 1);
   const FileOpenRequest& r = m_script->FileDialogs().first();
   EXPECT_EQ(r.title, QStringLiteral("Select the upload music files"));
@@ -83,25 +83,26 @@ TEST_F(MainWindowTest, CancelLeavesEmptyAndFilledRowsAsTheyWere) {
   const QString song = MakeFile(QStringLiteral("s.mp3"), QByteArray("abc"));
   ChooseSlotFile(1, song);
   m_script->QueueCancel();
-  Click(1013);
+  Click(kChooseButton1);
   m_script->QueueCancel();
-  Click(1015);
-  EXPECT_EQ(m_dlg->GetDlgItemText(1008), song);
-  EXPECT_TRUE(m_dlg->IsDlgItemEnabled(1014));
-  EXPECT_EQ(m_dlg->GetDlgItemText(1009), QString());
-  EXPECT_FALSE(m_dlg->IsDlgItemEnabled(1016));
+  Click(kChooseButton2);
+  EXPECT_EQ(m_dlg->GetDlgItemText(kPathEdit1), song);
+  EXPECT_TRUE(m_dlg->IsDlgItemEnabled(kUploadButton1));
+  EXPECT_EQ(m_dlg->GetDlgItemText(kPathEdit2), QString());
+  EXPECT_FALSE(m_dlg->IsDlgItemEnabled(kUploadButton2));
   EXPECT_TRUE(Messages().isEmpty());
 }
 
 TEST_F(MainWindowTest, ResetPlayCaptionFollowsTheSlotTable) {
-  for (int id : {1023, 1024, 1025, 1026, 1027}) m_dlg->SetDlgItemText(id, QStringLiteral("Stop"));
+  for (const SlotControls& row : kSlotTable) m_dlg->SetDlgItemText(row.playButton, QStringLiteral("Stop"));
   m_dlg->ResetPlayCaption(2);
-  EXPECT_EQ(m_dlg->GetDlgItemText(1025), QStringLiteral("Play"));
-  EXPECT_EQ(m_dlg->GetDlgItemText(1024), QStringLiteral("Stop"));
+  EXPECT_EQ(m_dlg->GetDlgItemText(kPlayButton2), QStringLiteral("Play"));
+  EXPECT_EQ(m_dlg->GetDlgItemText(kPlayButton3), QStringLiteral("Stop"));
   m_dlg->ResetPlayCaption(3);
-  EXPECT_EQ(m_dlg->GetDlgItemText(1024), QStringLiteral("Play"));
+  EXPECT_EQ(m_dlg->GetDlgItemText(kPlayButton3), QStringLiteral("Play"));
   for (int outside : {0, 6, -1}) m_dlg->ResetPlayCaption(outside);
-  for (int id : {1023, 1026, 1027}) EXPECT_EQ(m_dlg->GetDlgItemText(id), QStringLiteral("Stop"));
+  for (int id : {kPlayButton1, kPlayButton4, kPlayButton5})
+    EXPECT_EQ(m_dlg->GetDlgItemText(id), QStringLiteral("Stop"));
 }
 
 // The play state machine against a camera that holds 01.mp3 and 03.mp3.
@@ -146,7 +147,7 @@ TEST_F(MainWindowTest, PlayWithoutACameraStillShowsStop) {
   m_dlg->m_cameraHost = QStringLiteral("127.0.0.1");
   m_dlg->m_cameraPort = sonvelle::test::FreeUdpPort();
   m_dlg->OnPlaySlot(2);
-  EXPECT_EQ(m_dlg->GetDlgItemText(1025), QStringLiteral("Stop"));
+  EXPECT_EQ(m_dlg->GetDlgItemText(kPlayButton2), QStringLiteral("Stop"));
   EXPECT_EQ(m_dlg->m_playingSlot, 2);
   EXPECT_EQ(m_dlg->m_isPlaying, 1);
   EXPECT_TRUE(Messages().isEmpty());

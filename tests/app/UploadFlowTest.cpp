@@ -59,12 +59,13 @@ class UploadFlowTest : public MainWindowTest {
       }
       watch.ownerDisabled = watch.ownerDisabled && !m_dlg->isEnabled();
       watch.waitCursor = watch.waitCursor && IsWaitCursorShown();
-      const QString text = upload->GetDlgItemText(1030);
+      const QString text = upload->GetDlgItemText(res::upload::kWaitText);
       if (watch.waitTexts.isEmpty() || watch.waitTexts.last() != text) watch.waitTexts.append(text);
-      const QString count = upload->GetDlgItemText(1036);
+      const QString count = upload->GetDlgItemText(res::upload::kCountText);
       if (!count.isEmpty() && (watch.counts.isEmpty() || watch.counts.last() != count))
         watch.counts.append(count);
-      if (auto* bar = upload->Item<QProgressBar>(1037)) watch.barMaximum = bar->maximum();
+      if (auto* bar = upload->Item<QProgressBar>(res::upload::kProgressBar))
+        watch.barMaximum = bar->maximum();
     });
     Click(id);
     return watch;
@@ -87,10 +88,10 @@ TEST_F(UploadFlowTest, UploadAllSendsFilledSlotsInOrderAndPlayButtonsFollowTheLi
   const QString twoPath = MakeFile(QStringLiteral("two.mp3"), two);
   ChooseSlotFile(5, fivePath);
   ChooseSlotFile(2, twoPath);
-  m_dlg->EnableDlgItem(1024, true);  // slot 3 is not in the job: its button must stay as it is
+  m_dlg->EnableDlgItem(kPlayButton3, true);  // slot 3 is not in the job: its button must stay as it is
   m_script->Clear();
 
-  const UploadWatch watch = PressAndWatch(1032);
+  const UploadWatch watch = PressAndWatch(kUploadAllButton);
 
   EXPECT_EQ(Messages(), QStringList{kCompleted});
   EXPECT_EQ(m_dlg->m_jobSlots, (QList<uint32_t>{2, 5}));
@@ -104,7 +105,8 @@ TEST_F(UploadFlowTest, UploadAllSendsFilledSlotsInOrderAndPlayButtonsFollowTheLi
   const struct {
     int button;
     bool enabled;
-  } play[] = {{1023, false}, {1025, true}, {1024, true}, {1026, false}, {1027, true}};
+  } play[] = {{kPlayButton1, false}, {kPlayButton2, true}, {kPlayButton3, true}, {kPlayButton4, false},
+              {kPlayButton5, true}};
   for (const auto& p : play) EXPECT_EQ(m_dlg->IsDlgItemEnabled(p.button), p.enabled) << p.button;
   EXPECT_EQ(watch.dialogs, 1);
   EXPECT_TRUE(watch.ownerDisabled);
@@ -127,16 +129,16 @@ TEST_F(UploadFlowTest, UploadOneSlotSendsThatSlotAlone) {
   ChooseSlotFile(1, MakeFile(QStringLiteral("one.mp3"), Song('1', 100)));
   m_script->Clear();
 
-  PressAndWatch(1018);
+  PressAndWatch(kUploadButton3);
 
   EXPECT_EQ(Messages(), QStringList{kCompleted});
   EXPECT_EQ(m_dlg->m_jobSlots, QList<uint32_t>{3});
-  EXPECT_EQ(m_dlg->m_currentPath, m_dlg->GetDlgItemText(1010));
+  EXPECT_EQ(m_dlg->m_currentPath, m_dlg->GetDlgItemText(kPathEdit3));
   EXPECT_EQ(Stored(sim, "03.mp3"), three);
   EXPECT_TRUE(Stored(sim, "01.mp3").isEmpty());
-  EXPECT_TRUE(m_dlg->IsDlgItemEnabled(1024));   // slot 3's Play
-  EXPECT_FALSE(m_dlg->IsDlgItemEnabled(1025));  // slot 2's stays off
-  EXPECT_FALSE(m_dlg->IsDlgItemEnabled(1023));
+  EXPECT_TRUE(m_dlg->IsDlgItemEnabled(kPlayButton3));   // slot 3's Play
+  EXPECT_FALSE(m_dlg->IsDlgItemEnabled(kPlayButton2));  // slot 2's stays off
+  EXPECT_FALSE(m_dlg->IsDlgItemEnabled(kPlayButton1));
   ExpectWindowBackToNormal();
 }
 
@@ -147,20 +149,20 @@ TEST_F(UploadFlowTest, AFailedUploadReportsFailureAndLeavesPlayButtons) {
                QStringLiteral("2.10"));
   ChooseSlotFile(1, MakeFile(QStringLiteral("one.mp3"), Song('1', 500)));
   ChooseSlotFile(4, MakeFile(QStringLiteral("four.mp3"), Song('4', 500)));
-  m_dlg->EnableDlgItem(1023, true);
+  m_dlg->EnableDlgItem(kPlayButton1, true);
   m_script->Clear();
 
-  PressAndWatch(1032);
+  PressAndWatch(kUploadAllButton);
 
   EXPECT_EQ(Messages(), QStringList{kFailed});
   EXPECT_EQ(m_dlg->m_uploadResult, 0);
-  EXPECT_TRUE(m_dlg->IsDlgItemEnabled(1023));
-  EXPECT_FALSE(m_dlg->IsDlgItemEnabled(1026));
+  EXPECT_TRUE(m_dlg->IsDlgItemEnabled(kPlayButton1));
+  EXPECT_FALSE(m_dlg->IsDlgItemEnabled(kPlayButton4));
   // The first failure ends the job: slot 4 was never sent.
   EXPECT_EQ(sim.Status()["requests"].toObject()["upload"].toInt(), 1);
   // Paths and upload buttons stay, so the same upload can run again.
-  EXPECT_TRUE(m_dlg->IsDlgItemEnabled(1014));
-  EXPECT_FALSE(m_dlg->GetDlgItemText(1011).isEmpty());
+  EXPECT_TRUE(m_dlg->IsDlgItemEnabled(kUploadButton1));
+  EXPECT_FALSE(m_dlg->GetDlgItemText(kPathEdit4).isEmpty());
   ExpectWindowBackToNormal();
 }
 
@@ -170,7 +172,7 @@ TEST_F(UploadFlowTest, AnEmptyJobCompletesAtTheFirstTick) {
   ChooseCamera(QString::fromStdString(sim.Host()), sim.Port(), QStringLiteral("QVM-445T"),
                QStringLiteral("2.10"));
   m_script->Clear();
-  const UploadWatch watch = PressAndWatch(1032);
+  const UploadWatch watch = PressAndWatch(kUploadAllButton);
   EXPECT_EQ(Messages(), QStringList{kCompleted});
   EXPECT_EQ(watch.dialogs, 1);
   EXPECT_EQ(watch.waitTexts, QStringList{kWait + "..."});  // no animation step before the end
@@ -189,7 +191,7 @@ TEST_F(UploadFlowTest, WaitTextCyclesAndTheDialogCannotBeEndedEarly) {
   ChooseSlotFile(1, MakeFile(QStringLiteral("one.mp3"), Song('1', 800)));
   m_script->Clear();
   bool stillOpenAfterPokes = false;
-  const UploadWatch watch = PressAndWatch(1014, [&](CDlgUpload* upload) {
+  const UploadWatch watch = PressAndWatch(kUploadButton1, [&](CDlgUpload* upload) {
     upload->close();
     upload->Dispatch(WM_CLOSE, 0, 0);
     QTest::keyClick(upload, Qt::Key_Escape);
@@ -203,7 +205,7 @@ TEST_F(UploadFlowTest, WaitTextCyclesAndTheDialogCannotBeEndedEarly) {
   EXPECT_EQ(watch.waitTexts[0], kWait + "...");
   for (qsizetype i = 1; i < watch.waitTexts.size(); ++i)
     EXPECT_EQ(watch.waitTexts[i], cycle[(i - 1) % 3]) << i;
-  EXPECT_TRUE(m_dlg->IsDlgItemEnabled(1023));
+  EXPECT_TRUE(m_dlg->IsDlgItemEnabled(kPlayButton1));
   ExpectWindowBackToNormal();
 }
 

@@ -72,7 +72,8 @@ TEST_P(DialogTextFit, EveryStaticTextIsShownWhole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Templates, DialogTextFit, ::testing::Values(100, 102, 129, 131),
+INSTANTIATE_TEST_SUITE_P(Templates, DialogTextFit, ::testing::Values(res::kAboutTemplate, res::kMainTemplate,
+                                                           res::kUploadTemplate, res::kLoginTemplate),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Template" + std::to_string(info.param);
                          });
@@ -89,12 +90,12 @@ TEST(DialogTextFitLater, SetTextsAreFittedEachTime) {
     bool smaller;
   };
   const Step steps[] = {
-      {1030, "File uploading, please wait...", false},
-      {1030, "File uploading, please wait a little longer.", true},
-      {1030, "File uploading, please wait.", false},
-      {res::kUploadCountText, "5 of 5", false},
-      {res::kUploadCountText, "File 5 of 5 is going up to the camera", true},
-      {res::kUploadCountText, "1 of 5", false},
+      {res::upload::kWaitText, "File uploading, please wait...", false},
+      {res::upload::kWaitText, "File uploading, please wait a little longer.", true},
+      {res::upload::kWaitText, "File uploading, please wait.", false},
+      {res::upload::kCountText, "5 of 5", false},
+      {res::upload::kCountText, "File 5 of 5 is going up to the camera", true},
+      {res::upload::kCountText, "1 of 5", false},
   };
   for (const Step& step : steps) {
     dialog.SetDlgItemText(step.id, QString::fromUtf8(step.text));

@@ -24,7 +24,7 @@ TEST_F(MainWindowTest, LabelsKeepOffTheCameraListAndShowOnThePanel) {
   CDlgSearch* page = m_dlg->m_searchPage;
   ASSERT_NE(page, nullptr);
   // The empty search has ended, so the page looks the same in both pictures.
-  ASSERT_TRUE(WaitUntil([page] { return page->IsDlgItemEnabled(1014); }, 10000));
+  ASSERT_TRUE(WaitUntil([page] { return page->IsDlgItemEnabled(res::search::kRescanButton); }, 10000));
   const QList<QLabel*> labels =
       m_dlg->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_EQ(labels.size(), 6);
@@ -42,7 +42,7 @@ TEST_F(MainWindowTest, LabelsKeepOffTheCameraListAndShowOnThePanel) {
   for (const QLabel* label : labels)
     EXPECT_GT(InkPixels(panel.copy(label->geometry())), 0) << label->text().toStdString();
 
-  Click(1028);  // Back: the list is clean again
+  Click(kBackButton);  // Back: the list is clean again
   ASSERT_FALSE(page->isHidden());
   const QImage back = Picture(m_dlg.get());
   const QImage pageAgain = Picture(page);

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "discovery/FinderMessage.h"
 #include "discovery/FinderWindow.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/WinApp.h"
+#include "res/ResourceIds.h"
 #include "tests/discovery/GuiHarness.h"
 #include "tests/support/CamSimProcess.h"
 
@@ -29,7 +31,7 @@ using namespace platform::ui;
 // that keeps a copy of every camera record it is handed.
 class RecordSink : public CDialog {
  public:
-  RecordSink() : CDialog(102), m_window(this) {}
+  RecordSink() : CDialog(res::kMainTemplate), m_window(this) {}
   ~RecordSink() override {
     if (m_search != nullptr) PelqDestroySearch(m_search);
   }
@@ -99,10 +101,11 @@ TEST(DlgLogin, CredentialsTable) {
     login.m_finder = sink.m_search;
     login.m_cameraIndex = sink.m_indices[0];
     bool focusOnUser = false;
-    WhenModalShows(131, [&](CDialog* dialog) {
-      focusOnUser = WaitUntil([&] { return dialog->GetDlgItem(1000)->hasFocus(); }, 2000);
-      QTest::keyClicks(dialog->GetDlgItem(1000), c.typedUser);
-      QTest::keyClicks(dialog->GetDlgItem(1001), c.typedPassword);
+    WhenModalShows(res::kLoginTemplate, [&](CDialog* dialog) {
+      focusOnUser =
+          WaitUntil([&] { return dialog->GetDlgItem(res::login::kUserNameEdit)->hasFocus(); }, 2000);
+      QTest::keyClicks(dialog->GetDlgItem(res::login::kUserNameEdit), c.typedUser);
+      QTest::keyClicks(dialog->GetDlgItem(res::login::kPasswordEdit), c.typedPassword);
       dialog->Item<QPushButton>(IDOK)->click();
       if (dialog->isVisible()) dialog->Item<QPushButton>(IDCANCEL)->click();
     });
@@ -116,8 +119,8 @@ TEST(DlgLogin, CredentialsTable) {
     }
     EXPECT_EQ(sim.Status()["requests"].toObject()["login"].toInt(), c.loginRequests);
     // Nothing typed is kept once the dialog has ended, whichever way it ended.
-    EXPECT_EQ(login.GetDlgItemText(1000), QString());
-    EXPECT_EQ(login.GetDlgItemText(1001), QString());
+    EXPECT_EQ(login.GetDlgItemText(res::login::kUserNameEdit), QString());
+    EXPECT_EQ(login.GetDlgItemText(res::login::kPasswordEdit), QString());
   }
 }
 
@@ -136,12 +139,12 @@ TEST(DlgLogin, EveryOkHandsTheCredentialsOverAgain) {
   CDlgLogin login;
   login.m_finder = sink.m_search;
   login.m_cameraIndex = sink.m_indices[0];
-  WhenModalShows(131, [&](CDialog* dialog) {
-    QTest::keyClicks(dialog->GetDlgItem(1000), "admin");
-    QTest::keyClicks(dialog->GetDlgItem(1001), "good");
-    QTest::keyClick(dialog->GetDlgItem(1001), Qt::Key_Backspace);
+  WhenModalShows(res::kLoginTemplate, [&](CDialog* dialog) {
+    QTest::keyClicks(dialog->GetDlgItem(res::login::kUserNameEdit), "admin");
+    QTest::keyClicks(dialog->GetDlgItem(res::login::kPasswordEdit), "good");
+    QTest::keyClick(dialog->GetDlgItem(res::login::kPasswordEdit), Qt::Key_Backspace);
     dialog->Item<QPushButton>(IDOK)->click();  // "goo"
-    QTest::keyClicks(dialog->GetDlgItem(1001), "d");
+    QTest::keyClicks(dialog->GetDlgItem(res::login::kPasswordEdit), "d");
     dialog->Item<QPushButton>(IDOK)->click();  // "good"
     if (dialog->isVisible()) dialog->Item<QPushButton>(IDCANCEL)->click();
   });
@@ -167,8 +170,8 @@ TEST(DlgLogin, ACameraThatDoesNotAnswerIsRefusedWithinTheLibrarysWait) {
   login.m_cameraIndex = sink.m_indices[0];
   QElapsedTimer clock;
   qint64 checkMs = -1;
-  WhenModalShows(131, [&](CDialog* dialog) {
-    QTest::keyClicks(dialog->GetDlgItem(1000), "admin");
+  WhenModalShows(res::kLoginTemplate, [&](CDialog* dialog) {
+    QTest::keyClicks(dialog->GetDlgItem(res::login::kUserNameEdit), "admin");
     clock.start();
     dialog->Item<QPushButton>(IDOK)->click();
     checkMs = clock.elapsed();

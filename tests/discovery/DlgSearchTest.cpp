@@ -19,8 +19,11 @@
 #include <gtest/gtest.h>
 
 #include "discovery/DlgLogin.h"
+#include "discovery/FinderMessage.h"
+#include "finder/RecordFields.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/WinApp.h"
+#include "res/ResourceIds.h"
 #include "tests/discovery/GuiHarness.h"
 #include "tests/discovery/RecordBuilder.h"
 #include "tests/support/CamSimProcess.h"
@@ -39,7 +42,6 @@ using platform::ui::CDialog;
 using sonvelle::test::CamSimProcess;
 using namespace platform::ui;
 
-constexpr int kIdRescan = 1014;
 constexpr int kSearchBoundMs = 5000;  // the finder ends a search well within this
 
 struct Row {
@@ -74,7 +76,9 @@ class SearchPageTest : public ::testing::Test {
     page->show();
     return page;
   }
-  static bool SearchEnded(const CDlgSearch& page) { return page.IsDlgItemEnabled(kIdRescan); }
+  static bool SearchEnded(const CDlgSearch& page) {
+    return page.IsDlgItemEnabled(res::search::kRescanButton);
+  }
   static void WaitForSearchEnd(const CDlgSearch& page) {
     ASSERT_TRUE(WaitUntil([&] { return SearchEnded(page); }, kSearchBoundMs)) << "search did not end";
   }
@@ -130,7 +134,7 @@ TEST_F(SearchPageTest, ListsTheSimulatedCamerasInFourColumns) {
     uint8_t record[PELQ_RECORD_SIZE];
     uint32_t size = sizeof record;
     ASSERT_EQ(PelqGetCameraInfoL(page->m_finder, r.index, record, &size), 0);
-    EXPECT_EQ(record[PELQ_OFFSET_PORT] | record[PELQ_OFFSET_PORT + 1] << 8, sim.Port(i));
+    EXPECT_EQ(pelq::GetLe16(record + PELQ_OFFSET_PORT), sim.Port(i));
   }
   EXPECT_TRUE(m_dialogs.MessageBoxes().isEmpty());
 }
@@ -172,7 +176,7 @@ TEST_F(SearchPageTest, EmptySearchSaysCameraNotFoundAndRescanRunsAnother) {
   EXPECT_EQ(box.Icon(), MessageIcon::Warning);
   EXPECT_EQ(box.type & MB_TYPEMASK, MB_OK);
 
-  page->Item<QPushButton>(kIdRescan)->click();
+  page->Item<QPushButton>(res::search::kRescanButton)->click();
   EXPECT_FALSE(SearchEnded(*page));
   WaitForSearchEnd(*page);
   EXPECT_EQ(m_dialogs.MessageTexts(), QStringList({"Camera not found!", "Camera not found!"}));
@@ -220,7 +224,7 @@ TEST_F(SearchPageTest, EachCameraNotificationAppendsOneFilteredRow) {
   EXPECT_EQ(Rows(*page)[2].ip, QString(PELQ_ROOM_IP, u'9'));
 
   // A hidden page still takes notifications; the end with rows shows nothing and frees Rescan.
-  page->EnableDlgItem(kIdRescan, false);
+  page->EnableDlgItem(res::search::kRescanButton, false);
   page->hide();
   notify(FINDER_NOTIFY_CAMERA, accepted.data());
   EXPECT_EQ(Rows(*page).size(), 4u);
@@ -267,18 +271,18 @@ TEST_F(SearchPageTest, LoginRefusedThenAcceptedHandsTheCameraToTheParent) {
   page->m_cameraList->topLevelItem(1)->setSelected(true);
   int32_t dialogIndex = -2;
   QStringList boxesWhileOpen;
-  WhenModalShows(131, [&](CDialog* dialog) {
+  WhenModalShows(res::kLoginTemplate, [&](CDialog* dialog) {
     dialogIndex = static_cast<CDlgLogin*>(dialog)->m_cameraIndex;
-    QTest::keyClicks(dialog->GetDlgItem(1000), "operator");
-    QTest::keyClicks(dialog->GetDlgItem(1001), "wrong");
+    QTest::keyClicks(dialog->GetDlgItem(res::login::kUserNameEdit), "operator");
+    QTest::keyClicks(dialog->GetDlgItem(res::login::kPasswordEdit), "wrong");
     dialog->Item<QPushButton>(IDOK)->click();
     boxesWhileOpen = m_dialogs.MessageTexts();
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->GetDlgItemText(1000), "operator");
-    EXPECT_EQ(dialog->GetDlgItemText(1001), "wrong");
-    dialog->SetDlgItemText(1001, QString());
-    QTest::keyClicks(dialog->GetDlgItem(1001), "s3cret");
-    QTest::keyClick(dialog->GetDlgItem(1001), Qt::Key_Return);
+    EXPECT_EQ(dialog->GetDlgItemText(res::login::kUserNameEdit), "operator");
+    EXPECT_EQ(dialog->GetDlgItemText(res::login::kPasswordEdit), "wrong");
+    dialog->SetDlgItemText(res::login::kPasswordEdit, QString());
+    QTest::keyClicks(dialog->GetDlgItem(res::login::kPasswordEdit), "s3cret");
+    QTest::keyClick(dialog->GetDlgItem(res::login::kPasswordEdit), Qt::Key_Return);
   });
   const QPoint below = page->m_cameraList->viewport()->rect().bottomLeft() + QPoint(5, -5);
   QTest::mouseDClick(page->m_cameraList->viewport(), Qt::LeftButton, {}, below);
@@ -312,9 +316,9 @@ TEST_F(SearchPageTest, LoginRefusedThenAcceptedHandsTheCameraToTheParent) {
   // Shown again (Back): Enter runs the login once more for the same camera; Cancel changes nothing.
   page->show();
   dialogIndex = -2;
-  WhenModalShows(131, [&](CDialog* dialog) {
+  WhenModalShows(res::kLoginTemplate, [&](CDialog* dialog) {
     dialogIndex = static_cast<CDlgLogin*>(dialog)->m_cameraIndex;
-    QTest::keyClick(dialog->GetDlgItem(1000), Qt::Key_Escape);
+    QTest::keyClick(dialog->GetDlgItem(res::login::kUserNameEdit), Qt::Key_Escape);
   });
   page->m_cameraList->setFocus();
   QTest::keyClick(page->m_cameraList, Qt::Key_Return);
@@ -335,8 +339,8 @@ TEST_F(SearchPageTest, EmptyUserNameAsksForItAndCancelLeavesThePageAsItWas) {
   page->m_cameraList->topLevelItem(0)->setSelected(true);
 
   bool stayedOpen = false;
-  WhenModalShows(131, [&](CDialog* dialog) {
-    QTest::keyClicks(dialog->GetDlgItem(1001), "secret");
+  WhenModalShows(res::kLoginTemplate, [&](CDialog* dialog) {
+    QTest::keyClicks(dialog->GetDlgItem(res::login::kPasswordEdit), "secret");
     dialog->Item<QPushButton>(IDOK)->click();
     stayedOpen = dialog->isVisible();
     dialog->Item<QPushButton>(IDCANCEL)->click();
@@ -382,7 +386,7 @@ TEST_F(SearchPageTest, ADestroyedSearchDeliversNothing) {
   auto page = OpenPage(sim.DiscoveryPort());
   // Without an event loop the search runs to its end and every notification waits in the queue.
   std::this_thread::sleep_for(std::chrono::milliseconds(1600));
-  page->Dispatch(WM_COMMAND, kIdRescan, 0);
+  page->Dispatch(WM_COMMAND, res::search::kRescanButton, 0);
   EXPECT_NE(page->m_finder, nullptr);
   QCoreApplication::processEvents();
   EXPECT_EQ(Rows(*page).size(), 0u) << "rows of the replaced search arrived";
@@ -391,7 +395,7 @@ TEST_F(SearchPageTest, ADestroyedSearchDeliversNothing) {
   EXPECT_EQ(Rows(*page).size(), 3u);
   EXPECT_TRUE(m_dialogs.MessageBoxes().isEmpty());
 
-  page->Dispatch(WM_COMMAND, kIdRescan, 0);
+  page->Dispatch(WM_COMMAND, res::search::kRescanButton, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(1600));
   page.reset();
   SpinFor(100);
@@ -435,7 +439,7 @@ TEST_F(SearchPageTest, RescanStaysUsableWhenNoSearchCanBeMade) {
   EXPECT_EQ(Rows(*page).size(), 0u);
   EXPECT_TRUE(m_dialogs.MessageBoxes().isEmpty());
 
-  page->Item<QPushButton>(kIdRescan)->click();
+  page->Item<QPushButton>(res::search::kRescanButton)->click();
   EXPECT_NE(page->m_finder, nullptr);
   EXPECT_FALSE(SearchEnded(*page));
   WaitForSearchEnd(*page);

@@ -10,12 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include "res/DialogTemplates.h"
+#include "res/ResourceIds.h"
+
 namespace discovery::testing {
 
 using platform::ui::CDialog;
 
 void EnsureApplication() {
   if (QApplication::instance() != nullptr) return;
+  // The program's own templates, handed over as the program does at start-up.
+  platform::ui::SetDialogTemplates(res::DialogTemplates());
   static int argc = 1;
   static char name[] = "discovery_gui_test";
   static char* argv[] = {name, nullptr};
@@ -48,7 +53,7 @@ void UseDiscoveryPort(uint16_t port) {
   setenv("SONVELLE_DISCOVERY_ADDRS", "127.0.0.1", 1);
 }
 
-RecordingWindow::RecordingWindow() : CDialog(102) {}
+RecordingWindow::RecordingWindow() : CDialog(res::kMainTemplate) {}
 
 bool RecordingWindow::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result) {
   m_messages.push_back({message, wParam, lParam});

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "finder/PelqFinder.h"
+#include "finder/RecordFields.h"
 #include "tests/finder/FinderReceiver.h"
 #include "tests/finder/FinderTestEnv.h"
 #include "tests/finder/RawUdpCamera.h"
@@ -102,7 +103,7 @@ TEST(FinderHostileReplies, OnlySoundRepliesBecomeCameras) {
   const auto cameras = RunAgainst(camera, receiver, search);
   std::set<std::pair<uint8_t, uint16_t>> got;
   for (const CameraBytes& record : cameras) {
-    got.emplace(record[PELQ_OFFSET_MAC + 5], static_cast<uint16_t>(record[PELQ_OFFSET_PORT] | record[PELQ_OFFSET_PORT + 1] << 8));
+    got.emplace(record[PELQ_OFFSET_MAC + 5], pelq::GetLe16(record.data() + PELQ_OFFSET_PORT));
   }
   EXPECT_EQ(cameras.size(), 3u);
   EXPECT_EQ(got, (std::set<std::pair<uint8_t, uint16_t>>{{1, 8081}, {1, 8082}, {2, 8080}}));

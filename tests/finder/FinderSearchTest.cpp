@@ -7,6 +7,7 @@
 #include <string>
 
 #include "finder/PelqFinder.h"
+#include "finder/RecordFields.h"
 #include "tests/finder/FinderReceiver.h"
 #include "tests/finder/FinderTestEnv.h"
 #include "tests/support/CamSimProcess.h"
@@ -16,16 +17,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-uint16_t PortOf(const CameraBytes& record) {
-  return static_cast<uint16_t>(record[PELQ_OFFSET_PORT] | record[PELQ_OFFSET_PORT + 1] << 8);
-}
+uint16_t PortOf(const CameraBytes& record) { return pelq::GetLe16(record.data() + PELQ_OFFSET_PORT); }
 
-std::string MacOf(const CameraBytes& record) {
-  char text[13];
-  const uint8_t* m = record.data() + PELQ_OFFSET_MAC;
-  std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", m[0], m[1], m[2], m[3], m[4], m[5]);
-  return text;
-}
+std::string MacOf(const CameraBytes& record) { return pelq::MacText(record.data() + PELQ_OFFSET_MAC); }
 
 // Every byte of a record: each text and its NUL within its room, zeros everywhere else.
 void ExpectRecord(const CameraBytes& record, const std::string& ip, const std::string& name, uint16_t port,

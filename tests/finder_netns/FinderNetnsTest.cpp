@@ -17,6 +17,7 @@
 
 #include "finder/DiscoveryWire.h"
 #include "finder/PelqFinder.h"
+#include "finder/RecordFields.h"
 #include "tests/cli_music/CliRun.h"
 #include "tests/finder/FinderReceiver.h"
 #include "tests/finder_netns/NetnsPair.h"
@@ -194,7 +195,7 @@ TEST_F(FinderNetnsTest, LoginCheckReachesTheFoundCamera) {
   ASSERT_EQ(cameras.size(), 1u);
   const CameraBytes& record = cameras[0];
   EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + PELQ_OFFSET_IP), m_pair.AddressB().c_str());
-  EXPECT_EQ(record[PELQ_OFFSET_PORT] | record[PELQ_OFFSET_PORT + 1] << 8, sim->Port());
+  EXPECT_EQ(pelq::GetLe16(record.data() + PELQ_OFFSET_PORT), sim->Port());
   const int32_t index = PelqGetCameraIndex(search.get(), record.data() + PELQ_OFFSET_MAC);
   ASSERT_EQ(index, 0);
 

@@ -9,8 +9,10 @@
 #include <QTreeWidget>
 
 #include "platform/ui/Dialog.h"
+#include "tests/ui/SyntheticTemplates.h"
 
 using namespace platform::ui;
+using namespace testui;
 
 namespace {
 
@@ -38,23 +40,23 @@ struct ControlCase {
 
 TEST(DialogControls, FoundByIdentifierWithTemplateKindTextAndState) {
   const ControlCase cases[] = {
-      {131, 1000, Kind::Edit, "", true, true},
-      {131, 1001, Kind::Edit, "", true, true},
-      {131, 1, Kind::Button, "OK", true, true},
-      {131, 2, Kind::Button, "Cancel", true, true},
-      {130, 1, Kind::Button, "Next", true, true},
-      {130, 1014, Kind::Button, "Rescan", true, true},
-      {130, 2, Kind::Button, "Exit", true, true},
-      {130, 1015, Kind::List, "", true, true},
-      {102, 1013, Kind::Button, "+", true, true},
-      {102, 1014, Kind::Button, "\u25B3", true, false},
-      {102, 1025, Kind::Button, "Play", true, false},
-      {102, 1, Kind::Button, "OK", false, true},
-      {102, 1032, Kind::Button, "Upload", false, true},
-      {102, 1002, Kind::Edit, "", false, true},
-      {129, 1030, Kind::Label, "File uploading, please wait...", true, true},
-      {129, 1037, Kind::Bar, "", true, true},
-      {100, 1, Kind::Button, "OK", true, true},
+      {form::kTemplate, form::kNameEdit, Kind::Edit, "", true, true},
+      {form::kTemplate, form::kSecretEdit, Kind::Edit, "", true, true},
+      {form::kTemplate, IDOK, Kind::Button, "OK", true, true},
+      {form::kTemplate, IDCANCEL, Kind::Button, "Cancel", true, true},
+      {child::kTemplate, IDOK, Kind::Button, "Next", true, true},
+      {child::kTemplate, child::kRescanButton, Kind::Button, "Rescan", true, true},
+      {child::kTemplate, IDCANCEL, Kind::Button, "Exit", true, true},
+      {child::kTemplate, child::kList, Kind::List, "", true, true},
+      {window::kTemplate, window::kAddButton, Kind::Button, "+", true, true},
+      {window::kTemplate, window::kSendButton, Kind::Button, "\u25B3", true, false},
+      {window::kTemplate, window::kSecondPlay, Kind::Button, "Play", true, false},
+      {window::kTemplate, IDOK, Kind::Button, "OK", false, true},
+      {window::kTemplate, window::kHiddenButton, Kind::Button, "Upload", false, true},
+      {window::kTemplate, window::kHiddenEdit, Kind::Edit, "", false, true},
+      {progress::kTemplate, progress::kWaitText, Kind::Label, "Working, please wait...", true, true},
+      {progress::kTemplate, progress::kBar, Kind::Bar, "", true, true},
+      {box::kTemplate, IDOK, Kind::Button, "OK", true, true},
   };
   for (const ControlCase& c : cases) {
     CDialog dlg(c.templateId);
@@ -70,20 +72,21 @@ TEST(DialogControls, FoundByIdentifierWithTemplateKindTextAndState) {
 }
 
 TEST(DialogControls, LoginPasswordIsMaskedAndPathEditsAreReadOnly) {
-  CDialog login(131);
+  CDialog login(form::kTemplate);
   ASSERT_TRUE(login.Create());
-  EXPECT_EQ(login.Item<QLineEdit>(1001)->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(login.Item<QLineEdit>(1000)->echoMode(), QLineEdit::Normal);
-  CDialog main(102);
+  EXPECT_EQ(login.Item<QLineEdit>(form::kSecretEdit)->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(login.Item<QLineEdit>(form::kNameEdit)->echoMode(), QLineEdit::Normal);
+  CDialog main(window::kTemplate);
   ASSERT_TRUE(main.Create());
-  for (int id = 1008; id <= 1012; ++id) EXPECT_TRUE(main.Item<QLineEdit>(id)->isReadOnly()) << id;
-  EXPECT_FALSE(main.Item<QLineEdit>(1002)->isReadOnly());
+  for (int id : {window::kFirstPathEdit, window::kLastPathEdit})
+    EXPECT_TRUE(main.Item<QLineEdit>(id)->isReadOnly()) << id;
+  EXPECT_FALSE(main.Item<QLineEdit>(window::kHiddenEdit)->isReadOnly());
 }
 
 TEST(DialogControls, UnknownIdentifiersAndLabelsAreNotFound) {
-  CDialog dlg(131);
+  CDialog dlg(form::kTemplate);
   ASSERT_TRUE(dlg.Create());
-  EXPECT_EQ(dlg.GetDlgItem(1002), nullptr);
+  EXPECT_EQ(dlg.GetDlgItem(window::kHiddenEdit), nullptr);
   EXPECT_EQ(dlg.GetDlgItem(kNoControlId), nullptr);
   EXPECT_EQ(dlg.GetDlgItemText(4242), QString());
   dlg.SetDlgItemText(4242, QStringLiteral("nowhere"));  // no control, no effect, no crash
@@ -93,16 +96,17 @@ TEST(DialogControls, UnknownIdentifiersAndLabelsAreNotFound) {
 }
 
 TEST(DialogControls, ParentAndChildPageKeepTheirOwnIdentifiers) {
-  CDialog main(102);
+  CDialog main(window::kTemplate);
   ASSERT_TRUE(main.Create());
-  CDialog page(130);
+  CDialog page(child::kTemplate);
   ASSERT_TRUE(page.Create(&main));
-  // Both templates use 1014 and 1015 for different controls.
-  EXPECT_EQ(main.GetDlgItemText(1014), QStringLiteral("\u25B3"));
-  EXPECT_EQ(page.GetDlgItemText(1014), QStringLiteral("Rescan"));
-  EXPECT_NE(main.GetDlgItem(1015), page.GetDlgItem(1015));
-  EXPECT_TRUE(page.Item<QTreeWidget>(1015) != nullptr);
-  EXPECT_TRUE(main.Item<QPushButton>(1015) != nullptr);
+  // Both templates use the same two numbers for different controls.
+  static_assert(child::kRescanButton == window::kSendButton && child::kList == window::kSecondAdd);
+  EXPECT_EQ(main.GetDlgItemText(window::kSendButton), QStringLiteral("\u25B3"));
+  EXPECT_EQ(page.GetDlgItemText(child::kRescanButton), QStringLiteral("Rescan"));
+  EXPECT_NE(main.GetDlgItem(window::kSecondAdd), page.GetDlgItem(child::kList));
+  EXPECT_TRUE(page.Item<QTreeWidget>(child::kList) != nullptr);
+  EXPECT_TRUE(main.Item<QPushButton>(window::kSecondAdd) != nullptr);
 }
 
 struct IntCase {
@@ -129,49 +133,49 @@ TEST(DialogControls, GetDlgItemIntReadsTheWholeTextAsADecimalNumber) {
       {"4294967296", false, 0, false},
       {"99999999999999999999", true, 0, false},
   };
-  CDialog dlg(102);
+  CDialog dlg(window::kTemplate);
   ASSERT_TRUE(dlg.Create());
   for (const IntCase& c : cases) {
-    dlg.SetDlgItemText(1007, QString::fromUtf8(c.text));
+    dlg.SetDlgItemText(window::kNumberEdit, QString::fromUtf8(c.text));
     bool translated = !c.translated;
-    EXPECT_EQ(dlg.GetDlgItemInt(1007, &translated, c.isSigned), c.value) << c.text;
+    EXPECT_EQ(dlg.GetDlgItemInt(window::kNumberEdit, &translated, c.isSigned), c.value) << c.text;
     EXPECT_EQ(translated, c.translated) << c.text;
   }
 }
 
 TEST(DialogControls, SetDlgItemIntWritesDecimalText) {
-  CDialog dlg(102);
+  CDialog dlg(window::kTemplate);
   ASSERT_TRUE(dlg.Create());
-  dlg.SetDlgItemInt(1007, 8080);
-  EXPECT_EQ(dlg.GetDlgItemText(1007), QStringLiteral("8080"));
-  dlg.SetDlgItemInt(1007, -7);
-  EXPECT_EQ(dlg.GetDlgItemText(1007), QStringLiteral("-7"));
-  dlg.SetDlgItemInt(1007, -1, false);
-  EXPECT_EQ(dlg.GetDlgItemText(1007), QStringLiteral("4294967295"));
+  dlg.SetDlgItemInt(window::kNumberEdit, 8080);
+  EXPECT_EQ(dlg.GetDlgItemText(window::kNumberEdit), QStringLiteral("8080"));
+  dlg.SetDlgItemInt(window::kNumberEdit, -7);
+  EXPECT_EQ(dlg.GetDlgItemText(window::kNumberEdit), QStringLiteral("-7"));
+  dlg.SetDlgItemInt(window::kNumberEdit, -1, false);
+  EXPECT_EQ(dlg.GetDlgItemText(window::kNumberEdit), QStringLiteral("4294967295"));
 }
 
 TEST(DialogControls, ShowAndEnableChangeOnlyTheirOwnState) {
-  CDialog dlg(102);
+  CDialog dlg(window::kTemplate);
   ASSERT_TRUE(dlg.Create());
-  dlg.ShowDlgItem(1032, true);
-  EXPECT_FALSE(dlg.GetDlgItem(1032)->isHidden());
-  EXPECT_TRUE(dlg.IsDlgItemEnabled(1032));
-  dlg.EnableDlgItem(1024, true);
-  EXPECT_TRUE(dlg.IsDlgItemEnabled(1024));
-  EXPECT_FALSE(dlg.IsDlgItemEnabled(1025));
-  dlg.ShowDlgItem(1024, false);
-  EXPECT_TRUE(dlg.GetDlgItem(1024)->isHidden());
-  EXPECT_TRUE(dlg.IsDlgItemEnabled(1024));
-  EXPECT_EQ(dlg.GetDlgItemText(1024), QStringLiteral("Play"));
+  dlg.ShowDlgItem(window::kHiddenButton, true);
+  EXPECT_FALSE(dlg.GetDlgItem(window::kHiddenButton)->isHidden());
+  EXPECT_TRUE(dlg.IsDlgItemEnabled(window::kHiddenButton));
+  dlg.EnableDlgItem(window::kFirstPlay, true);
+  EXPECT_TRUE(dlg.IsDlgItemEnabled(window::kFirstPlay));
+  EXPECT_FALSE(dlg.IsDlgItemEnabled(window::kSecondPlay));
+  dlg.ShowDlgItem(window::kFirstPlay, false);
+  EXPECT_TRUE(dlg.GetDlgItem(window::kFirstPlay)->isHidden());
+  EXPECT_TRUE(dlg.IsDlgItemEnabled(window::kFirstPlay));
+  EXPECT_EQ(dlg.GetDlgItemText(window::kFirstPlay), QStringLiteral("Play"));
 }
 
 TEST(DialogControls, TabOrderFollowsTheTemplate) {
-  CDialog login(131);
+  CDialog login(form::kTemplate);
   ASSERT_TRUE(login.Create());
-  EXPECT_EQ(login.GetDlgItem(1000)->nextInFocusChain(), login.GetDlgItem(1001));
-  QWidget* w = login.GetDlgItem(1001)->nextInFocusChain();
-  EXPECT_EQ(w, login.GetDlgItem(1));
-  EXPECT_EQ(w->nextInFocusChain(), login.GetDlgItem(2));
+  EXPECT_EQ(login.GetDlgItem(form::kNameEdit)->nextInFocusChain(), login.GetDlgItem(form::kSecretEdit));
+  QWidget* w = login.GetDlgItem(form::kSecretEdit)->nextInFocusChain();
+  EXPECT_EQ(w, login.GetDlgItem(IDOK));
+  EXPECT_EQ(w->nextInFocusChain(), login.GetDlgItem(IDCANCEL));
 }
 
 TEST(DialogControls, MissingTemplateBuildsNothing) {

@@ -10,6 +10,7 @@
 #include "tests/ui/RecordingDialog.h"
 
 using namespace platform::ui;
+using namespace testui;
 using testui::RecordingDialog;
 using testui::WaitUntil;
 
@@ -26,14 +27,17 @@ struct KeyCase {
 
 TEST(DialogKeys, EnterAndEscapeSendTheDialogCommands) {
   const KeyCase cases[] = {
-      {131, 1000, Qt::Key_Return, {1}, true, IDOK},        // default button
-      {131, 1001, Qt::Key_Enter, {1}, true, IDOK},         // keypad Enter too
-      {131, 2, Qt::Key_Return, {2}, true, IDCANCEL},       // a focused button clicks itself
-      {131, 1000, Qt::Key_Escape, {2}, true, IDCANCEL},
-      {102, 1008, Qt::Key_Return, {1}, true, IDOK},        // no default button: IDOK
-      {102, 1013, Qt::Key_Return, {1013}, false, 0},       // "+" clicks itself
-      {102, 1008, Qt::Key_Escape, {2}, true, IDCANCEL},
-      {102, 1008, Qt::Key_A, {}, false, 0},
+      {form::kTemplate, form::kNameEdit, Qt::Key_Return, {IDOK}, true, IDOK},  // default button
+      {form::kTemplate, form::kSecretEdit, Qt::Key_Enter, {IDOK}, true, IDOK},  // keypad Enter too
+      // a focused button clicks itself
+      {form::kTemplate, IDCANCEL, Qt::Key_Return, {IDCANCEL}, true, IDCANCEL},
+      {form::kTemplate, form::kNameEdit, Qt::Key_Escape, {IDCANCEL}, true, IDCANCEL},
+      // no default button: IDOK
+      {window::kTemplate, window::kFirstPathEdit, Qt::Key_Return, {IDOK}, true, IDOK},
+      // "+" clicks itself
+      {window::kTemplate, window::kAddButton, Qt::Key_Return, {window::kAddButton}, false, 0},
+      {window::kTemplate, window::kFirstPathEdit, Qt::Key_Escape, {IDCANCEL}, true, IDCANCEL},
+      {window::kTemplate, window::kFirstPathEdit, Qt::Key_A, {}, false, 0},
   };
   for (const KeyCase& c : cases) {
     RecordingDialog dlg(c.templateId);
@@ -49,31 +53,31 @@ TEST(DialogKeys, EnterAndEscapeSendTheDialogCommands) {
 }
 
 TEST(DialogKeys, EnterDoesNothingWhileTheDefaultButtonIsDisabled) {
-  RecordingDialog dlg(131);
+  RecordingDialog dlg(form::kTemplate);
   ASSERT_TRUE(dlg.Create());
   dlg.show();
   dlg.EnableDlgItem(1, false);
-  QTest::keyClick(dlg.GetDlgItem(1000), Qt::Key_Return);
+  QTest::keyClick(dlg.GetDlgItem(form::kNameEdit), Qt::Key_Return);
   EXPECT_TRUE(dlg.m_commands.empty());
   EXPECT_FALSE(dlg.IsEnded());
 }
 
 TEST(DialogKeys, AChildPageTakesItsOwnKeys) {
-  RecordingDialog main(102);
+  RecordingDialog main(window::kTemplate);
   ASSERT_TRUE(main.Create());
-  RecordingDialog page(130);
+  RecordingDialog page(child::kTemplate);
   ASSERT_TRUE(page.Create(&main));
   main.show();
   page.show();
-  QTest::keyClick(page.GetDlgItem(1015), Qt::Key_Return);
-  QTest::keyClick(page.GetDlgItem(1015), Qt::Key_Escape);
+  QTest::keyClick(page.GetDlgItem(child::kList), Qt::Key_Return);
+  QTest::keyClick(page.GetDlgItem(child::kList), Qt::Key_Escape);
   EXPECT_EQ(page.m_commands, (std::vector<int>{1, 2}));  // Next, then Exit
   EXPECT_TRUE(main.m_commands.empty());
   EXPECT_FALSE(main.IsEnded());
 }
 
 TEST(DialogKeys, TheCloseBoxGoesThroughTheCloseHandler) {
-  RecordingDialog dlg(131);
+  RecordingDialog dlg(form::kTemplate);
   ASSERT_TRUE(dlg.Create());
   dlg.show();
   dlg.close();
@@ -86,7 +90,7 @@ TEST(DialogKeys, TheCloseBoxGoesThroughTheCloseHandler) {
 // Ends itself once the modal loop runs, noting what the owner looked like meanwhile.
 class ProbeDialog : public CDialog {
  public:
-  ProbeDialog(QWidget* owner, int result) : CDialog(131, owner), m_result(result) {}
+  ProbeDialog(QWidget* owner, int result) : CDialog(form::kTemplate, owner), m_result(result) {}
   bool m_ownerEnabledWhileRunning = true;
   bool m_selfEnabledWhileRunning = false;
   bool m_visibleWhileRunning = false;
@@ -96,7 +100,7 @@ class ProbeDialog : public CDialog {
     CDialog::OnInitDialog();
     QTimer::singleShot(20, this, [this] {
       m_ownerEnabledWhileRunning = m_ownerProbe->isEnabled();
-      m_selfEnabledWhileRunning = isEnabled() && GetDlgItem(1000)->isEnabled();
+      m_selfEnabledWhileRunning = isEnabled() && GetDlgItem(form::kNameEdit)->isEnabled();
       m_visibleWhileRunning = isVisible();
       EndDialog(m_result);
     });
@@ -111,7 +115,7 @@ class ProbeDialog : public CDialog {
 };
 
 TEST(DialogKeys, ModalRunDisablesTheNamedOwnerOrTheMainWindow) {
-  CDialog owner(102);
+  CDialog owner(window::kTemplate);
   ASSERT_TRUE(owner.Create());
   owner.show();
   {
@@ -136,9 +140,9 @@ TEST(DialogKeys, ModalRunDisablesTheNamedOwnerOrTheMainWindow) {
 }
 
 TEST(DialogKeys, ModalRunEndsOnTheCloseBox) {
-  CDialog owner(102);
+  CDialog owner(window::kTemplate);
   ASSERT_TRUE(owner.Create());
-  CDialog dlg(131, &owner);
+  CDialog dlg(form::kTemplate, &owner);
   QTimer::singleShot(20, &dlg, [&] { dlg.close(); });
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   EXPECT_TRUE(owner.isEnabled());

@@ -13,6 +13,7 @@
 #include "tests/ui/RecordingDialog.h"
 
 using namespace platform::ui;
+using namespace testui;
 using testui::Received;
 using testui::RecordingDialog;
 using testui::WaitUntil;
@@ -24,7 +25,7 @@ TEST(DialogMessages, PostedFromAnotherThreadArriveInOrderOnTheDialogThread) {
   ASSERT_TRUE(dlg.Create());
   std::vector<Received> expected;
   for (int i = 0; i < 200; ++i)
-    expected.push_back({i % 2 ? WM_PAGE_DONE : WM_FINDER_NOTIFY, uintptr_t(i % 3), intptr_t(i)});
+    expected.push_back({i % 2 ? WM_PAGE_DONE : WM_USER + 7, uintptr_t(i % 3), intptr_t(i)});
   std::thread poster([&] {
     for (const Received& r : expected) dlg.PostMessage(r.message, r.wParam, r.lParam);
   });
@@ -69,11 +70,11 @@ TEST(DialogMessages, SendFromAWorkerWaitsForTheHandlerOnTheDialogThread) {
 TEST(DialogMessages, DispatchRoutesTheWindowMessagesToTheirHandlers) {
   RecordingDialog dlg;
   ASSERT_TRUE(dlg.Create());
-  dlg.Dispatch(WM_COMMAND, 1014, 0);
-  dlg.Dispatch(WM_TIMER, 1035, 0);
+  dlg.Dispatch(WM_COMMAND, 77, 0);
+  dlg.Dispatch(WM_TIMER, 78, 0);
   dlg.Dispatch(WM_SYSCOMMAND, 16, 0);
-  EXPECT_EQ(dlg.m_commands, std::vector<int>{1014});
-  EXPECT_EQ(dlg.m_timers, std::vector<uint32_t>{1035});
+  EXPECT_EQ(dlg.m_commands, std::vector<int>{77});
+  EXPECT_EQ(dlg.m_timers, std::vector<uint32_t>{78});
   EXPECT_EQ(dlg.m_sysCommands, std::vector<uint32_t>{16});
   EXPECT_TRUE(dlg.m_messages.empty());
   EXPECT_FALSE(dlg.IsEnded());
@@ -106,7 +107,7 @@ TEST(DialogMessages, TimersFireByIdentifierUntilKilled) {
 }
 
 TEST(DialogMessages, SystemMenuItemsSendTheirCommands) {
-  RecordingDialog dlg(102);
+  RecordingDialog dlg(window::kTemplate);
   ASSERT_TRUE(dlg.Create());
   dlg.AppendSystemMenuItem(16, QStringLiteral("&About Sonvelle..."));
   const QList<QAction*> actions = dlg.SystemMenu()->actions();

@@ -15,17 +15,19 @@
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "tests/ui/QtAppEnvironment.h"
+#include "tests/ui/SyntheticTemplates.h"
 
 using namespace platform::ui;
+using namespace testui;
 using testui::WaitUntil;
 
 namespace {
 
 TEST(DialogSeam, ScriptRecordsTextCaptionIconAndOwner) {
-  CDialog main(102);
+  CDialog main(window::kTemplate);
   ASSERT_TRUE(main.Create());
   SetMainWindow(&main);
-  CDialog login(131);
+  CDialog login(form::kTemplate);
   ASSERT_TRUE(login.Create());
   ScriptedDialogs script;
   EXPECT_EQ(AppMessageBox(QStringLiteral("Camera not found!")), IDOK);

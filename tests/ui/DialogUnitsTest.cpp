@@ -8,8 +8,10 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogUnits.h"
+#include "tests/ui/SyntheticTemplates.h"
 
 using namespace platform::ui;
+using namespace testui;
 
 namespace {
 
@@ -69,9 +71,9 @@ TEST(DialogUnits, BaseUnitsGrowWithThePointSize) {
   EXPECT_GT(large.charHeight, small.charHeight);
 }
 
-// Template 102 built into widgets: every control sits where its dialog units say.
+// A window template built into widgets: every control sits where its dialog units say.
 TEST(DialogUnits, TemplateControlsSitAtTheirConvertedPlaces) {
-  CDialog dlg(102);
+  CDialog dlg(window::kTemplate);
   ASSERT_TRUE(dlg.Create());
   const BaseUnits base = dlg.DialogBaseUnits();
   ASSERT_GT(base.charWidth, 0);
@@ -80,10 +82,10 @@ TEST(DialogUnits, TemplateControlsSitAtTheirConvertedPlaces) {
     int id;
     QRect du;
   } places[] = {
-      {1008, QRect(30, 23, 219, 14)}, {1012, QRect(30, 93, 219, 14)},
-      {1013, QRect(251, 23, 22, 14)}, {1024, QRect(302, 58, 22, 14)},
-      {1028, QRect(218, 114, 50, 14)}, {1032, QRect(274, 114, 50, 14)},
-      {1002, QRect(90, 82, 50, 14)},  {1007, QRect(171, 87, 50, 14)},
+      {window::kFirstPathEdit, QRect(30, 23, 219, 14)}, {window::kLastPathEdit, QRect(30, 93, 219, 14)},
+      {window::kAddButton, QRect(251, 23, 22, 14)},     {window::kFirstPlay, QRect(302, 58, 22, 14)},
+      {window::kBackButton, QRect(218, 114, 50, 14)},   {window::kHiddenButton, QRect(274, 114, 50, 14)},
+      {window::kHiddenEdit, QRect(90, 82, 50, 14)},     {window::kNumberEdit, QRect(171, 87, 50, 14)},
   };
   for (const auto& p : places) {
     QWidget* w = dlg.GetDlgItem(p.id);
@@ -91,18 +93,19 @@ TEST(DialogUnits, TemplateControlsSitAtTheirConvertedPlaces) {
     EXPECT_EQ(w->geometry(), MapDialogRect(p.du, base)) << p.id;
   }
   // Proportions follow the dialog units: the path edit is ten "+" buttons wide, near enough.
-  const double ratio = double(dlg.GetDlgItem(1008)->width()) / dlg.GetDlgItem(1013)->width();
+  const double ratio =
+      double(dlg.GetDlgItem(window::kFirstPathEdit)->width()) / dlg.GetDlgItem(window::kAddButton)->width();
   EXPECT_NEAR(ratio, 219.0 / 22.0, 0.4);
 }
 
 TEST(DialogUnits, ChildPageCoversTheParentClientArea) {
-  CDialog main(102);
+  CDialog main(window::kTemplate);
   ASSERT_TRUE(main.Create());
-  CDialog page(130);
+  CDialog page(child::kTemplate);
   ASSERT_TRUE(page.Create(&main));
   EXPECT_FALSE(page.isWindow());
   EXPECT_EQ(page.parentWidget(), &main);
-  EXPECT_TRUE(page.isHidden());  // template 130 is created hidden
+  EXPECT_TRUE(page.isHidden());  // a child template is created hidden
   EXPECT_EQ(page.geometry(), QRect(QPoint(0, 0), main.size()));
 }
 

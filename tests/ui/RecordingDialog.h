@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ui/Dialog.h"
+#include "tests/ui/SyntheticTemplates.h"
 
 namespace testui {
 
@@ -18,7 +19,7 @@ struct Received {
 
 class RecordingDialog : public CDialog {
  public:
-  explicit RecordingDialog(int templateId = 131) : CDialog(templateId) {}
+  explicit RecordingDialog(int templateId = form::kTemplate) : CDialog(templateId) {}
   std::vector<Received> m_messages;
   std::vector<uint32_t> m_timers;
   std::vector<uint32_t> m_sysCommands;

@@ -1,4 +1,4 @@
-#include "discovery/CameraRecord.h"
+#include "discovery/CameraRecordReader.h"
 
 #include <array>
 #include <cstring>

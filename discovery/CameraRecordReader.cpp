@@ -1,7 +1,6 @@
-#include "discovery/CameraRecord.h"
+#include "discovery/CameraRecordReader.h"
 
-#include <cstdio>
-
+#include "finder/RecordFields.h"
 #include "platform/text.h"
 
 namespace discovery {
@@ -10,14 +9,6 @@ namespace {
 QString RoomText(RecordBytes record, size_t offset, size_t room) {
   return platform::text::FromAnsi(reinterpret_cast<const char*>(record.data() + offset),
                                   static_cast<qsizetype>(room));
-}
-
-QString MacText(RecordBytes record) {
-  const uint8_t* mac = record.data() + PELQ_OFFSET_MAC;
-  char text[13];
-  std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", mac[0], mac[1], mac[2], mac[3],
-                mac[4], mac[5]);
-  return QString::fromLatin1(text, 12);
 }
 
 }  // namespace
@@ -30,10 +21,8 @@ CameraFields ReadCameraRecord(RecordBytes record) {
   CameraFields fields;
   fields.ipAddress = RoomText(record, PELQ_OFFSET_IP, PELQ_ROOM_IP);
   fields.cameraName = RoomText(record, PELQ_OFFSET_NAME, PELQ_ROOM_NAME);
-  // The port is little-endian on the wire of the record whatever the host's byte order.
-  fields.httpPort = static_cast<uint16_t>(record[PELQ_OFFSET_PORT] |
-                                          (record[PELQ_OFFSET_PORT + 1] << 8));
-  fields.macText = MacText(record);
+  fields.httpPort = pelq::GetLe16(record.data() + PELQ_OFFSET_PORT);
+  fields.macText = QString::fromStdString(pelq::MacText(record.data() + PELQ_OFFSET_MAC));
   fields.vendorName = RoomText(record, PELQ_OFFSET_VENDOR, PELQ_ROOM_VENDOR);
   fields.modelName = RoomText(record, PELQ_OFFSET_MODEL, PELQ_ROOM_MODEL);
   fields.firmwareVersion = RoomText(record, PELQ_OFFSET_FIRMWARE, PELQ_ROOM_FIRMWARE);

@@ -1,10 +1,11 @@
-#include "finder/CameraRecord.h"
+#include "finder/CameraRecordWriter.h"
 
 #include <arpa/inet.h>
 
 #include <cstring>
 
 #include "finder/PelqFinder.h"
+#include "finder/RecordFields.h"
 
 namespace pelq {
 namespace {
@@ -24,8 +25,7 @@ void FillRecord(const Reply& reply, in_addr from, uint8_t* record) {
   inet_ntop(AF_INET, &from, ip, sizeof ip);
   PutText(record, PELQ_OFFSET_IP, PELQ_ROOM_IP, ip);
   PutText(record, PELQ_OFFSET_NAME, PELQ_ROOM_NAME, reply.name);
-  record[PELQ_OFFSET_PORT] = static_cast<uint8_t>(reply.httpPort);
-  record[PELQ_OFFSET_PORT + 1] = static_cast<uint8_t>(reply.httpPort >> 8);
+  PutLe16(reply.httpPort, record + PELQ_OFFSET_PORT);
   std::memcpy(record + PELQ_OFFSET_MAC, reply.mac, PELQ_ROOM_MAC);
   PutText(record, PELQ_OFFSET_VENDOR, PELQ_ROOM_VENDOR, reply.vendor);
   PutText(record, PELQ_OFFSET_MODEL, PELQ_ROOM_MODEL, reply.model);

@@ -1,0 +1,3 @@
+#pragma once
+// The camera's music slots, numbered from 1 to kSlotCount.
+inline constexpr int kSlotCount = 5;
