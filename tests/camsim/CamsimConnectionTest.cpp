@@ -41,10 +41,11 @@ TEST(CamsimConnections, SlowSendersAreCutOffAndOthersAreStillAnswered) {
     ASSERT_TRUE(SendAll(fd, request.substr(0, 1)));
     slow.push_back(fd);
   }
-  // A byte every 2 s from each: never idle long enough for a read time-out, never done.
+  // A byte every 2 s from each, for up to 24 s: never idle long enough for a read time-out,
+  // never done.
   std::vector<bool> closed(slow.size(), false);
   std::thread trickle([&] {
-    for (size_t sent = 1; sent < request.size() && std::count(closed.begin(), closed.end(), false) > 0; ++sent) {
+    for (size_t sent = 1; sent <= 12 && std::count(closed.begin(), closed.end(), false) > 0; ++sent) {
       for (size_t i = 0; i < slow.size(); ++i) {
         if (!closed[i] && ClosedByServer(slow[i], 0)) closed[i] = true;
         if (!closed[i] && !SendAll(slow[i], request.substr(sent, 1))) closed[i] = true;
@@ -60,6 +61,22 @@ TEST(CamsimConnections, SlowSendersAreCutOffAndOthersAreStillAnswered) {
     close(slow[i]);
   }
   EXPECT_EQ(sim.Fetch("GET", "/status").status, 200);
+}
+
+TEST(CamsimConnections, BodyTooSlowToBeUsefulIsCutOff) {
+  CamSimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  const int fd = ConnectLoopback(sim.Port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendAll(fd, UploadHead(1 << 20) + "--" + kBoundary + "\r\n"));
+  // A byte a second: no pause is long, but the body would take twelve days.
+  bool cut = false;
+  for (int second = 0; second < 20 && !cut; ++second) {
+    cut = ClosedByServer(fd, 1000) || !SendAll(fd, "b");
+  }
+  close(fd);
+  EXPECT_TRUE(cut) << "a body at a byte a second held its connection for 20 s";
+  EXPECT_EQ(sim.Status()["lastUploadError"].toString(), "the body could not be read whole");
 }
 
 TEST(CamsimConnections, AnnouncedOverLargeBodyIsRefusedAtOnceFromItsLength) {
