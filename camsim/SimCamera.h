@@ -12,12 +12,6 @@
 #include "camsim/CameraStorage.h"
 #include "camsim/CamsimOptions.h"
 
-namespace httplib {
-class ContentReader;
-struct Request;
-struct Response;
-}  // namespace httplib
-
 namespace camsim {
 
 struct CameraIdentity {

@@ -193,6 +193,12 @@ TEST(CamsimUpload, CutConnectionKeepsThePreviousFile) {
 namespace sonvelle::test {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A body of `size` file bytes, made as it is sent, so the test holds none of it.
 bool SendUpload(uint16_t port, const std::string& slot, size_t size, std::string* reply) {
   const std::string head = "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"" + slot +
@@ -216,16 +222,20 @@ TEST(CamsimUpload, ConcurrentLargeUploadsAreStreamedNotHeld) {
   ASSERT_TRUE(sim.Started()) << sim.Error();
   constexpr int kUploads = 16;
   constexpr size_t kSize = 16u << 20;
+  const long baseline = PeakRssKiB(sim.Pid());
   std::vector<std::string> replies(kUploads);
   std::vector<std::thread> senders;
   for (int i = 0; i < kUploads; ++i)
     senders.emplace_back([&, i] { SendUpload(sim.Port(), "0" + std::to_string(i % 5 + 1) + ".mp3", kSize, &replies[i]); });
   for (std::thread& sender : senders) sender.join();
   for (const std::string& reply : replies) EXPECT_EQ(StatusOf(reply), 200) << reply;
-  // 256 MiB went in; what the simulator held at its peak is buffers, not bodies.
+  // 256 MiB went in; what the simulator held at its peak is buffers, not bodies. (A sanitizer
+  // build's allocator keeps freed memory aside, so its peak says nothing about the program.)
   const long peak = PeakRssKiB(sim.Pid());
   EXPECT_GT(peak, 0);
-  EXPECT_LT(peak, 48 * 1024) << "peak RSS " << peak << " KiB";
+  if (!kSanitized) {
+    EXPECT_LT(peak - baseline, 32 * 1024) << "peak RSS " << peak << " KiB, at start " << baseline;
+  }
   const QJsonArray files = sim.Status()["files"].toArray();
   ASSERT_EQ(files.size(), 5);
   for (const QJsonValue& file : files) EXPECT_EQ(file.toObject()["size"].toInteger(), static_cast<qint64>(kSize));
