@@ -27,36 +27,6 @@ int SlotFromFileName(const std::string& name) {
   return 0;
 }
 
-bool CameraStorage::StoreSlot(int slot, const char* data, size_t size, std::string* error) const {
-  const std::string target = SlotFileName(slot);
-  if (target.empty()) {
-    *error = "no such slot";
-    return false;
-  }
-  std::string temp = m_dir + "/.upload-" + target + "-XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    *error = std::string("cannot create a file in the storage folder: ") + std::strerror(errno);
-    return false;
-  }
-  bool ok = true;
-  for (size_t done = 0; ok && done < size;) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok) fchmodat(AT_FDCWD, temp.c_str(), 0644, 0);
-  if (ok && rename(temp.c_str(), (m_dir + "/" + target).c_str()) != 0) ok = false;
-  if (!ok) {
-    *error = std::string("cannot store the file: ") + std::strerror(errno);
-    unlink(temp.c_str());
-  }
-  return ok;
-}
-
 std::vector<StoredFile> CameraStorage::Files() const {
   std::vector<StoredFile> files;
   DIR* dir = opendir(m_dir.c_str());

@@ -1,6 +1,6 @@
 #pragma once
 // One camera's SD card: a folder holding the slot files. Nothing is ever written
-// outside it, and a file only appears under its final name once it is complete.
+// outside it, and a file only appears under its final name once it is complete (CardUpload).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,8 +17,6 @@ class CameraStorage {
   explicit CameraStorage(std::string dir) : m_dir(std::move(dir)) {}
 
   const std::string& Dir() const { return m_dir; }
-  // Writes to a temporary file beside the target, then renames it into place.
-  bool StoreSlot(int slot, const char* data, size_t size, std::string* error) const;
   // Visible files (no hidden or temporary ones), sorted by name.
   std::vector<StoredFile> Files() const;
   // A plain file name (no '/', not hidden) that is stored.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <httplib.h>
 
+#include "camsim/CardUpload.h"
 #include "camsim/JsonText.h"
 #include "camsim/MultipartForm.h"
 #include "finder/RecordFields.h"
@@ -46,27 +47,22 @@ void DropConnection(const httplib::Request& req) {
 }  // namespace
 
 SimCamera::SimCamera(CameraIdentity identity, CameraFaults faults, std::string user, std::string password,
-                     std::string storageDir, int poolThreads)
+                     std::string storageDir)
     : m_identity(std::move(identity)),
       m_faults(faults),
       m_user(std::move(user)),
       m_password(std::move(password)),
       m_storage(std::move(storageDir)),
-      m_poolThreads(poolThreads),
-      m_server(std::make_unique<httplib::Server>()) {}
+      m_server(std::make_unique<CameraServer>(kMaxUploadBytes, ConnectionLimits{})) {}
 
 SimCamera::~SimCamera() { Stop(); }
 
 bool SimCamera::Bind(const std::string& host, int port, std::string* error) {
-  const int pool = m_poolThreads;
-  m_server->new_task_queue = [pool] { return new httplib::ThreadPool(static_cast<size_t>(pool)); };
-  m_server->set_keep_alive_timeout(1);
   // Without SO_REUSEPORT, which httplib sets by default: a port in use is an error, not shared.
   m_server->set_socket_options([](socket_t sock) {
     const int on = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   });
-  m_server->set_payload_max_length(kMaxUploadBytes);
   Route();
   int bound = -1;
   if (port == 0) bound = m_server->bind_to_any_port(host);
@@ -79,25 +75,12 @@ bool SimCamera::Bind(const std::string& host, int port, std::string* error) {
   return true;
 }
 
-void SimCamera::Start() {
-  m_thread = std::thread([this] {
-    m_server->listen_after_bind();
-    m_listenEnded = true;
-  });
-}
-
 void SimCamera::Stop() {
   {
     std::lock_guard lock(m_mutex);
     m_stopping = true;
   }
   m_wake.notify_all();
-  if (m_thread.joinable()) {
-    // A stop that comes before the server runs would be lost, so wait for it to run.
-    while (!m_server->is_running() && !m_listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    m_server->stop();
-    m_thread.join();
-  }
 }
 
 bool SimCamera::Wait(int ms) {
@@ -147,9 +130,17 @@ void SimCamera::Route() {
   //   read until the client closes;
   // - httplib parses any multipart body itself, but the camera checks the raw form, so the
   //   upload's Content-Type is moved aside.
-  m_server->set_pre_routing_handler([](const Request& q, Response&) {
+  m_server->SetRefusalHook([this](const Request& q) {
+    if (q.path != "/music/sdcard_upload.cgi") return;
+    Count("upload");
+    std::lock_guard lock(m_mutex);
+    m_lastUploadError = "the body is larger than " + std::to_string(kMaxUploadBytes >> 20) + " MiB";
+  });
+  m_server->SetRequestHook([](const Request& q, Response&) {
     auto& request = const_cast<Request&>(q);
     request.headers.erase("Accept-Encoding");
+    request.headers.erase(kFormTypeHeader);
+    request.headers.erase(kNoLengthHeader);
     if (q.method == "POST" && !q.has_header("Content-Length") && !q.has_header("Transfer-Encoding")) {
       request.set_header("Content-Length", "0");
       request.set_header(kNoLengthHeader, "1");
@@ -179,31 +170,43 @@ void SimCamera::OnUpload(const httplib::Request& req, httplib::Response& res, co
     DropConnection(req);
     return;
   }
-  std::string body;
-  const bool complete = read([&body](const char* data, size_t size) {
-    body.append(data, size);
-    return body.size() <= kMaxUploadBytes;
+  // The file goes to the card as it arrives; only a good form is renamed into its slot.
+  CardUpload card(m_storage.Dir());
+  std::string storeError;
+  UploadFormReader form([&](int slot) { return card.Open(slot, &storeError); },
+                        [&](const char* data, size_t size) { card.Write(data, size); });
+  const std::string typeReason = form.Begin(req.get_header_value(kFormTypeHeader));
+  size_t received = 0;
+  const bool complete = read([&](const char* data, size_t size) {
+    received += size;
+    form.Feed(data, size);
+    return received <= kMaxUploadBytes;
   });
   if (!complete) {
+    card.Discard();
+    const bool tooLarge = received > kMaxUploadBytes;
     std::lock_guard lock(m_mutex);
-    m_lastUploadError = "the body could not be read whole";
-    res.status = 400;
+    m_lastUploadError = tooLarge ? "the body is larger than " + std::to_string(kMaxUploadBytes >> 20) + " MiB"
+                                 : "the body could not be read whole";
+    res.status = tooLarge ? 413 : 400;
     res.set_content(m_lastUploadError + "\n", "text/plain");
     return;
   }
   if (m_faults.hangUpload) {
+    card.Discard();
     Wait(-1);
     res.status = 503;
     return;
   }
   if (Faulted(req, res)) return;
   std::string reason;
-  UploadForm form;
   if (req.has_header(kNoLengthHeader)) reason = "the request announces no Content-Length";
-  else if (req.get_header_value("Content-Length") != std::to_string(body.size()))
+  else if (req.get_header_value("Content-Length") != std::to_string(received))
     reason = "the body is not as long as its Content-Length";
-  else reason = CheckUploadForm(req.get_header_value(kFormTypeHeader), body, &form);
-  if (reason.empty() && !m_storage.StoreSlot(form.slot, form.fileBytes.data(), form.fileBytes.size(), &reason)) {
+  else if (!typeReason.empty()) reason = typeReason;
+  else reason = form.Finish();
+  if (reason.empty() && (!storeError.empty() || !card.Commit(&storeError))) {
+    reason = storeError;
     res.status = 500;
   } else {
     res.status = reason.empty() ? 200 : 400;

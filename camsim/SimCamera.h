@@ -1,24 +1,16 @@
 #pragma once
 // One simulated camera: its identity, its SD card and its HTTP interface (the
 // login check, the four music requests and a status page for tests).
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "camsim/CameraServer.h"
 #include "camsim/CameraStorage.h"
 #include "camsim/CamsimOptions.h"
-
-namespace httplib {
-class Server;
-class ContentReader;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace camsim {
 
@@ -40,15 +32,16 @@ struct CameraFaults {
 class SimCamera {
  public:
   SimCamera(CameraIdentity identity, CameraFaults faults, std::string user, std::string password,
-            std::string storageDir, int poolThreads);
+            std::string storageDir);
   ~SimCamera();
   SimCamera(const SimCamera&) = delete;
   SimCamera& operator=(const SimCamera&) = delete;
 
-  // Binds the HTTP port (0: any free one); false with a reason on failure.
+  // Binds the HTTP port (0: any free one); false with a reason on failure. The acceptor
+  // then takes the connections and hands them to Server().
   bool Bind(const std::string& host, int port, std::string* error);
-  void Start();
-  // Ends the server and wakes requests held by a fault; joins the server thread.
+  CameraServer* Server() { return m_server.get(); }
+  // Wakes requests held by a fault, so that their connections can end.
   void Stop();
 
   uint16_t Port() const { return m_port; }
@@ -74,10 +67,7 @@ class SimCamera {
   std::string m_user;
   std::string m_password;
   CameraStorage m_storage;
-  int m_poolThreads;
-  std::unique_ptr<httplib::Server> m_server;
-  std::thread m_thread;
-  std::atomic<bool> m_listenEnded{false};
+  std::unique_ptr<CameraServer> m_server;
   uint16_t m_port = 0;
 
   std::mutex m_mutex;  // guards everything below

@@ -11,8 +11,11 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "camsim/Acceptor.h"
 #include "camsim/CamsimOptions.h"
+#include "camsim/CardUpload.h"
 #include "camsim/DiscoveryResponder.h"
+#include "camsim/OpenFileLimit.h"
 #include "camsim/SimCamera.h"
 #include "finder/RecordFields.h"
 #include "res/ProgramVersion.h"
@@ -20,6 +23,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Connections one camera serves at once; more wait in the kernel's backlog.
+constexpr int kConnectionsPerCamera = 32;
 
 // The storage folder: the one given, or a fresh temporary one that is ours to remove.
 bool MakeStorage(const std::string& given, std::string* dir, bool* temporary, std::string* error) {
@@ -88,6 +94,12 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
+  camsim::FileBudget budget;
+  if (!camsim::RaiseOpenFileLimit(options.count, &budget, &error)) {
+    std::fprintf(stderr, "sonvelle-camsim: %s\n", error.c_str());
+    return 1;
+  }
+
   std::string storage;
   bool temporaryStorage = false;
   if (!MakeStorage(options.storage, &storage, &temporaryStorage, &error)) {
@@ -98,7 +110,7 @@ int main(int argc, char** argv) {
   int status = 0;
   std::vector<std::unique_ptr<camsim::SimCamera>> cameras;
   std::vector<pelq::Reply> replies;
-  const int poolThreads = options.count == 1 ? 8 : 2;
+  camsim::Acceptor acceptor(budget.connections, kConnectionsPerCamera);
   for (int i = 0; i < options.count && status == 0; ++i) {
     std::string dir = storage;
     if (options.count > 1) {
@@ -109,10 +121,14 @@ int main(int argc, char** argv) {
         break;
       }
     }
+    // Uploads cut short by a simulator that was killed would otherwise stay on the card for good.
+    if (const int stale = camsim::RemoveStaleUploads(dir); stale > 0)
+      std::fprintf(stderr, "sonvelle-camsim: removed %d unfinished upload file(s) from %s\n", stale, dir.c_str());
     camsim::CameraFaults faults{options.hangUpload, options.status, options.slowMs, options.dropConnection};
     auto camera = std::make_unique<camsim::SimCamera>(IdentityOf(options, i), faults, options.user,
-                                                      options.password, dir, poolThreads);
+                                                      options.password, dir);
     if (!camera->Bind(options.bind, options.httpPort == 0 ? 0 : options.httpPort + i, &error)) status = 1;
+    else acceptor.Add(camera->Server());
     pelq::Reply reply;
     reply.httpPort = camera->Port();
     std::copy(camera->Identity().mac, camera->Identity().mac + 6, reply.mac);
@@ -127,8 +143,9 @@ int main(int argc, char** argv) {
   camsim::DiscoveryResponder responder(replies, IsLoopback(options.bind));
   if (status == 0 && !responder.Bind(options.discoveryPort, &error)) status = 1;
 
+  if (status == 0 && !acceptor.Start(&error)) status = 1;
+
   if (status == 0) {
-    for (auto& camera : cameras) camera->Start();
     responder.Start();
     for (auto& camera : cameras)
       std::printf("listening %s:%u name=%s mac=%s storage=%s\n", options.bind.c_str(), camera->Port(),
@@ -144,7 +161,9 @@ int main(int argc, char** argv) {
   }
 
   responder.Stop();
+  // Requests held by a fault are woken first, so that every connection can end.
   for (auto& camera : cameras) camera->Stop();
+  acceptor.Stop();
   cameras.clear();
   if (temporaryStorage) {
     std::error_code ec;

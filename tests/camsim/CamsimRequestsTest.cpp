@@ -8,6 +8,8 @@
 #include <chrono>
 #include <fstream>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringDecoder>
 
 #include "tests/support/CamSimProcess.h"
 
@@ -229,6 +231,39 @@ TEST(CamsimProcess, PasswordNeverReachesItsOutput) {
   EXPECT_EQ(sim.Fetch("GET", "/status").body.find("hunter2"), std::string::npos);
   sim.Stop();
   EXPECT_EQ(sim.Stderr().find("hunter2"), std::string::npos);
+}
+
+struct NameBytes {
+  const char* label;
+  std::string bytes;  // the camera name as given on the command line
+  QString shown;      // what the status page must say
+};
+
+TEST(CamsimProcess, StatusIsValidUtf8WhateverBytesTheNamesHold) {
+  const std::vector<NameBytes> cases = {
+      {"Latin1", "Caf\xe9", QString::fromUtf8("Caf\u00e9")},
+      {"Utf8", "Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", QString::fromUtf8("Caf\u00e9 \u20ac \U0001F3B5")},
+      {"Overlong", "a\xc0\xaf", QString::fromUtf8("a\u00c0\u00af")},
+      {"Surrogate", "\xed\xa0\x80", QString::fromUtf8("\u00ed\u00a0\u0080")},
+      {"CutSequence", "x\xe2\x82", QString::fromUtf8("x\u00e2\u0082")},
+      {"BeyondUnicode", "\xf4\x90\x80\x80", QString::fromUtf8("\u00f4\u0090\u0080\u0080")},
+  };
+  for (const NameBytes& c : cases) {
+    CamSimProcess sim({"--name", c.bytes});
+    ASSERT_TRUE(sim.Started()) << c.label << ": " << sim.Error();
+    // A file put on the card by someone else, its name in Latin-1.
+    std::ofstream(sim.StorageDir() + "/b\xe9.mp3") << "x";
+    const HttpReply reply = sim.Fetch("GET", "/status");
+    ASSERT_EQ(reply.status, 200) << c.label;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    [[maybe_unused]] const QString decoded = utf8(QByteArray::fromStdString(reply.body));
+    EXPECT_FALSE(utf8.hasError()) << c.label << ": the status page is not valid UTF-8";
+    QJsonParseError error{};
+    const QJsonObject status = QJsonDocument::fromJson(QByteArray::fromStdString(reply.body), &error).object();
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << c.label;
+    EXPECT_EQ(status["name"].toString(), c.shown) << c.label;
+    EXPECT_EQ(status["files"].toArray()[0].toObject()["name"].toString(), QString::fromUtf8("b\u00e9.mp3")) << c.label;
+  }
 }
 
 }  // namespace

@@ -9,8 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include "tests/camsim/RawClient.h"
+#include <QJsonArray>
 
 #include "tests/support/CamSimProcess.h"
 
@@ -76,6 +81,19 @@ TEST(CamsimUpload, TheProgramsRequestStoresTheFileUnderItsSlotName) {
   EXPECT_EQ(sim.Status()["requests"].toObject()["upload"].toInt(), 4);
 }
 
+TEST(CamsimUpload, ALargeFileArrivesWholeWhatEverItHolds) {
+  CamSimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  // Near-delimiters everywhere, so that pieces of the body end inside them.
+  std::string bytes;
+  for (int i = 0; bytes.size() < 3000000; ++i)
+    bytes += std::string(static_cast<size_t>(i % 97), 'q') + "\r\n--" + kBoundary.substr(0, static_cast<size_t>(i % 41));
+  const std::string body = FormBody("02.mp3", bytes);
+  const HttpReply reply = Upload(sim, body, FormHeaders(body.size()));
+  EXPECT_EQ(reply.status, 200) << reply.body;
+  EXPECT_TRUE(ReadFile(sim.StorageDir() + "/02.mp3") == bytes) << "the stored file differs";
+}
+
 struct BadUpload {
   const char* label;
   std::string body;
@@ -86,6 +104,11 @@ struct BadUpload {
 void PrintTo(const BadUpload& c, std::ostream* out) { *out << c.label; }
 
 std::string Good(const std::string& slot = "04.mp3") { return FormBody(slot, "new bytes"); }
+
+// A body whose file holds the boundary delimiter after `offset` bytes of file data.
+std::string SecondPartAt(size_t offset) {
+  return FormBody("04.mp3", std::string(offset, 'd') + "\r\n--" + kBoundary + "\r\n" + std::string(5000, 'e'));
+}
 
 class CamsimBadUpload : public testing::TestWithParam<BadUpload> {};
 
@@ -123,7 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
                       kBoundary + "--\r\n",
                   "", "more than one part"},
         // The announced length ends the body early: the form is cut and refused.
-        BadUpload{"AnnouncedLengthShort", Good(), FormHeaders(Good().size() - 10), "closing"}),
+        BadUpload{"AnnouncedLengthShort", Good(), FormHeaders(Good().size() - 10), "closing"},
+        // A second part hidden where the body arrives in several pieces is still seen.
+        BadUpload{"SecondPartAfter4KiB", SecondPartAt(4096 - 3), "", "more than one part"},
+        BadUpload{"SecondPartAfter16KiB", SecondPartAt(16384 - 1), "", "more than one part"},
+        BadUpload{"SecondPartAfter64KiB", SecondPartAt(65536 - 7), "", "more than one part"},
+        BadUpload{"NoClosingAfterLargeFile", FormBody("04.mp3", std::string(300000, 'z')).substr(0, 300100), "", "closing"},
+        BadUpload{"LongPartHeader", "--" + kBoundary + "\r\nX: " + std::string(9000, 'h') + "\r\n\r\nx\r\n--" + kBoundary + "--\r\n",
+                  "", "no complete header"}),
     [](const testing::TestParamInfo<BadUpload>& info) { return std::string(info.param.label); });
 
 // Sends the bytes and hangs up without waiting for an answer.
@@ -155,6 +185,101 @@ TEST(CamsimUpload, CutConnectionKeepsThePreviousFile) {
   EXPECT_NE(error.find("could not be read"), std::string::npos) << error;
   EXPECT_EQ(ReadFile(sim.StorageDir() + "/01.mp3"), "old bytes");
   EXPECT_EQ(DirEntries(sim.StorageDir()), std::vector<std::string>{"01.mp3"});
+}
+
+}  // namespace
+}  // namespace sonvelle::test
+
+namespace sonvelle::test {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A body of `size` file bytes, made as it is sent, so the test holds none of it.
+bool SendUpload(uint16_t port, const std::string& slot, size_t size, std::string* reply) {
+  const std::string head = "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"" + slot +
+                           "\"\r\nContent-Type: audio/mpeg\r\n\r\n";
+  const std::string tail = "\r\n--" + kBoundary + "--\r\n";
+  const int fd = ConnectLoopback(port);
+  if (fd < 0) return false;
+  bool ok = SendAll(fd, "POST /music/sdcard_upload.cgi HTTP/1.0\r\n" + FormHeaders(head.size() + size + tail.size()) +
+                            "\r\n" + head);
+  const std::string block(1 << 20, 'm');
+  for (size_t sent = 0; ok && sent < size; sent += block.size())
+    ok = SendAll(fd, block.substr(0, std::min(block.size(), size - sent)));
+  ok = ok && SendAll(fd, tail);
+  if (ok) *reply = ReadUntilClosed(fd, 60000);
+  close(fd);
+  return ok;
+}
+
+TEST(CamsimUpload, ConcurrentLargeUploadsAreStreamedNotHeld) {
+  CamSimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  constexpr int kUploads = 16;
+  constexpr size_t kSize = 16u << 20;
+  const long baseline = PeakRssKiB(sim.Pid());
+  std::vector<std::string> replies(kUploads);
+  std::vector<std::thread> senders;
+  for (int i = 0; i < kUploads; ++i)
+    senders.emplace_back([&, i] { SendUpload(sim.Port(), "0" + std::to_string(i % 5 + 1) + ".mp3", kSize, &replies[i]); });
+  for (std::thread& sender : senders) sender.join();
+  for (const std::string& reply : replies) EXPECT_EQ(StatusOf(reply), 200) << reply;
+  // 256 MiB went in; what the simulator held at its peak is buffers, not bodies. (A sanitizer
+  // build's allocator keeps freed memory aside, so its peak says nothing about the program.)
+  const long peak = PeakRssKiB(sim.Pid());
+  EXPECT_GT(peak, 0);
+  if (!kSanitized) {
+    EXPECT_LT(peak - baseline, 32 * 1024) << "peak RSS " << peak << " KiB, at start " << baseline;
+  }
+  const QJsonArray files = sim.Status()["files"].toArray();
+  ASSERT_EQ(files.size(), 5);
+  for (const QJsonValue& file : files) EXPECT_EQ(file.toObject()["size"].toInteger(), static_cast<qint64>(kSize));
+  EXPECT_EQ(DirEntries(sim.StorageDir()).size(), 5u) << "temporary files were left";
+}
+
+bool IsUploadTemp(const std::string& name) { return name.rfind(".upload-", 0) == 0; }
+
+TEST(CamsimUpload, UploadFilesLeftByAKilledSimulatorAreRemovedAtStart) {
+  char dir[] = "/tmp/camsim-stale-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string storage = dir;
+  {
+    CamSimProcess sim({"--storage", storage});
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    const int fd = ConnectLoopback(sim.Port());
+    ASSERT_GE(fd, 0);
+    const std::string body = FormBody("03.mp3", std::string(4 << 20, 'k'));
+    ASSERT_TRUE(SendAll(fd, "POST /music/sdcard_upload.cgi HTTP/1.0\r\n" + FormHeaders(body.size()) + "\r\n" +
+                                body.substr(0, 1 << 20)));
+    // The file is on its way to the card while the body streams in.
+    bool storing = false;
+    for (int i = 0; i < 500 && !storing; ++i) {
+      const auto names = DirEntries(storage);
+      storing = std::any_of(names.begin(), names.end(), IsUploadTemp);
+      if (!storing) usleep(10000);
+    }
+    ASSERT_TRUE(storing) << "no temporary file while the upload streams in";
+    kill(sim.Pid(), SIGKILL);
+    EXPECT_EQ(sim.Stop(), 128 + SIGKILL);
+    close(fd);
+  }
+  const auto left = DirEntries(storage);
+  ASSERT_EQ(std::count_if(left.begin(), left.end(), IsUploadTemp), 1) << "the killed simulator left no file to clean";
+  std::ofstream(storage + "/.hidden") << "kept";
+  std::ofstream(storage + "/song.mp3") << "kept";
+  {
+    CamSimProcess again({"--storage", storage});
+    ASSERT_TRUE(again.Started()) << again.Error();
+    EXPECT_EQ(DirEntries(storage), (std::vector<std::string>{".hidden", "song.mp3"}));
+    EXPECT_NE(again.Stderr().find("removed 1 unfinished upload file"), std::string::npos) << again.Stderr();
+  }
+  for (const std::string& name : DirEntries(storage)) unlink((storage + "/" + name).c_str());
+  rmdir(dir);
 }
 
 }  // namespace
