@@ -1,4 +1,5 @@
 // sonvelle-cli discover: one search through the finder library, the cameras it finds printed.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -11,9 +12,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include "cli/Commands.h"
+#include "cli/ShownText.h"
 #include "discovery/CameraFilter.h"
 #include "discovery/CameraRecordReader.h"
 #include "discovery/FinderMessage.h"
@@ -74,22 +77,26 @@ intptr_t OnNotify(void* context, uint32_t message, uintptr_t wParam, intptr_t lP
   return 0;
 }
 
+// Columns are measured in characters, not bytes, so that "Café" lines up with "Cafe".
 void PrintTable(const std::vector<Row>& rows) {
   const std::array<const char*, 6> headers = {"NAME", "MODEL", "IP", "PORT", "MAC", "FIRMWARE"};
-  std::vector<std::array<QByteArray, 6>> cells;
+  std::vector<std::array<QString, 6>> cells;
   cells.push_back({});
-  for (size_t c = 0; c < headers.size(); ++c) cells.back()[c] = headers[c];
+  for (size_t c = 0; c < headers.size(); ++c) cells.back()[c] = QString::fromLatin1(headers[c]);
   for (const Row& r : rows)
-    cells.push_back({r.cameraName.toLocal8Bit(), r.modelName.toLocal8Bit(), r.ipAddress.toLocal8Bit(),
-                     QByteArray::number(r.httpPort), r.macText.toLocal8Bit(),
-                     r.firmwareVersion.toLocal8Bit()});
-  std::array<int, 6> widths{};
+    cells.push_back({ShownText(r.cameraName), ShownText(r.modelName), ShownText(r.ipAddress),
+                     QString::number(r.httpPort), ShownText(r.macText), ShownText(r.firmwareVersion)});
+  const auto width = [](const QString& text) { return static_cast<qsizetype>(text.toUcs4().size()); };
+  std::array<qsizetype, 6> widths{};
   for (const auto& line : cells)
-    for (size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], static_cast<int>(line[c].size()));
+    for (size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], width(line[c]));
   for (const auto& line : cells) {
-    for (size_t c = 0; c < widths.size(); ++c)
-      std::printf(c + 1 < widths.size() ? "%-*s  " : "%-*s\n", c + 1 < widths.size() ? widths[c] : 0,
-                  line[c].constData());
+    QString text;
+    for (size_t c = 0; c < widths.size(); ++c) {
+      text += line[c];
+      if (c + 1 < widths.size()) text += QString(widths[c] - width(line[c]) + 2, QLatin1Char(' '));
+    }
+    std::printf("%s\n", text.toLocal8Bit().constData());
   }
 }
 
@@ -97,7 +104,8 @@ void PrintHelp(FILE* out) {
   std::fprintf(out,
                "usage: sonvelle-cli discover [--json] [--all]\n"
                "Searches the local network for cameras (about one second) and lists those of the\n"
-               "accepted vendor and models.\n\n"
+               "accepted vendor and models. In the table, control characters in what a camera\n"
+               "sends are shown escaped (\\n, \\x1b, \\u202e; a backslash as \\\\).\n\n"
                "  --json   one JSON object per camera and line, with the keys name, model, vendor,\n"
                "           firmware, ip, port and mac, printed as each camera answers\n"
                "  --all    list every camera that answers, whatever its vendor and model\n"

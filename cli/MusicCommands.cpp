@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <QStringList>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "cli/Commands.h"
 #include "cli/MusicOptions.h"
+#include "cli/ShownText.h"
 #include "http/HttpRequest.h"
 #include "music/CameraMusic.h"
 #include "music/FileAdmission.h"
@@ -175,9 +177,13 @@ int RunList(int argc, char** argv) {
     Fail(MusicCommand::List, OutcomeText(music.m_lastStatus, *o));
     return kExitRefused;
   }
-  const QByteArray text = music.m_musicList.toLocal8Bit();
-  std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-  if (!text.isEmpty() && !text.endsWith('\n')) std::fputc('\n', stdout);
+  // One line per line the camera sent (LF or CR LF), each shown as data.
+  QStringList lines = music.m_musicList.split(QLatin1Char('\n'));
+  if (lines.last().isEmpty()) lines.removeLast();
+  for (QString& line : lines) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    std::printf("%s\n", ShownText(line).toLocal8Bit().constData());
+  }
   return kExitOk;
 }
 

@@ -7,8 +7,8 @@ namespace discovery {
 namespace {
 
 QString RoomText(RecordBytes record, size_t offset, size_t room) {
-  return platform::text::FromAnsi(reinterpret_cast<const char*>(record.data() + offset),
-                                  static_cast<qsizetype>(room));
+  return platform::text::FromAnsiOrLatin1(reinterpret_cast<const char*>(record.data() + offset),
+                                          static_cast<qsizetype>(room));
 }
 
 }  // namespace

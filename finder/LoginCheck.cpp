@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "platform/curl_memory.h"
+
 namespace pelq {
 namespace {
 
@@ -14,7 +16,7 @@ size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * coun
 LoginResult CheckCameraLogin(const std::string& ip, uint16_t port, const std::string& user,
                              const std::string& password) {
   static std::once_flag curlReady;
-  std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(curlReady, [] { platform::curlmem::GlobalInitWiping(CURL_GLOBAL_DEFAULT); });
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return kLoginNoAnswer;
   const std::string url = "http://" + ip + ":" + std::to_string(port) + "/login.cgi";

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "http/Base64.h"
 #include "http/ProxyBypass.h"
 #include "platform/text.h"
 #include "platform/threads.h"
+#include "platform/wipe.h"
 
 namespace http {
 
@@ -57,25 +59,44 @@ int64_t DecimalValue(const char16_t* text) {
   return std::strtoll(ascii.constData(), nullptr, 10);
 }
 
-// The Base64 text of "user:password" on one line. The buffer grows past its
-// fixed size for long credentials instead of being written past; the line feeds
-// the encoder puts after every 76 characters are dropped, since a header line cannot hold them.
-QString BasicCredentials(const QString& userName, const QString& password) {
-  const QByteArray plain = platform::text::ToAnsi(userName + QLatin1Char(':') + password);
+// Appends the Base64 text of "user:password" on one line. The buffer grows past its
+// fixed size for long credentials instead of being written past; the line feeds the
+// encoder puts after every 76 characters are dropped, since a header line cannot hold
+// them. Every buffer of ours that held the credentials is wiped before it is released;
+// `text` has room reserved, so appending never leaves a copy behind in a freed block.
+void AppendBasicCredentials(QString* text, const QString& userName, const QString& password) {
+  QString joined;
+  joined.reserve(userName.size() + 1 + password.size());
+  joined += userName;
+  joined += QLatin1Char(':');
+  joined += password;
+  std::string plain = platform::text::ToAnsiString(joined);
+  platform::Wipe(&joined);
   const uint32_t length = static_cast<uint32_t>(plain.size());
   std::vector<char> encoded(std::max(kBase64BufferBytes, Base64EncodedRoom(length)), '\0');
-  Base64Encode(reinterpret_cast<const uint8_t*>(plain.constData()), length, encoded.data());
-  QString text = platform::text::FromAnsi(encoded.data(), static_cast<qsizetype>(encoded.size()));
-  text.remove(QLatin1Char('\n'));
-  return text;
+  Base64Encode(reinterpret_cast<const uint8_t*>(plain.data()), length, encoded.data());
+  platform::Wipe(&plain);
+  // Base64 text is ASCII, the same in every locale's code page.
+  for (const char* c = encoded.data(); *c != '\0'; ++c)
+    if (*c != '\n') text->append(QLatin1Char(*c));
+  platform::Wipe(&encoded);
 }
 
 QString DefaultHeaderText(const QString& server, uint16_t port, const QString* userName,
                           const QString* password, uint32_t bodyLength) {
-  QString text = QStringLiteral("Host: %1:%2\r\n").arg(server, QString::number(port));
+  const bool withCredentials = userName != nullptr && password != nullptr;
+  QString text;
+  // Room for every line (the Base64 text of UTF-8 credentials is at most 4/3 of three
+  // bytes per UTF-16 unit), so that no append moves the credentials to a new block.
+  const qsizetype credentialUnits = withCredentials ? userName->size() + 1 + password->size() : 0;
+  text.reserve(server.size() + 128 + credentialUnits * 4 + 8);
+  text += QStringLiteral("Host: %1:%2\r\n").arg(server, QString::number(port));
   text += QStringLiteral("Accept: */*\r\n");
-  if (userName != nullptr && password != nullptr)
-    text += QStringLiteral("Authorization: Basic %1\r\n").arg(BasicCredentials(*userName, *password));
+  if (withCredentials) {
+    text += QStringLiteral("Authorization: Basic ");
+    AppendBasicCredentials(&text, *userName, *password);
+    text += QStringLiteral("\r\n");
+  }
   if (bodyLength != 0)
     text += QStringLiteral("Content-Length: %1\r\n").arg(static_cast<int32_t>(bodyLength));
   return text;
@@ -195,10 +216,10 @@ int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, ui
   const uint16_t port = parts.port != 0 ? parts.port : defaultPort;
   if (body == nullptr) bodyLength = 0;
 
-  const QString headerText = Present(headers)
-                                 ? *headers
-                                 : DefaultHeaderText(parts.server, port, userName, password,
-                                                     bodyLength);
+  QString headerText = Present(headers)
+                           ? *headers
+                           : DefaultHeaderText(parts.server, port, userName, password,
+                                               bodyLength);
   QString proxyName;
   const bool viaProxy = useProxy != 0 && Present(proxyHost) &&
                         !(bypassCheck != 0 && ShouldBypassProxy(parts.server, bypassList) == 1);
@@ -209,6 +230,8 @@ int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, ui
       Exchange(&handles, bodySizeOut, bodyOut, parts, port, verb, headerText, userName, password,
                body, bodyLength, timeLimitMs, viaProxy ? &proxyName : nullptr, progress);
   handles.CloseAll();
+  // Our own header text may carry credentials; a caller's text is the caller's to wipe.
+  if (!Present(headers)) platform::Wipe(&headerText);
   return result;
 }
 

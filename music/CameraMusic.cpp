@@ -118,7 +118,7 @@ int32_t Send(const ConnectionSettings& s, const QString& url, const QString& ver
       s.m_proxyPort, s.m_useProxy, s.m_bypassLocal, &s.m_proxyBypass, progress);
   if (status == 200 && responseText != nullptr) {
     *responseText = response != nullptr && bodySize > 0
-                        ? platform::text::FromAnsi(response, bodySize)
+                        ? platform::text::FromAnsiOrLatin1(response, bodySize)
                         : QString();
   }
   std::free(response);

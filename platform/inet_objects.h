@@ -10,6 +10,7 @@
 
 #include "platform/inet.h"
 #include "platform/inet_transfer.h"
+#include "platform/wipe.h"
 
 namespace platform::inet {
 
@@ -50,6 +51,8 @@ struct ConnectionObject : InetObject {
 
 struct RequestObject : InetObject {
   RequestObject() : InetObject(Kind::Request) {}
+  // The header lines may carry credentials.
+  ~RequestObject() override { Wipe(&settings.headerLines); }
   void Wake() override { transfer.Wake(); }
 
   TransferSettings settings;

@@ -5,6 +5,7 @@
 #include "platform/inet_header_lines.h"
 #include "platform/inet_objects.h"
 #include "platform/text.h"
+#include "platform/wipe.h"
 
 namespace platform::inet {
 
@@ -15,32 +16,39 @@ std::shared_ptr<RequestObject> AcquireRequest(Handle handle) {
 }
 
 // Splits header text into lines; false when a line has no name or carries a
-// lone CR or LF, which would let one line smuggle in another.
+// lone CR or LF, which would let one line smuggle in another. Header text may carry
+// credentials: every copy made on the way is wiped before it is released.
 bool SplitHeaderLines(const QString& text, std::vector<std::string>* lines) {
-  for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-    if (line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n'))) return false;
+  QStringList parts = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  bool ok = true;
+  for (const QString& line : std::as_const(parts)) {
+    if (line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n'))) ok = false;
     const qsizetype colon = line.indexOf(QLatin1Char(':'));
-    if (colon <= 0 || line.left(colon).trimmed().size() != colon) return false;
-    lines->push_back(text::ToAnsi(line).toStdString());
+    if (colon <= 0 || line.left(colon).trimmed().size() != colon) ok = false;
+    if (!ok) break;
+    lines->push_back(text::ToAnsiString(line));
   }
-  return true;
+  for (QString& line : parts) Wipe(&line);
+  return ok;
 }
 
-void MergeHeaderLines(std::vector<std::string>* into, const std::vector<std::string>& lines,
+void MergeHeaderLines(std::vector<std::string>* into, std::vector<std::string>& lines,
                       uint32_t modifiers) {
-  for (const std::string& line : lines) {
+  for (std::string& line : lines) {
     bool replaced = false;
     if (modifiers & AddReqFlagReplace) {
       for (std::string& existing : *into) {
         if (SameHeaderName(HeaderName(existing), HeaderName(line))) {
-          existing = line;
+          Wipe(&existing);
+          existing = std::move(line);
           replaced = true;
           break;
         }
       }
     }
-    if (!replaced) into->push_back(line);
+    if (!replaced) into->push_back(std::move(line));
   }
+  Wipe(&lines);
 }
 
 std::string RequestUrl(bool secure, const std::string& server, uint16_t port,
@@ -98,6 +106,7 @@ bool HttpAddRequestHeaders(Handle request, const QString& headers, uint32_t leng
       lengthUnits == 0xFFFFFFFFu ? headers : headers.left(static_cast<qsizetype>(lengthUnits));
   std::vector<std::string> lines;
   if (target->sent || !SplitHeaderLines(text, &lines)) {
+    Wipe(&lines);
     SetLastError(ErrorInvalidParameter);
     return false;
   }
@@ -119,6 +128,7 @@ bool HttpSendRequest(Handle request, const QString* headers, const void* body, u
   if (headers != nullptr && !headers->isEmpty()) {
     std::vector<std::string> lines;
     if (!SplitHeaderLines(*headers, &lines)) {
+      Wipe(&lines);
       SetLastError(ErrorInvalidParameter);
       return false;
     }

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/curl_memory.h"
 #include "platform/inet_header_lines.h"
+#include "platform/wipe.h"
 
 namespace platform::inet {
 
@@ -25,7 +27,7 @@ constexpr const char* kLibraryDefaults[] = {"Host",         "Accept",           
 
 void GlobalInit() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] { curlmem::GlobalInitWiping(CURL_GLOBAL_DEFAULT); });
 }
 
 bool HasHeader(const std::vector<std::string>& lines, std::string_view name) {
@@ -98,11 +100,15 @@ bool Transfer::Configure(const TransferSettings& s) {
   if (!HasHeader(s.headerLines, "User-Agent")) lines.push_back("User-Agent: " + s.agent);
   for (const char* name : kLibraryDefaults)
     if (!HasHeader(s.headerLines, name)) lines.push_back(std::string(name) + ":");
+  // libcurl copies each line with its allocator, which wipes them when the list is freed.
+  bool listed = true;
   for (const std::string& line : lines) {
-    curl_slist* grown = curl_slist_append(headerList_, line.c_str());
-    if (!grown) return false;
-    headerList_ = grown;
+    curl_slist* grown = listed ? curl_slist_append(headerList_, line.c_str()) : nullptr;
+    listed = grown != nullptr;
+    if (listed) headerList_ = grown;
   }
+  Wipe(&lines);
+  if (!listed) return false;
 
   bool ok = true;
   auto set = [&](CURLoption option, auto value) {

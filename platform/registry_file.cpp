@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/registry.h"
 #include "platform/registry_store.h"
@@ -78,6 +79,22 @@ bool ReplaceAtomically(const QByteArray& path, const QByteArray& bytes) {
   return true;
 }
 
+// The file the store's path stands for: a symbolic link is followed to its target, so
+// that replacing the file keeps the link and updates what it points at. A link that
+// leads nowhere (dangling, a loop) is an error rather than a file to be made in its place.
+long ResolveStoreFile(const QByteArray& path, QByteArray* file) {
+  struct stat info;
+  if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    *file = path;
+    return ErrorSuccess;
+  }
+  char* target = ::realpath(path.constData(), nullptr);
+  if (target == nullptr) return ErrorCantResolveFilename;
+  *file = QByteArray(target);
+  ::free(target);
+  return ErrorSuccess;
+}
+
 }  // namespace
 
 QString StorePath() {
@@ -90,9 +107,13 @@ QString StorePath() {
 }
 
 long Transact(bool write, const std::function<long(Store& store, bool* changed)>& op) {
-  const QByteArray path = QFile::encodeName(StorePath());
+  const QByteArray named = QFile::encodeName(StorePath());
   const QByteArray folder = QFile::encodeName(QFileInfo(StorePath()).absolutePath());
   if (!MakeFolders(folder)) return ErrorAccessDenied;
+  // The lock sits beside the file itself, so every link to one store shares one lock.
+  QByteArray path;
+  if (const long resolved = ResolveStoreFile(named, &path); resolved != ErrorSuccess)
+    return resolved;
   const QByteArray lockPath = path + ".lock";
   const int lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lockFd < 0) return ErrorAccessDenied;

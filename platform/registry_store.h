@@ -50,8 +50,10 @@ QString StorePath();
 
 // Runs op on the current contents under a lock held across processes
 // (exclusive when write is set); when op reports a change, the file is replaced
-// atomically. Returns op's result, ErrorBadStore for a damaged file (left as it
-// is) or ErrorAccessDenied when the file cannot be read or written.
+// atomically. A path that is a symbolic link is followed: the link's target is
+// replaced, the link kept. Returns op's result, ErrorBadStore for a damaged file
+// (left as it is), ErrorCantResolveFilename for a dangling link or a link loop,
+// or ErrorAccessDenied when the file cannot be read or written.
 long Transact(bool write, const std::function<long(Store& store, bool* changed)>& op);
 
 }  // namespace platform::registry::store

@@ -12,6 +12,7 @@
 #include "tests/finder/FinderTestEnv.h"
 #include "tests/finder/RawUdpCamera.h"
 #include "tests/support/CamSimProcess.h"
+#include "tests/support/SecretScan.h"
 
 namespace sonvelle::test {
 namespace {
@@ -137,6 +138,34 @@ TEST(FinderLoginState, RefusedConnectionIsAFailure) {
   ASSERT_GE(camera.Index(), 0);
   PelqSetLogin(camera.Search(), camera.Index(), "admin", "");
   EXPECT_NE(PelqCheckLogin(camera.Search(), camera.Index()), 0);
+}
+
+
+// "Heap-Scan-Pw-4711!" and the Base64 of "admin:" and it, masked (see SecretScan.h).
+const std::vector<uint8_t> kMaskedPassword = {0x12, 0x3f, 0x3b, 0x2a, 0x77, 0x09, 0x39, 0x3b, 0x34,
+                                              0x77, 0x0a, 0x2d, 0x77, 0x6e, 0x6d, 0x6b, 0x6b, 0x7b};
+const std::vector<uint8_t> kMaskedBasic = {0x03, 0x0d, 0x08, 0x2e, 0x3b, 0x0d, 0x6e, 0x6c, 0x09, 0x1d, 0x0c,
+                                           0x32, 0x39, 0x19, 0x6b, 0x0e, 0x03, 0x68, 0x1c, 0x2f, 0x16, 0x0c,
+                                           0x18, 0x69, 0x16, 0x0e, 0x0b, 0x69, 0x17, 0x0e, 0x1f, 0x32};
+
+// No copy of the password or of its Base64 form stays in this process's memory once
+// the check has returned and the search is gone: libcurl's copies included.
+TEST(FinderLoginState, CredentialsDoNotOutliveTheCheck) {
+  ChildHttpPeer camera(kMaskedBasic, "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+  ASSERT_TRUE(camera.Started());
+  RawUdpCamera announcer([&](uint32_t nonce) { return std::vector<Bytes>{GoodReply(nonce, camera.Port(), 1)}; });
+  ASSERT_EQ(CountSecretInOwnMemory(kMaskedBasic), 0) << "the scan sees a copy before the check";
+  {
+    FoundCamera found(announcer.Port());
+    ASSERT_GE(found.Index(), 0);
+    std::string password = Unmasked(kMaskedPassword);
+    PelqSetLogin(found.Search(), found.Index(), "admin", password.c_str());
+    WipeString(&password);
+    EXPECT_EQ(PelqCheckLogin(found.Search(), found.Index()), 0);
+    // The camera answers 200 only to a request that carried them.
+  }
+  EXPECT_EQ(CountSecretInOwnMemory(kMaskedBasic), 0) << "Base64 credentials left in memory";
+  EXPECT_EQ(CountSecretInOwnMemory(kMaskedPassword), 0) << "the password left in memory";
 }
 
 }  // namespace
