@@ -17,5 +17,7 @@ constexpr int kAppIcon = 128;
 // The byte-count progress of the upload dialog.
 constexpr int kUploadCountText = 1036;
 constexpr int kUploadProgressBar = 1037;
+// Abandons the upload in flight (Escape does the same).
+constexpr int kUploadCancelButton = 1038;
 
 }  // namespace res

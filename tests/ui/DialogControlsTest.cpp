@@ -54,6 +54,7 @@ TEST(DialogControls, FoundByIdentifierWithTemplateKindTextAndState) {
       {102, 1002, Kind::Edit, "", false, true},
       {129, 1030, Kind::Label, "File uploading, please wait...", true, true},
       {129, 1037, Kind::Bar, "", true, true},
+      {129, 1038, Kind::Button, "Cancel", true, true},
       {100, 1, Kind::Button, "OK", true, true},
   };
   for (const ControlCase& c : cases) {
