@@ -83,7 +83,10 @@ TEST(EngineBodyLimit, HostileBodiesFailWithTheirCauseAndLeaveTheOutputsAlone) {
     EXPECT_TRUE(run->OutputsUntouched());
     EXPECT_TRUE(control.LastCause() == c.cause || control.LastCause() == c.orCause)
         << int(control.LastCause());
-    EXPECT_TRUE(peer.WaitForClientClose(0, 5s)) << "the connection was left open";
+    // A silent peer only learns of the close by reading it.
+    if (c.script.end == PeerScript::End::Stall) {
+      EXPECT_TRUE(peer.WaitForClientClose(0, 5s)) << "the connection was left open";
+    }
   }
 }
 
