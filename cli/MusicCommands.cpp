@@ -208,14 +208,15 @@ int RunUpload(int argc, char** argv) {
     QStringList uploaded;
     QStringList notUploaded;
     for (qsizetype i = 0; i < o->uploadSlots.size(); ++i) {
-      const QString slot = QString::number(o->uploadSlots[i]);
+      const QString slot = QStringLiteral("slot %1").arg(o->uploadSlots[i]);
       (i < observer.m_uploaded ? uploaded : notUploaded).append(slot);
     }
-    Fail(MusicCommand::Upload,
-         QStringLiteral("stopped by %1; uploaded: %2; not uploaded: %3")
-             .arg(QString::fromLatin1(watch.SignalName()),
-                  uploaded.isEmpty() ? QStringLiteral("none") : QStringLiteral("slot ") + uploaded.join(QStringLiteral(", slot ")),
-                  notUploaded.isEmpty() ? QStringLiteral("none") : QStringLiteral("slot ") + notUploaded.join(QStringLiteral(", slot "))));
+    const auto listed = [](const QStringList& entries) {
+      return entries.isEmpty() ? QStringLiteral("none") : entries.join(QStringLiteral(", "));
+    };
+    Fail(MusicCommand::Upload, QStringLiteral("stopped by %1; uploaded: %2; not uploaded: %3")
+                                   .arg(QString::fromLatin1(watch.SignalName()), listed(uploaded),
+                                        listed(notUploaded)));
     return watch.ExitCode();
   }
   if (uploadResult == 0) {

@@ -68,7 +68,8 @@ CDlgUpload::~CDlgUpload() {
     platform::threads::WaitForSingleObject(m_hThread, platform::threads::Infinite);
     platform::threads::CloseHandle(m_hThread);
   }
-  if (m_pMainDlg->UploadMusic().m_control == &m_control) m_pMainDlg->UploadMusic().m_control = nullptr;
+  CameraMusic& music = m_pMainDlg->UploadMusic();
+  if (music.m_control == &m_control) music.m_control = nullptr;
 }
 
 bool CDlgUpload::OnInitDialog() {
