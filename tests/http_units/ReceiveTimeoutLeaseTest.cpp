@@ -91,7 +91,9 @@ TEST(ReceiveTimeoutLease, OverlappingHoldersLeaveTheUsersValue) {
     for (const http::SavedReceiveTimeout* saved : {&a, &b}) {
       EXPECT_EQ(saved->state, before ? http::SavedReceiveTimeout::State::Stored
                                      : http::SavedReceiveTimeout::State::Absent);
-      if (before) EXPECT_EQ(saved->data, before->data);
+      if (before) {
+        EXPECT_EQ(saved->data, before->data);
+      }
     }
     EXPECT_EQ(http::RestoreReceiveTimeout(a), 0);
     EXPECT_EQ(UserSetting(), DwordValue(kUploadValue)) << "B still uploads";
