@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/MusicOptions.h"
 #include "cli/ShownText.h"
+#include "cli/SignalWatch.h"
 #include "http/HttpRequest.h"
 #include "music/CameraMusic.h"
 #include "music/FileAdmission.h"
@@ -27,10 +28,43 @@ QString CameraText(const MusicOptions& o) {
 }
 
 // Why a request did not get 200, in the words a user can act on.
-QString OutcomeText(int32_t status, const MusicOptions& o) {
+QString OutcomeText(int32_t status, http::RequestCause cause, const MusicOptions& o) {
+  using http::RequestCause;
+  if (status == 0)  // the upload sent nothing: its file could not be opened or read whole
+    return QStringLiteral("the file could not be read (nothing was sent)");
+  switch (cause) {
+    case RequestCause::Cancelled:
+      return QStringLiteral("cancelled (the request was abandoned)");
+    case RequestCause::BadUrl:
+      return QStringLiteral("bad URL for camera '%1'").arg(CameraText(o));
+    case RequestCause::NameNotResolved:
+      return QStringLiteral("no connection to %1: the name '%2' could not be resolved")
+          .arg(CameraText(o), o.camera.host);
+    case RequestCause::Refused:
+      return QStringLiteral("no connection to %1: connection refused (is the camera on, and is "
+                            "that its HTTP port?)")
+          .arg(CameraText(o));
+    case RequestCause::Dropped:
+      return QStringLiteral("the connection to %1 was reset or dropped").arg(CameraText(o));
+    case RequestCause::NoAnswer:
+      if (status == http::kStatusTimeLimit)
+        return QStringLiteral("the time limit passed (%1 s)").arg(o.timeLimitMs / 1000);
+      return QStringLiteral("no answer from %1 within the receive time-out").arg(CameraText(o));
+    case RequestCause::NotHttp:
+      return QStringLiteral("the answer from %1 is not HTTP").arg(CameraText(o));
+    case RequestCause::CutShort:
+      return QStringLiteral("the answer from %1 was cut short (fewer bytes than it announced)")
+          .arg(CameraText(o));
+    case RequestCause::Status:
+      if (status == 401)
+        return QStringLiteral("the camera answered status 401: it wants credentials, which "
+                              "music requests do not carry");
+      return QStringLiteral("the camera answered status %1").arg(status);
+    case RequestCause::None:
+    case RequestCause::Other:
+      break;
+  }
   switch (status) {
-    case 0:  // the upload sent nothing: its file could not be opened or read whole
-      return QStringLiteral("the file could not be read (nothing was sent)");
     case http::kStatusTimeLimit:
       return QStringLiteral("the time limit passed (%1 s)").arg(o.timeLimitMs / 1000);
     case http::kStatusSendFailed:
@@ -42,9 +76,19 @@ QString OutcomeText(int32_t status, const MusicOptions& o) {
   }
 }
 
+QString OutcomeText(const CameraMusic& music, const MusicOptions& o) {
+  return OutcomeText(music.m_lastStatus, music.m_lastCause, o);
+}
+
 void Fail(MusicCommand command, const QString& message) {
   std::fprintf(stderr, "sonvelle-cli %s: %s\n", MusicCommandName(command),
                message.toLocal8Bit().constData());
+}
+
+int Stopped(MusicCommand command, const SignalWatch& watch) {
+  Fail(command, QStringLiteral("stopped by %1 (the request was abandoned)")
+                    .arg(QString::fromLatin1(watch.SignalName())));
+  return watch.ExitCode();
 }
 
 // Reads the options; on help or a usage error, *exitCode is what to return.
@@ -89,6 +133,7 @@ class CliJobObserver : public UploadJobObserver {
   void OnFileUploaded(int index, int, bool uploaded) override {
     if (m_showProgress) std::fputs("\r\033[K", stderr);
     m_last = index;
+    if (uploaded) m_uploaded = index + 1;
     if (uploaded) {
       std::printf("slot %u: uploaded '%s' as %s\n", m_o.uploadSlots[index],
                   m_o.uploadFiles[index].toLocal8Bit().constData(),
@@ -100,7 +145,7 @@ class CliJobObserver : public UploadJobObserver {
     if (fetched) return;
     ++m_listFailures;
     std::printf("slot %u: Play state unknown (music list: %s)\n", m_o.uploadSlots[index],
-                OutcomeText(m_music.m_lastStatus, m_o).toLocal8Bit().constData());
+                OutcomeText(m_music, m_o).toLocal8Bit().constData());
     std::fflush(stdout);
   }
   void SetPlayEnabled(uint32_t slot, bool enabled) override {
@@ -111,6 +156,7 @@ class CliJobObserver : public UploadJobObserver {
   }
 
   int m_last = -1;  // the entry uploaded or failed last
+  int m_uploaded = 0;  // entries uploaded, from the first
   int m_listFailures = 0;
 
  private:
@@ -147,6 +193,9 @@ int RunUpload(int argc, char** argv) {
   if (const int rc = CheckFiles(*o); rc != kExitOk) return rc;
 
   CameraMusic music = MusicFor(*o);
+  http::RequestControl control;
+  music.m_control = &control;
+  SignalWatch watch(&control);
   UploadJob job;
   job.m_jobSlots = o->uploadSlots;
   job.m_jobPaths = o->uploadFiles;
@@ -155,12 +204,28 @@ int RunUpload(int argc, char** argv) {
   int32_t uploadResult = 0;
   RunUploadJob(music, job, uploadResult, observer);
 
+  if (watch.Signal() != 0) {
+    // The job has ended and its lease with it; say where it stood.
+    QStringList uploaded;
+    QStringList notUploaded;
+    for (qsizetype i = 0; i < o->uploadSlots.size(); ++i) {
+      const QString slot = QStringLiteral("slot %1").arg(o->uploadSlots[i]);
+      (i < observer.m_uploaded ? uploaded : notUploaded).append(slot);
+    }
+    const auto listed = [](const QStringList& entries) {
+      return entries.isEmpty() ? QStringLiteral("none") : entries.join(QStringLiteral(", "));
+    };
+    Fail(MusicCommand::Upload, QStringLiteral("stopped by %1; uploaded: %2; not uploaded: %3")
+                                   .arg(QString::fromLatin1(watch.SignalName()), listed(uploaded),
+                                        listed(notUploaded)));
+    return watch.ExitCode();
+  }
   if (uploadResult == 0) {
     const int failed = observer.m_last;
     Fail(MusicCommand::Upload,
          QStringLiteral("slot %1 ('%2') was not uploaded: %3")
              .arg(o->uploadSlots[failed])
-             .arg(o->uploadFiles[failed], OutcomeText(music.m_lastStatus, *o)));
+             .arg(o->uploadFiles[failed], OutcomeText(music, *o)));
     const int skipped = int(o->uploadSlots.size()) - failed - 1;
     if (skipped > 0) std::fprintf(stderr, "sonvelle-cli upload: %d later file(s) not attempted\n", skipped);
     return kExitRefused;
@@ -173,8 +238,12 @@ int RunList(int argc, char** argv) {
   const std::optional<MusicOptions> o = Options(MusicCommand::List, argc, argv, &exitCode);
   if (!o) return exitCode;
   CameraMusic music = MusicFor(*o);
+  http::RequestControl control;
+  music.m_control = &control;
+  SignalWatch watch(&control);
   if (music.FetchMusicList() != 1) {
-    Fail(MusicCommand::List, OutcomeText(music.m_lastStatus, *o));
+    if (watch.Signal() != 0) return Stopped(MusicCommand::List, watch);
+    Fail(MusicCommand::List, OutcomeText(music, *o));
     return kExitRefused;
   }
   // One line per line the camera sent (LF or CR LF), each shown as data.
@@ -192,8 +261,12 @@ int RunPlay(int argc, char** argv) {
   const std::optional<MusicOptions> o = Options(MusicCommand::Play, argc, argv, &exitCode);
   if (!o) return exitCode;
   CameraMusic music = MusicFor(*o);
+  http::RequestControl control;
+  music.m_control = &control;
+  SignalWatch watch(&control);
   if (music.PlayMusic(static_cast<int32_t>(o->playSlot)) != 1) {
-    Fail(MusicCommand::Play, OutcomeText(music.m_lastStatus, *o));
+    if (watch.Signal() != 0) return Stopped(MusicCommand::Play, watch);
+    Fail(MusicCommand::Play, OutcomeText(music, *o));
     return kExitRefused;
   }
   std::printf("playing slot %u (%s)\n", o->playSlot,
@@ -206,8 +279,12 @@ int RunStop(int argc, char** argv) {
   const std::optional<MusicOptions> o = Options(MusicCommand::Stop, argc, argv, &exitCode);
   if (!o) return exitCode;
   CameraMusic music = MusicFor(*o);
+  http::RequestControl control;
+  music.m_control = &control;
+  SignalWatch watch(&control);
   if (music.StopMusic() != 1) {
-    Fail(MusicCommand::Stop, OutcomeText(music.m_lastStatus, *o));
+    if (watch.Signal() != 0) return Stopped(MusicCommand::Stop, watch);
+    Fail(MusicCommand::Stop, OutcomeText(music, *o));
     return kExitRefused;
   }
   std::printf("stopped\n");

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/Commands.h"
+#include "platform/receive_timeout.h"
 #include "res/ProgramVersion.h"
 
 namespace {
@@ -44,7 +45,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const Command& c : kCommands) {
-    if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 1, argv + 1);
+    if (std::strcmp(argv[1], c.name) == 0) {
+      // An upload killed earlier may have left its lease; any run puts the user's value back.
+      platform::receive_timeout::RepairLease();
+      return c.run(argc - 1, argv + 1);
+    }
   }
   std::fprintf(stderr, "sonvelle-cli: unknown command '%s'\n", argv[1]);
   PrintUsage(stderr);

@@ -1,13 +1,18 @@
 // One request-response exchange: split the URL, build the header text, open
 // internet handle, connection and request, send (on a thread of its own when a
-// time limit is given), then read status and body. Handles are closed in the
+// time limit is given), then read status and body. The time limit bounds the
+// whole exchange, body included, and a control may abandon it from another thread. Handles are closed in the
 // order request, connection, internet handle, at one place per path.
 #include "http/HttpRequest.h"
 
 #include <QByteArray>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,12 +48,23 @@ struct OpenHandles {
   }
 };
 
+using Clock = std::chrono::steady_clock;
+
 // What the send thread shares with the engine; lives on the engine's stack,
 // which the engine leaves only after the thread has ended.
 struct SendBlock {
   inet::Handle request;
   const uint8_t* body;
   uint32_t bodyLength;
+  uint32_t error = 0;  // the platform's code when the send failed
+};
+
+// The caller's time limit as one deadline over send and body read, and the
+// control that may abandon the request earlier.
+struct Bounds {
+  bool limited = false;
+  Clock::time_point deadline;
+  RequestControl* control = nullptr;
 };
 
 bool Present(const QString* text) { return text != nullptr && !text->isEmpty(); }
@@ -102,32 +118,90 @@ QString DefaultHeaderText(const QString& server, uint16_t port, const QString* u
   return text;
 }
 
-bool SendOnce(const SendBlock& block) {
-  return inet::HttpSendRequest(block.request, nullptr, block.body, block.bodyLength) ||
-         inet::LastError() == inet::ErrorRedirectNeedsConfirmation;
+RequestCause CauseOf(uint32_t error) {
+  switch (error) {
+    case inet::ErrorNameNotResolved:
+      return RequestCause::NameNotResolved;
+    case inet::ErrorCannotConnect:
+      return RequestCause::Refused;
+    case inet::ErrorConnectionAborted:
+      return RequestCause::Dropped;
+    case inet::ErrorTimeout:
+      return RequestCause::NoAnswer;
+    case inet::ErrorInvalidServerResponse:
+      return RequestCause::NotHttp;
+    default:
+      return RequestCause::Other;
+  }
+}
+
+bool SendOnce(SendBlock* block) {
+  if (inet::HttpSendRequest(block->request, nullptr, block->body, block->bodyLength) ||
+      inet::LastError() == inet::ErrorRedirectNeedsConfirmation)
+    return true;
+  block->error = inet::LastError();
+  return false;
+}
+
+enum class Ending { Done, Abandoned, NoThread };
+
+// Runs work on a short-lived thread and waits until it ends, the deadline
+// passes or the control cancels; the last two close the handles, which makes
+// the blocked work return, and the thread is always waited for. Without a
+// deadline or a control the work runs on the calling thread.
+Ending RunBounded(OpenHandles* handles, const Bounds& bounds, const std::function<void()>& work) {
+  if (!bounds.limited && bounds.control == nullptr) {
+    work();
+    return Ending::Done;
+  }
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool done = false;
+  threads::ThreadHandle thread = threads::CreateThread([&]() -> uint32_t {
+    work();
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+    wake.notify_all();
+    return 0;
+  });
+  if (thread == nullptr) return Ending::NoThread;
+  if (bounds.control) bounds.control->Attach(&mutex, &wake);
+  bool ended = false;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    const auto finished = [&] {
+      return done || (bounds.control != nullptr && bounds.control->Cancelled());
+    };
+    if (bounds.limited)
+      wake.wait_until(lock, bounds.deadline, finished);
+    else
+      wake.wait(lock, finished);
+    ended = done;
+  }
+  if (bounds.control) bounds.control->Detach();
+  // Closing the handles is what makes the blocked work return.
+  if (!ended) handles->CloseAll();
+  threads::WaitForSingleObject(thread, threads::Infinite);
+  threads::CloseHandle(thread);
+  return ended ? Ending::Done : Ending::Abandoned;
 }
 
 // 0 when the send completed, otherwise the engine's result.
-int32_t Send(OpenHandles* handles, const uint8_t* body, uint32_t bodyLength,
-             uint32_t timeLimitMs) {
+int32_t Send(OpenHandles* handles, const uint8_t* body, uint32_t bodyLength, const Bounds& bounds,
+             RequestCause* cause) {
   SendBlock block{handles->request, body, bodyLength};
-  if (timeLimitMs == kNoTimeLimit) return SendOnce(block) ? 0 : kStatusSendFailed;
-
-  threads::ThreadHandle thread = threads::CreateThread(
-      [&block]() -> uint32_t { return SendOnce(block) ? 0 : kStatusSendFailed; });
-  if (thread == nullptr) return kStatusSendFailed;
-  const uint32_t waited = threads::WaitForSingleObject(thread, timeLimitMs);
-  if (waited != threads::WaitObject0) {
-    // Closing the handles is what makes the blocked send return.
-    handles->CloseAll();
-    threads::WaitForSingleObject(thread, threads::Infinite);
-    threads::CloseHandle(thread);
-    return waited == threads::WaitTimeout ? kStatusTimeLimit : kStatusSendFailed;
+  bool sent = false;
+  const Ending ending = RunBounded(handles, bounds, [&] { sent = SendOnce(&block); });
+  if (ending == Ending::Abandoned) {
+    *cause = bounds.control && bounds.control->Cancelled() ? RequestCause::Cancelled
+                                                           : RequestCause::NoAnswer;
+    return kStatusTimeLimit;
   }
-  uint32_t exitCode = 0;
-  threads::GetExitCodeThread(thread, &exitCode);
-  threads::CloseHandle(thread);
-  return static_cast<int32_t>(exitCode);
+  if (ending == Ending::NoThread || !sent) {
+    *cause = CauseOf(block.error);
+    return kStatusSendFailed;
+  }
+  return 0;
 }
 
 bool QueryNumber(inet::Handle request, inet::QueryKind kind, int64_t* value) {
@@ -138,41 +212,56 @@ bool QueryNumber(inet::Handle request, inet::QueryKind kind, int64_t* value) {
   return true;
 }
 
-// Reads until expectedLength bytes or the end of the stream; hands the buffer
-// over when at least one byte came.
-void ReadBody(inet::Handle request, int32_t* bodySizeOut, char** bodyOut) {
+struct Body {
+  char* buffer = nullptr;
+  int64_t size = 0;     // the buffer's size
+  bool cutShort = false;
+  uint32_t error = 0;   // the platform's code of a failed read
+};
+
+// Reads until expectedLength bytes or the end of the stream. A body announced
+// by Content-Length must come whole; one without reads to its end.
+Body ReadBody(inet::Handle request) {
+  Body result;
   int64_t expected = 0;
-  if (!QueryNumber(request, inet::QueryContentLength, &expected))
-    expected = kLengthWhenUnannounced;
-  if (expected <= 0 || expected > kMaxBodyLength) return;
+  const bool announced = QueryNumber(request, inet::QueryContentLength, &expected);
+  if (!announced) expected = kLengthWhenUnannounced;
+  if (expected <= 0 || expected > kMaxBodyLength) return result;
   char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(expected) + 1));
-  if (buffer == nullptr) return;
+  if (buffer == nullptr) return result;
   std::memset(buffer, 0, static_cast<size_t>(expected) + 1);
   int64_t received = 0;
   while (received < expected) {
     uint32_t count = 0;
     if (!inet::InternetReadFile(request, buffer + received,
-                                static_cast<uint32_t>(expected - received), &count) ||
-        count == 0)
+                                static_cast<uint32_t>(expected - received), &count)) {
+      result.error = inet::LastError();
       break;
+    }
+    if (count == 0) break;
     received += count;
   }
-  if (received > 0 && bodySizeOut != nullptr && bodyOut != nullptr) {
-    *bodySizeOut = static_cast<int32_t>(expected + 1);
-    *bodyOut = buffer;
-  } else {
-    std::free(buffer);
+  if (announced && received < expected) {
+    result.cutShort = true;
+  } else if (received > 0) {
+    result.buffer = buffer;
+    result.size = expected + 1;
+    return result;
   }
+  std::free(buffer);
+  return result;
 }
 
 int32_t Exchange(OpenHandles* handles, int32_t* bodySizeOut, char** bodyOut,
                  const inet::UrlParts& parts, uint16_t port, const QString* verb,
                  const QString& headerText, const QString* userName, const QString* password,
                  const uint8_t* body, uint32_t bodyLength, uint32_t timeLimitMs,
-                 const QString* proxyName, const inet::SendProgress* progress) {
+                 const QString* proxyName, const inet::SendProgress* progress,
+                 RequestControl* control, RequestCause* cause) {
   handles->internet = inet::InternetOpen(QString::fromLatin1(kAgent),
                                          proxyName ? inet::AccessProxy : inet::AccessDirect,
                                          proxyName, 0);
+  *cause = RequestCause::Other;
   if (!handles->internet) return kStatusSendFailed;
   handles->connection = inet::InternetConnect(handles->internet, parts.server, port, userName,
                                               password, inet::ServiceHttp, 0, 0);
@@ -193,13 +282,46 @@ int32_t Exchange(OpenHandles* handles, int32_t* bodySizeOut, char** bodyOut,
     return kStatusSendFailed;
   if (progress != nullptr && *progress) inet::SetSendProgress(handles->request, *progress);
 
-  const int32_t sent = Send(handles, body, bodyLength, timeLimitMs);
+  Bounds bounds;
+  bounds.control = control;
+  bounds.limited = timeLimitMs != kNoTimeLimit;
+  if (bounds.limited) bounds.deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
+  if (control != nullptr && control->Cancelled()) {
+    *cause = RequestCause::Cancelled;
+    return kStatusTimeLimit;
+  }
+  const int32_t sent = Send(handles, body, bodyLength, bounds, cause);
   if (sent != 0) return sent;
 
   int64_t status = 0;
-  if (!QueryNumber(handles->request, inet::QueryStatusCode, &status)) return kStatusNoStatus;
-  if (status != 200 && status != 202) return static_cast<int32_t>(status);
-  ReadBody(handles->request, bodySizeOut, bodyOut);
+  if (!QueryNumber(handles->request, inet::QueryStatusCode, &status)) {
+    *cause = RequestCause::NotHttp;
+    return kStatusNoStatus;
+  }
+  if (status != 200 && status != 202) {
+    *cause = RequestCause::Status;
+    return static_cast<int32_t>(status);
+  }
+  // The time limit goes on over the body: a peer that drips or stalls is closed at it.
+  Body read;
+  const inet::Handle request = handles->request;
+  if (RunBounded(handles, bounds, [&] { read = ReadBody(request); }) != Ending::Done) {
+    std::free(read.buffer);
+    *cause = control && control->Cancelled() ? RequestCause::Cancelled : RequestCause::NoAnswer;
+    return kStatusTimeLimit;
+  }
+  if (read.cutShort) {
+    *cause = read.error == inet::ErrorTimeout ? RequestCause::NoAnswer : RequestCause::CutShort;
+    return kStatusSendFailed;
+  }
+  if (read.buffer != nullptr) {
+    if (bodySizeOut != nullptr && bodyOut != nullptr) {
+      *bodySizeOut = static_cast<int32_t>(read.size);
+      *bodyOut = read.buffer;
+    } else {
+      std::free(read.buffer);
+    }
+  }
   return static_cast<int32_t>(status);
 }
 
@@ -210,9 +332,12 @@ int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, ui
                     const QString* password, const uint8_t* body, uint32_t bodyLength,
                     uint32_t timeLimitMs, const QString* proxyHost, int32_t proxyPort,
                     int32_t useProxy, int32_t bypassCheck, const QString* bypassList,
-                    const platform::inet::SendProgress* progress) {
+                    const platform::inet::SendProgress* progress, RequestControl* control) {
   inet::UrlParts parts;
-  if (!inet::CrackUrl(url, &parts)) return kStatusBadUrl;
+  if (!inet::CrackUrl(url, &parts)) {
+    if (control) control->SetCause(RequestCause::BadUrl);
+    return kStatusBadUrl;
+  }
   const uint16_t port = parts.port != 0 ? parts.port : defaultPort;
   if (body == nullptr) bodyLength = 0;
 
@@ -226,12 +351,15 @@ int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, ui
   if (viaProxy) proxyName = QStringLiteral("%1:%2").arg(*proxyHost, QString::number(proxyPort));
 
   OpenHandles handles;
+  RequestCause cause = RequestCause::None;
   const int32_t result =
       Exchange(&handles, bodySizeOut, bodyOut, parts, port, verb, headerText, userName, password,
-               body, bodyLength, timeLimitMs, viaProxy ? &proxyName : nullptr, progress);
+               body, bodyLength, timeLimitMs, viaProxy ? &proxyName : nullptr, progress, control,
+               &cause);
   handles.CloseAll();
   // Our own header text may carry credentials; a caller's text is the caller's to wipe.
   if (!Present(headers)) platform::Wipe(&headerText);
+  if (control) control->SetCause(result == 200 || result == 202 ? RequestCause::None : cause);
   return result;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // One HTTP request-response exchange with a camera. Returns the server's
-// status, or 404 (status unreadable), 408 (send step passed the time limit),
+// status, or 404 (status unreadable), 408 (the time limit passed, or abandoned),
 // 444 (open, connect, headers or send failed), 447 (URL could not be split).
 // Texts given as pointers may be absent (null); an absent and an empty text differ.
 #include <QString>
 #include <cstdint>
 
+#include "http/RequestControl.h"
 #include "platform/inet.h"
 
 namespace http {
@@ -19,12 +20,17 @@ constexpr const char* kAgent = "Mozilla/4.0 (compatible; )";
 
 // On 200/202 with a body, *bodyOut receives a malloc'd, zero-filled, NUL-ended
 // buffer of *bodySizeOut bytes that the caller frees; otherwise both stay untouched.
-// progress (beyond the sixteen) observes the request body as it is sent.
+// progress (beyond the sixteen) observes the request body as it is sent; control
+// (also beyond them) can abandon the request from another thread, which ends it
+// with 408 as the time limit does, and is told why the request failed.
+// The time limit covers the whole exchange, body read included, and a body that
+// ends before its Content-Length gives 444 with the outputs untouched.
 int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, uint16_t defaultPort,
                     const QString* verb, const QString* headers, const QString* userName,
                     const QString* password, const uint8_t* body, uint32_t bodyLength,
                     uint32_t timeLimitMs, const QString* proxyHost, int32_t proxyPort,
                     int32_t useProxy, int32_t bypassCheck, const QString* bypassList,
-                    const platform::inet::SendProgress* progress = nullptr);
+                    const platform::inet::SendProgress* progress = nullptr,
+                    RequestControl* control = nullptr);
 
 }  // namespace http

@@ -12,7 +12,7 @@
 
 #include "http/HttpRequest.h"
 #include "http/ReceiveTimeout.h"
-#include "platform/inet_body.h"
+#include "platform/body_buffer.h"
 #include "platform/text.h"
 
 namespace {
@@ -80,7 +80,7 @@ uint8_t* BuildUploadBody(const QByteArray& name, const QString& path, uint32_t* 
   const uint64_t total = kPiece1Bytes + name.size() + kPiece2Bytes + fileBytes + kPiece3Bytes;
   // Content-Length is written as a signed 32-bit number.
   uint8_t* body = (sized && total <= INT32_MAX)
-                      ? platform::inet::AllocateBodyBlock(static_cast<size_t>(total))
+                      ? platform::AllocateBodyBlock(static_cast<size_t>(total))
                       : nullptr;
   bool whole = false;
   if (body != nullptr) {
@@ -109,13 +109,18 @@ uint8_t* BuildUploadBody(const QByteArray& name, const QString& path, uint32_t* 
 int32_t Send(const ConnectionSettings& s, const QString& url, const QString& verb,
              const QString& headers, const QString* userName, const QString* password,
              const uint8_t* body, uint32_t bodyLength,
-             const platform::inet::SendProgress* progress, QString* responseText) {
+             const platform::inet::SendProgress* progress, QString* responseText,
+             http::RequestControl* control, http::RequestCause* cause) {
   int32_t bodySize = 0;
   char* response = nullptr;
+  // Without a control of the caller's, one of our own still learns the cause.
+  http::RequestControl own;
+  http::RequestControl* used = control != nullptr ? control : &own;
   const int32_t status = http::HttpRequest(
       &bodySize, &response, url, static_cast<uint16_t>(s.m_cameraPort), &verb, &headers,
       userName, password, body, bodyLength, static_cast<uint32_t>(s.m_timeoutMs), &s.m_proxyHost,
-      s.m_proxyPort, s.m_useProxy, s.m_bypassLocal, &s.m_proxyBypass, progress);
+      s.m_proxyPort, s.m_useProxy, s.m_bypassLocal, &s.m_proxyBypass, progress, used);
+  *cause = used->LastCause();
   if (status == 200 && responseText != nullptr) {
     *responseText = response != nullptr && bodySize > 0
                         ? platform::text::FromAnsiOrLatin1(response, bodySize)
@@ -133,6 +138,7 @@ QString SlotFileName(uint32_t slot) {
 
 int32_t CameraMusic::UploadMusicFile(uint32_t slot, const QString& path) {
   m_lastStatus = 0;  // stays 0 when no request goes out
+  m_lastCause = http::RequestCause::None;
   uint32_t bodyBytes = 0;
   uint8_t* body = BuildUploadBody(SlotFileName(slot).toLatin1(), path, &bodyBytes);
   if (body == nullptr) return 0;
@@ -155,8 +161,8 @@ int32_t CameraMusic::UploadMusicFile(uint32_t slot, const QString& path) {
 
   const int32_t status =
       Send(s, url, QStringLiteral("POST"), headers, &s.m_userName, &s.m_password, body,
-           bodyBytes, m_uploadProgress ? &m_uploadProgress : nullptr,
-           nullptr);
+           bodyBytes, m_uploadProgress ? &m_uploadProgress : nullptr, nullptr, m_control,
+           &m_lastCause);
 
   http::RestoreReceiveTimeout(saved);
   std::free(body);
@@ -167,7 +173,7 @@ int32_t CameraMusic::UploadMusicFile(uint32_t slot, const QString& path) {
 int32_t CameraMusic::FetchMusicList() {
   const QString url = RequestUrl(m_settings, QString::fromLatin1(kListPath));
   m_lastStatus = Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr,
-                      nullptr, 0, nullptr, &m_musicList);
+                      nullptr, 0, nullptr, &m_musicList, m_control, &m_lastCause);
   return m_lastStatus == 200 ? 1 : 0;
 }
 
@@ -175,7 +181,7 @@ int32_t CameraMusic::PlayMusic(int32_t slot) {
   if (m_waitCursor) m_waitCursor(true);
   const QString url = RequestUrl(m_settings, QString::asprintf(kPlayPathFormat, slot));
   m_lastStatus = Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr,
-                      nullptr, 0, nullptr, nullptr);
+                      nullptr, 0, nullptr, nullptr, m_control, &m_lastCause);
   if (m_waitCursor) m_waitCursor(false);
   return m_lastStatus == 200 ? 1 : 0;
 }
@@ -183,6 +189,6 @@ int32_t CameraMusic::PlayMusic(int32_t slot) {
 int32_t CameraMusic::StopMusic() {
   const QString url = RequestUrl(m_settings, QString::fromLatin1(kStopPath));
   m_lastStatus = Send(m_settings, url, QStringLiteral("POST"), QString(), nullptr, nullptr,
-                      nullptr, 0, nullptr, nullptr);
+                      nullptr, 0, nullptr, nullptr, m_control, &m_lastCause);
   return m_lastStatus == 200 ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "http/RequestControl.h"
 #include "music/ConnectionSettings.h"
 
 class CameraMusic {
@@ -22,8 +23,13 @@ class CameraMusic {
   int32_t PlayMusic(int32_t slot);
   int32_t StopMusic();
 
+  // Lets another thread abandon the request in flight and every later one; not owned.
+  http::RequestControl* m_control = nullptr;
+
   // Status of the last request (the engine's own numbers included), for messages.
   int32_t m_lastStatus = 0;
+  // Why the last request failed; None when it got 200 or none went out.
+  http::RequestCause m_lastCause = http::RequestCause::None;
 };
 
 // "%02d.mp3" of the slot.

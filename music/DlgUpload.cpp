@@ -21,6 +21,7 @@ constexpr const char* kWaitTexts[] = {
 
 constexpr const char* kCompletedMessage = "File upload is completed!";
 constexpr const char* kFailedMessage = "File upload is failed!";
+constexpr const char* kCancelledMessage = "File upload is cancelled.";
 
 class DialogObserver : public UploadJobObserver {
  public:
@@ -58,14 +59,21 @@ CDlgUpload::CDlgUpload(CUploadHost* mainDlg)
     : CDialog(res::kUploadTemplate), m_pMainDlg(mainDlg) {}
 
 CDlgUpload::~CDlgUpload() {
-  // The dialog only ends once the worker has; a handle left here belongs to
-  // a dialog that never ran its loop, and the worker cleans up after itself.
-  if (m_hThread) platform::threads::CloseHandle(m_hThread);
+  // The dialog only ends once the worker has; a worker still here belongs to a
+  // dialog that never ran its loop, and is abandoned so the control outlives it.
+  if (m_hThread) {
+    m_control.Cancel();
+    platform::threads::WaitForSingleObject(m_hThread, platform::threads::Infinite);
+    platform::threads::CloseHandle(m_hThread);
+  }
+  CameraMusic& music = m_pMainDlg->UploadMusic();
+  if (music.m_control == &m_control) music.m_control = nullptr;
 }
 
 bool CDlgUpload::OnInitDialog() {
   CDialog::OnInitDialog();
   CUploadHost* host = m_pMainDlg;
+  host->UploadMusic().m_control = &m_control;
   m_hThread = platform::threads::CreateThread([host, this] { return UploadThreadProc(host, this); });
   m_workerStarted = m_hThread != nullptr;
   // Without a worker the job cannot have run: report it failed at the first tick.
@@ -89,10 +97,13 @@ void CDlgUpload::OnTimer(uint32_t id) {
   if (m_hThread) platform::threads::CloseHandle(m_hThread);
   m_hThread = nullptr;
   m_workerStarted = false;
+  m_pMainDlg->UploadMusic().m_control = nullptr;
   KillTimer(kTimerId);
   if (m_pMainDlg->UploadResult() == 1 && m_lastCount > 0) ShowProgress(m_lastCount - 1, m_lastCount, 1000);
-  platform::ui::AppMessageBox(QString::fromUtf8(m_pMainDlg->UploadResult() == 1 ? kCompletedMessage
-                                                                                 : kFailedMessage));
+  const bool completed = m_pMainDlg->UploadResult() == 1;
+  platform::ui::AppMessageBox(QString::fromUtf8(completed     ? kCompletedMessage
+                                                : m_cancelled ? kCancelledMessage
+                                                              : kFailedMessage));
   CDialog::OnOK();
 }
 
@@ -101,10 +112,21 @@ void CDlgUpload::OnClose() {
 }
 
 bool CDlgUpload::OnCommand(int id) {
-  // Enter and Escape would end the dialog through OK and Cancel; the dialog
-  // ends only by itself, after the worker.
-  if (id == platform::ui::IDOK || id == platform::ui::IDCANCEL) return true;
+  // The dialog ends only by itself, after the worker: Enter does nothing, and
+  // Escape and Cancel only abandon the request, which ends the worker soon.
+  if (id == platform::ui::IDCANCEL || id == res::upload::kCancelButton) {
+    CancelJob();
+    return true;
+  }
+  if (id == platform::ui::IDOK) return true;
   return CDialog::OnCommand(id);
+}
+
+void CDlgUpload::CancelJob() {
+  if (m_cancelled || !m_workerStarted) return;
+  m_cancelled = true;
+  m_control.Cancel();
+  EnableDlgItem(res::upload::kCancelButton, false);
 }
 
 bool CDlgUpload::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result) {

@@ -1,9 +1,11 @@
 #pragma once
 // CDlgUpload: the modal progress dialog (template 129) that runs one upload
 // job on a worker thread, animates its wait text each second, and reports
-// the outcome once the worker has ended. It offers no way to end it early.
+// the outcome once the worker has ended. Cancel (or Escape) abandons the
+// request in flight and ends the job there; the close command stays ignored.
 #include <cstdint>
 
+#include "http/RequestControl.h"
 #include "music/UploadHost.h"
 #include "platform/threads.h"
 #include "platform/ui/Dialog.h"
@@ -31,6 +33,9 @@ class CDlgUpload : public platform::ui::CDialog {
 
  private:
   void ShowProgress(int index, int count, int permille);
+  void CancelJob();
+  http::RequestControl m_control;
+  bool m_cancelled = false;
   bool m_workerStarted = false;
   int m_lastCount = 0;
 };

@@ -9,7 +9,15 @@ int32_t RunUploadJob(CameraMusic& music, const UploadJob& job, int32_t& uploadRe
   const int count = static_cast<int>(job.m_jobSlots.size());
   uploadResult = 1;
   const auto previousProgress = music.m_uploadProgress;
+  const auto cancelled = [&music] {
+    return music.m_control != nullptr && music.m_control->Cancelled();
+  };
   for (int i = 0; i < count; ++i) {
+    // A cancelled job ends where it stands; what was uploaded keeps its Play state.
+    if (cancelled()) {
+      uploadResult = 0;
+      break;
+    }
     const uint32_t slot = job.m_jobSlots[i];
     const QString path = i < job.m_jobPaths.size() ? job.m_jobPaths[i] : QString();
     music.m_uploadProgress = [&observer, &previousProgress, i, count](uint64_t sent,
@@ -24,6 +32,7 @@ int32_t RunUploadJob(CameraMusic& music, const UploadJob& job, int32_t& uploadRe
       uploadResult = 0;
       break;
     }
+    if (cancelled()) continue;
     const bool fetched = music.FetchMusicList() != 0;
     observer.OnListFetched(i, fetched);
     if (!fetched) continue;

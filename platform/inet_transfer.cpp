@@ -63,23 +63,23 @@ uint32_t ErrorFromCurl(CURLcode code) {
 
 Transfer::Transfer() {
   GlobalInit();
-  easy_ = curl_easy_init();
-  multi_ = curl_multi_init();
+  m_easy = curl_easy_init();
+  m_multi = curl_multi_init();
 }
 
 Transfer::~Transfer() {
-  if (attached_) curl_multi_remove_handle(multi_, easy_);
-  if (easy_) curl_easy_cleanup(easy_);
-  if (multi_) curl_multi_cleanup(multi_);
-  curl_slist_free_all(headerList_);
+  if (m_attached) curl_multi_remove_handle(m_multi, m_easy);
+  if (m_easy) curl_easy_cleanup(m_easy);
+  if (m_multi) curl_multi_cleanup(m_multi);
+  curl_slist_free_all(m_headerList);
 }
 
 void Transfer::Wake() {
-  if (multi_) curl_multi_wakeup(multi_);
+  if (m_multi) curl_multi_wakeup(m_multi);
 }
 
 std::optional<std::string> Transfer::Header(std::string_view name) const {
-  for (auto it = headers_.rbegin(); it != headers_.rend(); ++it)
+  for (auto it = m_headers.rbegin(); it != m_headers.rend(); ++it)
     if (SameHeaderName(it->first, name)) return it->second;
   return std::nullopt;
 }
@@ -103,16 +103,16 @@ bool Transfer::Configure(const TransferSettings& s) {
   // libcurl copies each line with its allocator, which wipes them when the list is freed.
   bool listed = true;
   for (const std::string& line : lines) {
-    curl_slist* grown = listed ? curl_slist_append(headerList_, line.c_str()) : nullptr;
+    curl_slist* grown = listed ? curl_slist_append(m_headerList, line.c_str()) : nullptr;
     listed = grown != nullptr;
-    if (listed) headerList_ = grown;
+    if (listed) m_headerList = grown;
   }
   Wipe(&lines);
   if (!listed) return false;
 
   bool ok = true;
   auto set = [&](CURLoption option, auto value) {
-    ok = ok && curl_easy_setopt(easy_, option, value) == CURLE_OK;
+    ok = ok && curl_easy_setopt(m_easy, option, value) == CURLE_OK;
   };
   set(CURLOPT_URL, s.url.c_str());
   set(CURLOPT_NOSIGNAL, 1L);
@@ -120,7 +120,7 @@ bool Transfer::Configure(const TransferSettings& s) {
   set(CURLOPT_HTTP_VERSION, s.http11 ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_1_0);
   set(CURLOPT_CUSTOMREQUEST, s.method.c_str());
   set(CURLOPT_PATH_AS_IS, 1L);
-  set(CURLOPT_HTTPHEADER, headerList_);
+  set(CURLOPT_HTTPHEADER, m_headerList);
   // An empty proxy and an empty exception list keep the environment out of it.
   const std::string proxy = s.viaProxy ? "http://" + s.proxy : std::string();
   set(CURLOPT_PROXY, proxy.c_str());
@@ -133,9 +133,9 @@ bool Transfer::Configure(const TransferSettings& s) {
   set(CURLOPT_NOPROGRESS, 0L);
   set(CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
   set(CURLOPT_XFERINFODATA, this);
-  if (bodySize_ != 0) {
+  if (m_bodySize != 0) {
     set(CURLOPT_POST, 1L);
-    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize_));
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_bodySize));
     set(CURLOPT_READFUNCTION, &Transfer::OnUpload);
     set(CURLOPT_READDATA, this);
   }
@@ -144,87 +144,87 @@ bool Transfer::Configure(const TransferSettings& s) {
 
 uint32_t Transfer::Send(const TransferSettings& settings, const void* body, size_t length,
                         const std::atomic<bool>* closed, uint32_t stallMs) {
-  if (!Ready() || attached_) return ErrorInvalidHandle;
-  closed_ = closed;
-  body_ = static_cast<const char*>(body);
-  bodySize_ = length;
-  bodyTotal_ = length;
-  progress_ = settings.progress;
+  if (!Ready() || m_attached) return ErrorInvalidHandle;
+  m_closed = closed;
+  m_body = static_cast<const char*>(body);
+  m_bodySize = length;
+  m_bodyTotal = length;
+  m_progress = settings.progress;
   uint32_t error = 0;
   if (!Configure(settings)) {
     error = ErrorInvalidParameter;
-  } else if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+  } else if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
     error = ErrorInvalidHandle;
   } else {
-    attached_ = true;
-    error = Drive([](const Transfer& t) { return t.headersDone_; }, stallMs);
+    m_attached = true;
+    error = Drive([](const Transfer& t) { return t.m_headersDone; }, stallMs);
     // Ended before a complete header block came in.
-    if (error == 0 && !headersDone_)
-      error = endResult_ == CURLE_OK ? ErrorInvalidServerResponse : ErrorFromCurl(endResult_);
+    if (error == 0 && !m_headersDone)
+      error = m_endResult == CURLE_OK ? ErrorInvalidServerResponse : ErrorFromCurl(m_endResult);
   }
   // Reads drive the exchange on after a good send, when the caller's bytes may be
   // gone: a peer that answered early gets the rest from a copy. A failed send is
   // never driven on; its body ends here rather than point into the caller's memory.
-  if (error == 0 && bodySent_ < bodySize_) {
-    bodyRest_.assign(body_ + bodySent_, bodySize_ - bodySent_);
-    bodySize_ = bodyRest_.size();
-    bodySent_ = 0;
-    body_ = bodyRest_.data();
-  } else if (bodySent_ < bodySize_) {
-    bodySize_ = bodySent_;
+  if (error == 0 && m_bodySent < m_bodySize) {
+    m_bodyRest.assign(m_body + m_bodySent, m_bodySize - m_bodySent);
+    m_bodySize = m_bodyRest.size();
+    m_bodySent = 0;
+    m_body = m_bodyRest.data();
+  } else if (m_bodySent < m_bodySize) {
+    m_bodySize = m_bodySent;
   }
   return error;
 }
 
 uint32_t Transfer::Read(void* buffer, uint32_t toRead, uint32_t* bytesRead, uint32_t stallMs) {
   *bytesRead = 0;
-  if (!attached_ || !headersDone_) return ErrorInvalidHandle;
-  if (pendingPos_ == pending_.size() && !ended_) {
-    if (paused_) {
-      paused_ = false;
-      curl_easy_pause(easy_, CURLPAUSE_CONT);
+  if (!m_attached || !m_headersDone) return ErrorInvalidHandle;
+  if (m_pendingPos == m_pending.size() && !m_ended) {
+    if (m_paused) {
+      m_paused = false;
+      curl_easy_pause(m_easy, CURLPAUSE_CONT);
     }
     const uint32_t error = Drive(
-        [](const Transfer& t) { return t.pendingPos_ < t.pending_.size(); }, stallMs);
+        [](const Transfer& t) { return t.m_pendingPos < t.m_pending.size(); }, stallMs);
     if (error) return error;
   }
-  const size_t available = pending_.size() - pendingPos_;
-  if (available == 0) return ended_ ? ErrorFromCurl(endResult_) : ErrorConnectionAborted;
+  const size_t available = m_pending.size() - m_pendingPos;
+  if (available == 0) return m_ended ? ErrorFromCurl(m_endResult) : ErrorConnectionAborted;
   const size_t count = std::min<size_t>(available, toRead);
-  std::memcpy(buffer, pending_.data() + pendingPos_, count);
-  pendingPos_ += count;
-  if (pendingPos_ == pending_.size()) {
-    pending_.clear();
-    pendingPos_ = 0;
+  std::memcpy(buffer, m_pending.data() + m_pendingPos, count);
+  m_pendingPos += count;
+  if (m_pendingPos == m_pending.size()) {
+    m_pending.clear();
+    m_pendingPos = 0;
   }
   *bytesRead = static_cast<uint32_t>(count);
   return 0;
 }
 
 uint32_t Transfer::Drive(bool (*ready)(const Transfer&), uint32_t stallMs) {
-  lastActivity_ = Clock::now();
+  m_lastActivity = Clock::now();
   for (;;) {
-    if (closed_->load()) return ErrorOperationCancelled;
+    if (m_closed->load()) return ErrorOperationCancelled;
     int running = 0;
-    if (curl_multi_perform(multi_, &running) != CURLM_OK) return ErrorConnectionAborted;
+    if (curl_multi_perform(m_multi, &running) != CURLM_OK) return ErrorConnectionAborted;
     CollectEnd();
-    if (ready(*this) || ended_) return 0;
-    if (closed_->load()) return ErrorOperationCancelled;
+    if (ready(*this) || m_ended) return 0;
+    if (m_closed->load()) return ErrorOperationCancelled;
     const auto idle =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastActivity_);
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_lastActivity);
     if (idle.count() >= static_cast<int64_t>(stallMs)) return ErrorTimeout;
     const int64_t left = static_cast<int64_t>(stallMs) - idle.count();
-    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<int64_t>(left, kPollSliceMs)),
+    curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(std::min<int64_t>(left, kPollSliceMs)),
                     nullptr);
   }
 }
 
 void Transfer::CollectEnd() {
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-    if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) {
-      ended_ = true;
-      endResult_ = message->data.result;
+  while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
+      m_ended = true;
+      m_endResult = message->data.result;
     }
   }
 }
@@ -232,62 +232,62 @@ void Transfer::CollectEnd() {
 size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
   const size_t bytes = size * count;
-  t->lastActivity_ = Clock::now();
+  t->m_lastActivity = Clock::now();
   const std::string_view line = TrimHeaderText(std::string_view(data, bytes));
   if (line.empty()) {
     // An interim 1xx block is followed by the real one.
-    if (t->status_ >= 200 || t->status_ < 100) t->headersDone_ = true;
+    if (t->m_status >= 200 || t->m_status < 100) t->m_headersDone = true;
     return bytes;
   }
   if (line.size() >= 5 && std::memcmp(line.data(), "HTTP/", 5) == 0) {
-    t->headers_.clear();
-    t->status_ = 0;
+    t->m_headers.clear();
+    t->m_status = 0;
     const size_t space = line.find(' ');
     if (space != std::string_view::npos) {
       for (size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-        t->status_ = t->status_ * 10 + (line[i] - '0');
+        t->m_status = t->m_status * 10 + (line[i] - '0');
     }
     return bytes;
   }
   const std::string_view name = HeaderName(line);
   if (!name.empty())
-    t->headers_.emplace_back(std::string(name), std::string(TrimHeaderText(line.substr(name.size() + 1))));
+    t->m_headers.emplace_back(std::string(name), std::string(TrimHeaderText(line.substr(name.size() + 1))));
   return bytes;
 }
 
 size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
   const size_t bytes = size * count;
-  t->lastActivity_ = Clock::now();
-  if (t->pending_.size() - t->pendingPos_ >= kPendingLimit) {
-    t->paused_ = true;
+  t->m_lastActivity = Clock::now();
+  if (t->m_pending.size() - t->m_pendingPos >= kPendingLimit) {
+    t->m_paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
-  t->pending_.append(data, bytes);
+  t->m_pending.append(data, bytes);
   return bytes;
 }
 
 size_t Transfer::OnUpload(char* data, size_t size, size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
-  if (t->closed_->load()) return CURL_READFUNC_ABORT;
-  const size_t bytes = std::min(size * count, t->bodySize_ - t->bodySent_);
+  if (t->m_closed->load()) return CURL_READFUNC_ABORT;
+  const size_t bytes = std::min(size * count, t->m_bodySize - t->m_bodySent);
   if (bytes == 0) return 0;
-  std::memcpy(data, t->body_ + t->bodySent_, bytes);
-  t->bodySent_ += bytes;
+  std::memcpy(data, t->m_body + t->m_bodySent, bytes);
+  t->m_bodySent += bytes;
   return bytes;
 }
 
 int Transfer::OnProgress(void* self, curl_off_t, curl_off_t dlNow, curl_off_t, curl_off_t ulNow) {
   auto* t = static_cast<Transfer*>(self);
-  if (t->closed_->load()) return 1;
-  if (dlNow != t->lastDownload_) {
-    t->lastDownload_ = dlNow;
-    t->lastActivity_ = Clock::now();
+  if (t->m_closed->load()) return 1;
+  if (dlNow != t->m_lastDownload) {
+    t->m_lastDownload = dlNow;
+    t->m_lastActivity = Clock::now();
   }
-  if (ulNow != t->lastUpload_) {
-    t->lastUpload_ = ulNow;
-    t->lastActivity_ = Clock::now();
-    if (t->progress_) t->progress_(static_cast<uint64_t>(ulNow), t->bodyTotal_);
+  if (ulNow != t->m_lastUpload) {
+    t->m_lastUpload = ulNow;
+    t->m_lastActivity = Clock::now();
+    if (t->m_progress) t->m_progress(static_cast<uint64_t>(ulNow), t->m_bodyTotal);
   }
   return 0;
 }

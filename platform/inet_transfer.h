@@ -34,7 +34,7 @@ class Transfer {
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
-  bool Ready() const { return easy_ != nullptr && multi_ != nullptr; }
+  bool Ready() const { return m_easy != nullptr && m_multi != nullptr; }
   // Starts the exchange and drives it until the response headers are in.
   // Returns 0, or the error code for the caller's LastError. The body is read
   // in place and only during this call: what is still unsent when it returns
@@ -46,7 +46,7 @@ class Transfer {
   // Safe from any thread: ends a wait in progress.
   void Wake();
 
-  int Status() const { return status_; }
+  int Status() const { return m_status; }
   // The value of the last response header of that name (case-insensitive).
   std::optional<std::string> Header(std::string_view name) const;
 
@@ -63,31 +63,31 @@ class Transfer {
   static int OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                         curl_off_t ulNow);
 
-  CURL* easy_ = nullptr;
-  CURLM* multi_ = nullptr;
-  curl_slist* headerList_ = nullptr;
-  bool attached_ = false;
-  const std::atomic<bool>* closed_ = nullptr;
+  CURL* m_easy = nullptr;
+  CURLM* m_multi = nullptr;
+  curl_slist* m_headerList = nullptr;
+  bool m_attached = false;
+  const std::atomic<bool>* m_closed = nullptr;
 
-  const char* body_ = nullptr;  // the caller's bytes during Send, else bodyRest_
-  size_t bodySize_ = 0;
-  size_t bodySent_ = 0;
-  uint64_t bodyTotal_ = 0;
-  std::string bodyRest_;
-  curl_off_t lastUpload_ = 0;
-  curl_off_t lastDownload_ = 0;
-  SendProgress progress_;
-  Clock::time_point lastActivity_;
+  const char* m_body = nullptr;  // the caller's bytes during Send, else m_bodyRest
+  size_t m_bodySize = 0;
+  size_t m_bodySent = 0;
+  uint64_t m_bodyTotal = 0;
+  std::string m_bodyRest;
+  curl_off_t m_lastUpload = 0;
+  curl_off_t m_lastDownload = 0;
+  SendProgress m_progress;
+  Clock::time_point m_lastActivity;
 
-  int status_ = 0;
-  bool headersDone_ = false;
-  std::vector<std::pair<std::string, std::string>> headers_;
+  int m_status = 0;
+  bool m_headersDone = false;
+  std::vector<std::pair<std::string, std::string>> m_headers;
 
-  std::string pending_;  // body bytes in, not yet handed over
-  size_t pendingPos_ = 0;
-  bool paused_ = false;
-  bool ended_ = false;
-  CURLcode endResult_ = CURLE_OK;
+  std::string m_pending;  // body bytes in, not yet handed over
+  size_t m_pendingPos = 0;
+  bool m_paused = false;
+  bool m_ended = false;
+  CURLcode m_endResult = CURLE_OK;
 };
 
 // The error code that stands for a libcurl result.

@@ -106,7 +106,12 @@ QString StorePath() {
   return config + QStringLiteral("/sonvelle/registry");
 }
 
-long Transact(bool write, const std::function<long(Store& store, bool* changed)>& op) {
+namespace {
+
+// One locked pass over the file; *swept tells a read pass that the lease
+// changed in memory and still has to be written.
+long TransactOnce(bool write, const std::function<long(Store& store, bool* changed)>& op,
+                  bool* swept) {
   const QByteArray named = QFile::encodeName(StorePath());
   const QByteArray folder = QFile::encodeName(QFileInfo(StorePath()).absolutePath());
   if (!MakeFolders(folder)) return ErrorAccessDenied;
@@ -129,13 +134,27 @@ long Transact(bool write, const std::function<long(Store& store, bool* changed)>
   if (read == ReadResult::Ok && !Parse(text, &store)) {
     result = ErrorBadStore;
   } else if (read != ReadResult::Failed) {
+    *swept = SweepLeaseHolders(store);
     bool changed = false;
     result = op(store, &changed);
-    if (changed && write && !ReplaceAtomically(path, Serialize(store))) result = ErrorAccessDenied;
+    if ((changed || *swept) && write && !ReplaceAtomically(path, Serialize(store)))
+      result = ErrorAccessDenied;
   }
 
   if (locked == 0) ::flock(lockFd, LOCK_UN);
   ::close(lockFd);
+  return result;
+}
+
+}  // namespace
+
+long Transact(bool write, const std::function<long(Store& store, bool* changed)>& op) {
+  bool swept = false;
+  const long result = TransactOnce(write, op, &swept);
+  if (swept && !write) {
+    bool again = false;
+    TransactOnce(true, [](Store&, bool*) { return ErrorSuccess; }, &again);
+  }
   return result;
 }
 

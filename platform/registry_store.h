@@ -48,12 +48,18 @@ bool Parse(const QByteArray& text, Store* out);
 // Where the store lives: $SONVELLE_REGISTRY_FILE, else the user's config folder.
 QString StorePath();
 
+// Drops the receive time-out lease's holders whose process is gone and, when
+// none remain, puts the user's value back; true when the contents changed.
+bool SweepLeaseHolders(Store& store);
+
 // Runs op on the current contents under a lock held across processes
 // (exclusive when write is set); when op reports a change, the file is replaced
-// atomically. A path that is a symbolic link is followed: the link's target is
-// replaced, the link kept. Returns op's result, ErrorBadStore for a damaged file
-// (left as it is), ErrorCantResolveFilename for a dangling link or a link loop,
-// or ErrorAccessDenied when the file cannot be read or written.
+// atomically. Every transaction first sweeps the lease (a read one sees the swept
+// contents and has them written by a transaction of its own). A path that is a
+// symbolic link is followed: the link's target is replaced, the link kept. Returns
+// op's result, ErrorBadStore for a damaged file (left as it is),
+// ErrorCantResolveFilename for a dangling link or a link loop, or
+// ErrorAccessDenied when the file cannot be read or written.
 long Transact(bool write, const std::function<long(Store& store, bool* changed)>& op);
 
 }  // namespace platform::registry::store

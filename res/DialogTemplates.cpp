@@ -64,12 +64,13 @@ constexpr ControlTemplate kMain[] = {
     {kUploadAllButton, ControlKind::PushButton, "Upload", 274, 114, 50, 14, CsTabStop},
 };
 
-// 129: the upload progress dialog. The bar and the count line are ours,
-// below and above the wait text.
+// 129: the upload progress dialog. The bar, the count line and Cancel are
+// ours, below and above the wait text.
 constexpr ControlTemplate kUpload[] = {
     {upload::kWaitText, ControlKind::Static, "File uploading, please wait...", 49, 27, 108, 8, kShown},
     {upload::kCountText, ControlKind::Static, "", 49, 12, 108, 8, kShown | CsNoPrefix},
-    {upload::kProgressBar, ControlKind::ProgressBar, "", 18, 42, 150, 8, kShown},
+    {upload::kProgressBar, ControlKind::ProgressBar, "", 8, 44, 122, 8, kShown},
+    {upload::kCancelButton, ControlKind::PushButton, "Cancel", 134, 41, 46, 14, kButton},
 };
 
 // 130: the search page, a child over the main window's client area.

@@ -53,6 +53,8 @@ namespace upload {
 constexpr int kWaitText = 1030;
 constexpr int kCountText = 1036;
 constexpr int kProgressBar = 1037;
+// Abandons the upload in flight (Escape does the same).
+constexpr int kCancelButton = 1038;
 }  // namespace upload
 
 // Template 130, the search page ("Next" is IDOK, "Exit" IDCANCEL).

@@ -182,7 +182,8 @@ TEST_F(UploadFlowTest, AnEmptyJobCompletesAtTheFirstTick) {
 }
 
 // A slow camera keeps the worker busy for several ticks: the text cycles one
-// step a second, and neither the close command nor Enter/Escape end the dialog.
+// step a second, and neither the close command nor Enter end the dialog
+// (Escape cancels, as UploadCancelTest shows).
 TEST_F(UploadFlowTest, WaitTextCyclesAndTheDialogCannotBeEndedEarly) {
   CamSimProcess sim({"--slow-ms", "2200"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
@@ -194,7 +195,6 @@ TEST_F(UploadFlowTest, WaitTextCyclesAndTheDialogCannotBeEndedEarly) {
   const UploadWatch watch = PressAndWatch(kUploadButton1, [&](CDlgUpload* upload) {
     upload->close();
     upload->Dispatch(WM_CLOSE, 0, 0);
-    QTest::keyClick(upload, Qt::Key_Escape);
     QTest::keyClick(upload, Qt::Key_Return);
     stillOpenAfterPokes = upload->isVisible() && !upload->IsEnded();
   });

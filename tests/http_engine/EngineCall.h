@@ -29,6 +29,7 @@ struct EngineCall {
   int32_t bypassCheck = 0;
   std::optional<QString> bypassList;
   const platform::inet::SendProgress* progress = nullptr;
+  http::RequestControl* control = nullptr;
 };
 
 // Marks outputs that the engine must leave alone.
@@ -57,7 +58,7 @@ class EngineRun {
         Optional(c.headers), Optional(c.userName), Optional(c.password),
         c.body.empty() ? nullptr : reinterpret_cast<const uint8_t*>(c.body.data()),
         static_cast<uint32_t>(c.body.size()), c.timeLimitMs, Optional(c.proxyHost), c.proxyPort,
-        c.useProxy, c.bypassCheck, Optional(c.bypassList), c.progress);
+        c.useProxy, c.bypassCheck, Optional(c.bypassList), c.progress, c.control);
   }
   ~EngineRun() {
     if (!result_.OutputsUntouched()) free(result_.body);

@@ -58,14 +58,28 @@ TEST(EngineTimeLimit, AHangingServerEndsTheCallAtTheFirstLimit) {
   }
 }
 
+// The limit bounds the whole exchange: a body that comes after it is not
+// waited for, however quickly its headers came.
+TEST(EngineTimeLimit, ABodyAfterTheLimitIsNotWaitedFor) {
+  sonvelle::test::PrivateReceiveTimeout settings;
+  ASSERT_TRUE(settings.Set(60000));
+  RawPeer peer({{"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\n", "late"}, 3000ms});
+  ASSERT_TRUE(peer.Start());
+  EngineCall call{QStringLiteral("http://127.0.0.1:%1/").arg(peer.Port())};
+  call.timeLimitMs = 300;
+  EngineRun run(call);
+  EXPECT_EQ(run->status, http::kStatusTimeLimit);
+  EXPECT_TRUE(run->OutputsUntouched());
+  EXPECT_TRUE(peer.WaitForClientClose(0, 3s));
+}
+
 TEST(EngineTimeLimit, AnAnswerWithinTheLimitIsNotCutShort) {
   sonvelle::test::PrivateReceiveTimeout settings;
   ASSERT_TRUE(settings.Set(60000));
-  RawPeer peer({{"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\n", "late"}, 500ms});
+  RawPeer peer({{"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\n", "late"}, 300ms});
   ASSERT_TRUE(peer.Start());
   EngineCall call{QStringLiteral("http://127.0.0.1:%1/").arg(peer.Port())};
-  // The limit covers the wait for the headers only; the body comes after it.
-  call.timeLimitMs = 300;
+  call.timeLimitMs = 20000;
   EngineRun run(call);
   EXPECT_EQ(run->status, 200);
   EXPECT_EQ(run->Bytes(), std::string("late\0", 5));

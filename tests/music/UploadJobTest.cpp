@@ -166,3 +166,35 @@ TEST_F(UploadJobTest, TenMebibytesLandByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cancelled once slot 1's Play button has been set: slot 1 keeps that state,
+// the job ends there as failed, and slot 2 is never sent.
+class CancellingObserver : public RecordingObserver {
+ public:
+  explicit CancellingObserver(http::RequestControl* control) : m_control(control) {}
+  void SetPlayEnabled(uint32_t slot, bool enabled) override {
+    RecordingObserver::SetPlayEnabled(slot, enabled);
+    m_control->Cancel();
+  }
+
+ private:
+  http::RequestControl* m_control;
+};
+
+TEST_F(UploadJobTest, ACancelledJobEndsWhereItStands) {
+  ScriptedCamera camera({ScriptedReply(200)}, {ScriptedReply(200, "01.mp3 02.mp3")});
+  ASSERT_TRUE(camera.Start());
+  CameraMusic music = MusicFor(camera.Port());
+  http::RequestControl control;
+  music.m_control = &control;
+  CancellingObserver observer(&control);
+  int32_t result = -1;
+  RunUploadJob(music, Job({1, 2}), result, observer);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(camera.Log(), (std::vector<std::string>{"upload 01.mp3", "list"}));
+  EXPECT_EQ(observer.m_play, (std::vector<std::pair<uint32_t, bool>>{{1, true}}));
+}
+
+}  // namespace

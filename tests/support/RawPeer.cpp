@@ -213,6 +213,17 @@ void RawPeer::Handle(int fd, size_t index) {
     }
     if (!WriteAll(fd, script_.replyChunks[i])) return;
   }
+  if (script_.end == PeerScript::End::Reset) {
+    // A zero linger makes the close send RST instead of FIN.
+    linger hard{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    return;
+  }
+  if (script_.end == PeerScript::End::Stall) {
+    while (!Stopping() && ReadSome(fd, index, 100)) {
+    }
+    return;
+  }
   // Let the client read to the end, then notice when it hangs up.
   shutdown(fd, SHUT_WR);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestWaitMs);

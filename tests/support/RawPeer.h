@@ -23,6 +23,10 @@ struct PeerScript {
   bool closeWithoutReply = false;
   // Wait for the request's blank line and its Content-Length body before replying.
   bool awaitRequest = true;
+  // After the reply: close (the client reads to the end), keep the connection
+  // open and silent (a stall), or reset it.
+  enum class End { Close, Stall, Reset };
+  End end = End::Close;
 };
 
 class RawPeer {

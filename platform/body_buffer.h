@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform::inet {
+namespace platform {
 
 // A block of at least `bytes` bytes, released with std::free; null when there
 // is no room. Large blocks ask for huge pages: filling megabytes one 4 KiB page
 // fault at a time costs more than reading the file that fills them.
 uint8_t* AllocateBodyBlock(size_t bytes);
 
-}  // namespace platform::inet
+}  // namespace platform

@@ -1,10 +1,10 @@
-#include "platform/inet_body.h"
+#include "platform/body_buffer.h"
 
 #include <sys/mman.h>
 
 #include <cstdlib>
 
-namespace platform::inet {
+namespace platform {
 
 namespace {
 constexpr size_t kHugePageBytes = 2 * 1024 * 1024;
@@ -20,4 +20,4 @@ uint8_t* AllocateBodyBlock(size_t bytes) {
   return static_cast<uint8_t*>(block);
 }
 
-}  // namespace platform::inet
+}  // namespace platform

@@ -1,0 +1,46 @@
+#pragma once
+// The per-user receive time-out of the HTTP service: where it is kept, its one
+// read, and the lease that requests hold on it while they replace it.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace platform::receive_timeout {
+
+constexpr const char16_t* kKeyPath =
+    u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+constexpr const char16_t* kValueName = u"ReceiveTimeout";
+
+// 0 with the value's low-order bytes (a shorter value leaves the rest zero), its
+// type and size; -1 when the key cannot be opened, -2 when the value is absent or
+// longer than 4 bytes. Outputs may be null and are untouched on failure.
+int32_t Read(uint32_t* raw, uint32_t* type = nullptr, uint32_t* size = nullptr);
+
+// The user's value exactly as stored, whatever its type and size.
+struct UserValue {
+  enum class State { Unknown, Absent, Stored };
+  State state = State::Unknown;  // Unknown: the store could not be read
+  uint32_t type = 0;
+  QByteArray data;
+};
+
+// One holder of the lease. holder is empty when none was taken (the store failed).
+struct Lease {
+  UserValue user;
+  QString holder;
+};
+
+// Joins the lease under the store's lock. The first holder saves the user's
+// value; every holder gets that saved value back, not the one standing now.
+Lease BeginLease();
+// Leaves the lease; the last holder puts the user's value back, byte for byte,
+// or removes the value when the user had none. 0, or the store's error code.
+long EndLease(const Lease& lease);
+// Opens the store when it exists, which drops the holders of processes that are
+// gone and restores the user's value when none remain. 0, or the store's error.
+long RepairLease();
+
+// What names this process as a holder: boot, PID and start time.
+QString ProcessIdentity();
+
+}  // namespace platform::receive_timeout

@@ -1,0 +1,194 @@
+// The receive time-out lease, kept in the settings store beside the value it
+// guards and changed only inside store transactions, so that every process of
+// the user sees one lease. A holder is named by boot, PID, start time and a
+// number of its own, because a PID alone may since belong to another process.
+#include <unistd.h>
+
+#include <QFile>
+#include <QStringList>
+#include <atomic>
+
+#include "platform/receive_timeout.h"
+#include "platform/registry.h"
+#include "platform/registry_store.h"
+
+namespace platform::receive_timeout {
+
+namespace {
+
+namespace reg = platform::registry;
+namespace store = platform::registry::store;
+
+constexpr const char16_t* kLeaseKey = u"Software\\Sonvelle\\ReceiveTimeoutLease";
+constexpr const char16_t* kUserValueName = u"UserValue";
+constexpr const char16_t* kHolderPrefix = u"Holder ";
+
+const QString& LeaseKey() {
+  static const QString key = store::NormalisePath(QString::fromUtf16(kLeaseKey));
+  return key;
+}
+const QString& SettingsKey() {
+  static const QString key = store::NormalisePath(QString::fromUtf16(kKeyPath));
+  return key;
+}
+QString ValueName() { return QString::fromUtf16(kValueName); }
+
+QString BootId() {
+  static const QString id = [] {
+    QFile f(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("-");
+    return QString::fromLatin1(f.readAll().trimmed());
+  }();
+  return id;
+}
+
+// Start time (field 22 of /proc/PID/stat, clock ticks since boot) of a running
+// process; false when there is none or it has ended and awaits its parent.
+bool ProcessStart(qint64 pid, QString* start) {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = f.readAll();
+  // The command name in parentheses may hold spaces; the fields after it do not.
+  const qsizetype close = text.lastIndexOf(')');
+  if (close < 0) return false;
+  const QList<QByteArray> fields = text.mid(close + 1).simplified().split(' ');
+  // fields[0] is field 3 (state), so field 22 is fields[19].
+  if (fields.size() < 20) return false;
+  if (fields[0] == "Z" || fields[0] == "X") return false;
+  *start = QString::fromLatin1(fields[19]);
+  return true;
+}
+
+bool IsHolder(const store::StoredValue& v) {
+  return v.keyPath == LeaseKey() && v.name.startsWith(QString::fromUtf16(kHolderPrefix));
+}
+
+// "Holder BOOT PID START N": alive while that boot runs a process of that PID
+// started at that time.
+bool HolderAlive(const QString& name) {
+  const QStringList parts = name.split(QLatin1Char(' '));
+  if (parts.size() != 5 || parts[1] != BootId()) return false;
+  bool ok = false;
+  const qint64 pid = parts[2].toLongLong(&ok);
+  QString start;
+  return ok && pid > 0 && ProcessStart(pid, &start) && start == parts[3];
+}
+
+bool HasHolders(const store::Store& s) {
+  for (const store::StoredValue& v : s.values)
+    if (IsHolder(v)) return true;
+  return false;
+}
+
+void SetValue(store::Store& s, const QString& key, const QString& name, uint32_t type,
+              const QByteArray& data) {
+  s.AddKey(key);
+  const qsizetype at = s.FindValue(key, name);
+  if (at >= 0)
+    s.values[at] = {key, name, type, data};
+  else
+    s.values.append({key, name, type, data});
+}
+
+void RemoveValue(store::Store& s, const QString& key, const QString& name) {
+  const qsizetype at = s.FindValue(key, name);
+  if (at >= 0) s.values.removeAt(at);
+}
+
+// With no holder left, the user's value goes back (or away, when there was none).
+void RestoreUserValue(store::Store& s) {
+  const qsizetype saved = s.FindValue(LeaseKey(), QString::fromUtf16(kUserValueName));
+  if (saved >= 0) {
+    const store::StoredValue user = s.values[saved];
+    s.values.removeAt(saved);
+    SetValue(s, SettingsKey(), ValueName(), user.type, user.data);
+  } else {
+    RemoveValue(s, SettingsKey(), ValueName());
+  }
+}
+
+}  // namespace
+
+QString ProcessIdentity() {
+  static const QString identity = [] {
+    const qint64 pid = ::getpid();
+    QString start;
+    if (!ProcessStart(pid, &start)) start = QStringLiteral("0");
+    return QStringLiteral("%1 %2 %3").arg(BootId()).arg(pid).arg(start);
+  }();
+  return identity;
+}
+
+Lease BeginLease() {
+  static std::atomic<uint64_t> counter{0};
+  Lease lease;
+  const QString holder = QString::fromUtf16(kHolderPrefix) + ProcessIdentity() +
+                         QStringLiteral(" %1").arg(++counter);
+  UserValue user;
+  const long rc = store::Transact(true, [&](store::Store& s, bool* changed) {
+    const QString userName = QString::fromUtf16(kUserValueName);
+    if (!HasHolders(s)) {
+      // First holder: what stands now is the user's.
+      RemoveValue(s, LeaseKey(), userName);
+      const qsizetype at = s.FindValue(SettingsKey(), ValueName());
+      if (at >= 0) {
+        SetValue(s, LeaseKey(), userName, s.values[at].type, s.values[at].data);
+      }
+      s.AddKey(SettingsKey());
+    }
+    const qsizetype saved = s.FindValue(LeaseKey(), userName);
+    if (saved >= 0)
+      user = {UserValue::State::Stored, s.values[saved].type, s.values[saved].data};
+    else
+      user.state = UserValue::State::Absent;
+    SetValue(s, LeaseKey(), holder, reg::RegNone, QByteArray());
+    *changed = true;
+    return reg::ErrorSuccess;
+  });
+  if (rc != reg::ErrorSuccess) return lease;
+  lease.user = user;
+  lease.holder = holder;
+  return lease;
+}
+
+long EndLease(const Lease& lease) {
+  if (lease.holder.isEmpty()) return reg::ErrorSuccess;
+  return store::Transact(true, [&](store::Store& s, bool* changed) {
+    const qsizetype at = s.FindValue(LeaseKey(), lease.holder);
+    // A holder already dropped as gone (its process was thought dead) has nothing to end.
+    if (at < 0) return reg::ErrorSuccess;
+    s.values.removeAt(at);
+    if (!HasHolders(s)) RestoreUserValue(s);
+    *changed = true;
+    return reg::ErrorSuccess;
+  });
+}
+
+long RepairLease() {
+  if (!QFile::exists(store::StorePath())) return reg::ErrorSuccess;
+  // The sweep runs inside every transaction; an empty one is enough.
+  return store::Transact(true, [](store::Store&, bool*) { return reg::ErrorSuccess; });
+}
+
+}  // namespace platform::receive_timeout
+
+namespace platform::registry::store {
+
+bool SweepLeaseHolders(Store& s) {
+  using namespace platform::receive_timeout;
+  bool dropped = false;
+  bool any = false;
+  for (qsizetype i = s.values.size() - 1; i >= 0; --i) {
+    if (!IsHolder(s.values[i])) continue;
+    if (HolderAlive(s.values[i].name)) {
+      any = true;
+    } else {
+      s.values.removeAt(i);
+      dropped = true;
+    }
+  }
+  if (dropped && !any) RestoreUserValue(s);
+  return dropped;
+}
+
+}  // namespace platform::registry::store
