@@ -3,15 +3,15 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "platform/ui/WinApp.h"
-#include "tests/ui/QtAppEnvironment.h"
+#include "tests/support/TestApplication.h"
 #include "tests/ui/RecordingDialog.h"
 
 using namespace platform::ui;
 using testui::RecordingDialog;
-using testui::WaitUntil;
 
 namespace {
 
