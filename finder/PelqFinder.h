@@ -24,6 +24,17 @@ enum {
   PELQ_OFFSET_MODEL = 298, PELQ_ROOM_MODEL = 32,
   PELQ_OFFSET_FIRMWARE = 330, PELQ_ROOM_FIRMWARE = 58
 };
+#ifdef __cplusplus
+/* Each room starts where the one before it ends (the port has four bytes, two of them
+   spare), and the last one ends the record. */
+static_assert(PELQ_OFFSET_IP + PELQ_ROOM_IP == PELQ_OFFSET_NAME, "name follows the address");
+static_assert(PELQ_OFFSET_NAME + PELQ_ROOM_NAME == PELQ_OFFSET_PORT, "port follows the name");
+static_assert(PELQ_OFFSET_PORT + 4 == PELQ_OFFSET_MAC, "MAC follows the port");
+static_assert(PELQ_OFFSET_MAC + PELQ_ROOM_MAC == PELQ_OFFSET_VENDOR, "vendor follows the MAC");
+static_assert(PELQ_OFFSET_VENDOR + PELQ_ROOM_VENDOR == PELQ_OFFSET_MODEL, "model follows the vendor");
+static_assert(PELQ_OFFSET_MODEL + PELQ_ROOM_MODEL == PELQ_OFFSET_FIRMWARE, "firmware follows the model");
+static_assert(PELQ_OFFSET_FIRMWARE + PELQ_ROOM_FIRMWARE == PELQ_RECORD_SIZE, "firmware ends the record");
+#endif
 
 /* wParam of the notification message. */
 enum { FINDER_NOTIFY_DONE = 1, FINDER_NOTIFY_CAMERA = 100 };

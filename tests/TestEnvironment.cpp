@@ -6,6 +6,12 @@
 #include <cstdlib>
 #include <string>
 
+#ifdef SONVELLE_TEST_GUI
+#include <gtest/gtest.h>
+
+#include "tests/support/TestApplication.h"
+#endif
+
 namespace {
 
 std::string g_registryFile;
@@ -34,5 +40,14 @@ struct TestEnvironment {
 };
 
 const TestEnvironment kEnvironment;
+
+#ifdef SONVELLE_TEST_GUI
+class ApplicationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { sonvelle::test::EnsureApplication(); }
+};
+[[maybe_unused]] ::testing::Environment* const kApplication =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+#endif
 
 }  // namespace

@@ -111,7 +111,17 @@ bool GetOpenFileName(const FileOpenRequest& request, QString* path) {
 
 ScriptedDialogs::ScriptedDialogs() : m_previous(CurrentSeam()) { CurrentSeam() = this; }
 
-ScriptedDialogs::~ScriptedDialogs() { CurrentSeam() = m_previous; }
+ScriptedDialogs::ScriptedDialogs(FailureHook onFailure) : ScriptedDialogs() {
+  m_onFailure = std::move(onFailure);
+}
+
+ScriptedDialogs::~ScriptedDialogs() {
+  CurrentSeam() = m_previous;
+  for (const Answer& answer : m_answers)
+    Fail(QStringLiteral("a scripted message box never came: \"%1\"").arg(answer.text));
+  for (const QString& file : m_files)
+    Fail(QStringLiteral("a scripted file dialog never came: \"%1\"").arg(file));
+}
 
 QStringList ScriptedDialogs::MessageTexts() const {
   QStringList texts;
@@ -124,16 +134,35 @@ void ScriptedDialogs::Clear() {
   m_files.clear();
   m_boxes.clear();
   m_fileDialogs.clear();
+  m_unexpected.clear();
+}
+
+void ScriptedDialogs::Fail(const QString& problem) {
+  if (!IsStrict()) return;
+  m_unexpected.append(problem);
+  m_onFailure(problem);
 }
 
 int ScriptedDialogs::RunMessageBox(const MessageBoxRequest& request) {
   m_boxes.append(request);
-  return m_answers.isEmpty() ? FirstButton(request.type) : m_answers.takeFirst();
+  const bool allowed = m_allowed.contains(request.text);
+  // An allowed box leaves the queue alone unless the next answer names it.
+  if (!m_answers.isEmpty() && (!allowed || m_answers.first().text == request.text)) {
+    const Answer answer = m_answers.takeFirst();
+    if (!answer.text.isEmpty() && answer.text != request.text)
+      Fail(QStringLiteral("message box \"%1\" came where \"%2\" was scripted").arg(request.text, answer.text));
+    return answer.button;
+  }
+  if (!allowed) Fail(QStringLiteral("unexpected message box: \"%1\"").arg(request.text));
+  return FirstButton(request.type);
 }
 
 bool ScriptedDialogs::RunFileOpen(const FileOpenRequest& request, QString* path) {
   m_fileDialogs.append(request);
-  if (m_files.isEmpty()) return false;
+  if (m_files.isEmpty()) {
+    Fail(QStringLiteral("unexpected file dialog: \"%1\"").arg(request.title));
+    return false;
+  }
   const QString next = m_files.takeFirst();
   if (next.isEmpty()) return false;
   *path = next;

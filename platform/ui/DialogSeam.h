@@ -8,9 +8,9 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 #include "platform/ui/WindowMessages.h"
-
 
 namespace platform::ui {
 
@@ -47,33 +47,59 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption, uint
 int AppMessageBox(const QString& text, uint32_t type = MB_OK);
 bool GetOpenFileName(const FileOpenRequest& request, QString* path);
 
-// Answers from a script while it lives (one at a time). A box with no
-// answer queued gets its first button; a file dialog with none is cancelled.
+// Answers from a script while it lives (one at a time).
+// Lenient (the default): a box with no answer queued gets its first button; a
+// file dialog with no name queued is cancelled.
+// Strict: every box and file dialog must have been scripted (a queued answer,
+// a queued name or cancel, or an allowed text). Anything else is answered the
+// lenient way, kept in Unexpected() and handed to the failure hook, and so is
+// an answer or name still queued when the script ends.
 class ScriptedDialogs : public DialogSeam {
  public:
+  using FailureHook = std::function<void(const QString& problem)>;
+
   ScriptedDialogs();
+  // Strict, reporting each problem to onFailure.
+  explicit ScriptedDialogs(FailureHook onFailure);
   ~ScriptedDialogs() override;
   ScriptedDialogs(const ScriptedDialogs&) = delete;
   ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
-  void QueueAnswer(int button) { m_answers.append(button); }
+  // The next box gets button; with a text, the box must show exactly that text.
+  void QueueAnswer(int button) { m_answers.append({QString(), button}); }
+  void QueueAnswer(const QString& text, int button) { m_answers.append({text, button}); }
+  // Strict: a box with this text may come any number of times; it gets its first button.
+  void AllowMessage(const QString& text) { m_allowed.append(text); }
   void QueueFile(const QString& path) { m_files.append(path); }
   void QueueCancel() { m_files.append(QString()); }
 
+  bool IsStrict() const { return static_cast<bool>(m_onFailure); }
   const QList<MessageBoxRequest>& MessageBoxes() const { return m_boxes; }
   const QList<FileOpenRequest>& FileDialogs() const { return m_fileDialogs; }
   QStringList MessageTexts() const;
+  // Strict: what came unscripted or was left unused, in order.
+  const QStringList& Unexpected() const { return m_unexpected; }
+  // Forgets what was shown and what is queued; allowed texts stay.
   void Clear();
 
   int RunMessageBox(const MessageBoxRequest& request) override;
   bool RunFileOpen(const FileOpenRequest& request, QString* path) override;
 
  private:
+  struct Answer {
+    QString text;  // empty: any text
+    int button;
+  };
+  void Fail(const QString& problem);
+
   DialogSeam* m_previous;
-  QList<int> m_answers;
+  FailureHook m_onFailure;
+  QList<Answer> m_answers;
+  QStringList m_allowed;
   QStringList m_files;
   QList<MessageBoxRequest> m_boxes;
   QList<FileOpenRequest> m_fileDialogs;
+  QStringList m_unexpected;
 };
 
 }  // namespace platform::ui

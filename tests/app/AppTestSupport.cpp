@@ -28,7 +28,8 @@ void MainWindowTest::SetUp() {
   // A search that no other test's camera answers, unless a test says otherwise.
   if (qEnvironmentVariableIsEmpty("SONVELLE_DISCOVERY_PORT"))
     qputenv("SONVELLE_DISCOVERY_PORT", QByteArray::number(sonvelle::test::FreeUdpPort()));
-  m_script = std::make_unique<ScriptedDialogs>();
+  m_script = std::make_unique<StrictDialogs>();
+  m_script->AllowMessage(kCameraNotFound);
   m_dlg = std::make_unique<CSonvelleDlg>();
   SetMainWindow(m_dlg.get());
   ASSERT_TRUE(m_dlg->Create());
@@ -77,7 +78,7 @@ void MainWindowTest::Click(int id) {
 
 QStringList MainWindowTest::Messages() const {
   QStringList texts = m_script->MessageTexts();
-  texts.removeAll(QStringLiteral("Camera not found!"));
+  texts.removeAll(kCameraNotFound);
   return texts;
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 // The main window under test: a private registry file and discovery port,
-// scripted message boxes and file dialogs, and helpers to choose a camera,
+// strictly scripted message boxes and file dialogs, and helpers to choose a camera,
 // make music files and watch modal dialogs while they run.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -15,29 +13,21 @@
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/WinApp.h"
 #include "res/ResourceIds.h"
-#include "tests/ui/QtAppEnvironment.h"
+#include "tests/support/ModalWatcher.h"
+#include "tests/support/StrictDialogs.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/WaitUntil.h"
 
 namespace testapp {
 
 using namespace platform::ui;
 using namespace res::mainwindow;
-using testui::WaitUntil;
+using sonvelle::test::ModalWatcher;
+using sonvelle::test::StrictDialogs;
+using sonvelle::test::WaitUntil;
 
-// Calls look(widget) for every modal widget that comes up, every 10 ms, until stopped.
-class ModalWatcher {
- public:
-  explicit ModalWatcher(std::function<void(QWidget*)> look) : m_look(std::move(look)) {
-    m_timer.setInterval(10);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      if (QWidget* w = QApplication::activeModalWidget()) m_look(w);
-    });
-    m_timer.start();
-  }
-
- private:
-  std::function<void(QWidget*)> m_look;
-  QTimer m_timer;
-};
+// What the empty search of the window's own page may say at any time.
+inline const QString kCameraNotFound = QStringLiteral("Camera not found!");
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -56,7 +46,7 @@ class MainWindowTest : public ::testing::Test {
   bool PanelShown() const;
 
   QTemporaryDir m_dir;
-  std::unique_ptr<ScriptedDialogs> m_script;
+  std::unique_ptr<StrictDialogs> m_script;
   std::unique_ptr<CSonvelleDlg> m_dlg;
 };
 

@@ -153,7 +153,9 @@ TEST_F(MainWindowTest, EnterAndEscapeInTheWindowEndTheProgram) {
       {kChooseButton1, Qt::Key_Return, false, 0, 1},  // Enter on "+" runs its handler instead
   };
   for (const KeyCase& c : cases) {
-    ScriptedDialogs script;
+    StrictDialogs script;
+    script.AllowMessage(kCameraNotFound);
+    if (c.fileDialogs != 0) script.QueueCancel();
     CSonvelleDlg dlg;
     ASSERT_TRUE(dlg.Create());
     dlg.PostMessage(WM_PAGE_DONE, 0, 0);

@@ -1,5 +1,6 @@
-// "+" through the scripted file dialog and the admission rules, and the
-// Play/Stop captions with the requests a real simulated camera saw.
+// "+" through the scripted file dialog into the admission rules (their table is
+// FileAdmissionTest), and the Play/Stop captions with the requests a real
+// simulated camera saw.
 #include <QFile>
 #include <QJsonObject>
 
@@ -12,7 +13,6 @@ namespace {
 
 using sonvelle::test::CamSimProcess;
 
-const QString kTooLarge = QStringLiteral("This file is too large, please select other file");
 const QString kInvalid = QStringLiteral("This file format is invalid, please select other file");
 
 struct ChooseCase {
@@ -24,15 +24,12 @@ struct ChooseCase {
   QString message;   // empty: admitted
 };
 
+// The same untagged file refused and admitted by model and firmware alone: the window
+// hands the chosen camera's model and firmware to the admission rules.
 TEST_F(MainWindowTest, ChooseAdmitsOrRefusesWithTheRightMessage) {
   const ChooseCase cases[] = {
-      {"any.mp3", "QVM-445T", "2.10", QByteArray("\xFF\xFB\x90\x00", 4), 4096, QString()},
-      {"tagged.mp3", "QVM-410T", "1.02", QByteArray("ID3"), 4096, QString()},
       {"frame.mp3", "QVM-410T", "1.02", QByteArray("\xFF\xFB\x90\x00", 4), 4096, kInvalid},
-      {"lower.mp3", "QVM-415T", "V1.05", QByteArray("id3"), 4096, kInvalid},
-      {"newer.mp3", "QVM-415T", "1.05", QByteArray("\xFF\xFB", 2), 4096, QString()},
-      {"limit.mp3", "QVM-445T", "2.10", QByteArray("x"), 10485760, QString()},
-      {"big.mp3", "QVM-410T", "1.02", QByteArray("x"), 10485761, kTooLarge},
+      {"newer.mp3", "QVM-415T", "1.05", QByteArray("\xFF\xFB\x90\x00", 4), 4096, QString()},
   };
   const SlotControls& row = kSlotTable[2];
   for (const ChooseCase& c : cases) {
@@ -47,6 +44,7 @@ TEST_F(MainWindowTest, ChooseAdmitsOrRefusesWithTheRightMessage) {
     }
     const QString before = m_dlg->GetDlgItemText(row.pathEdit);
     m_script->Clear();
+    if (!c.message.isEmpty()) m_script->QueueAnswer(c.message, IDOK);
     ChooseSlotFile(row.slot, path);
     if (c.message.isEmpty()) {
       EXPECT_TRUE(Messages().isEmpty()) << c.name;

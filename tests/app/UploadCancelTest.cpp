@@ -23,7 +23,6 @@ using sonvelle::test::CamSimProcess;
 
 constexpr int32_t kUserValue = 45000;
 constexpr int32_t kUploadValue = 30000000;
-constexpr int kCancelButton = 1038;
 
 class UploadCancelTest : public MainWindowTest {
  protected:
@@ -53,18 +52,19 @@ TEST_F(UploadCancelTest, CancelOrEscapeAbandonsAHungUpload) {
     ASSERT_TRUE(cli.waitForStarted(10000));
     ASSERT_TRUE(WaitUntil([&] { return Holders() == 1; }, 20000));
 
-    m_dlg->EnableDlgItem(1023, true);  // slot 1's Play: the cancelled upload leaves it as it is
+    m_dlg->EnableDlgItem(kPlayButton1, true);  // slot 1's Play: the cancelled upload leaves it as it is
     m_script->Clear();
+    m_script->QueueAnswer(QStringLiteral("File upload is cancelled."), IDOK);
     bool cancelShown = false;
     bool pressed = false;
     ModalWatcher watcher([&](QWidget* w) {
       auto* upload = dynamic_cast<CDlgUpload*>(w);
       if (!upload || pressed) return;
-      auto* bar = upload->Item<QProgressBar>(1037);
+      auto* bar = upload->Item<QProgressBar>(res::upload::kProgressBar);
       // Pressed once the first file's body is out and the camera sits on it.
       if (bar == nullptr || bar->value() < 1000 || Holders() != 2) return;
       pressed = true;
-      auto* cancel = upload->Item<QPushButton>(kCancelButton);
+      auto* cancel = upload->Item<QPushButton>(res::upload::kCancelButton);
       cancelShown = cancel != nullptr && cancel->isVisible() && cancel->isEnabled() &&
                     cancel->text() == QStringLiteral("Cancel");
       if (escape)
@@ -72,14 +72,14 @@ TEST_F(UploadCancelTest, CancelOrEscapeAbandonsAHungUpload) {
       else if (cancel)
         QTest::mouseClick(cancel, Qt::LeftButton);
     });
-    Click(1032);  // Upload: slots 1 and 4
+    Click(kUploadAllButton);  // Upload: slots 1 and 4
 
     EXPECT_TRUE(pressed);
     EXPECT_TRUE(cancelShown);
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("File upload is cancelled.")});
     EXPECT_EQ(m_dlg->m_uploadResult, 0);
-    EXPECT_TRUE(m_dlg->IsDlgItemEnabled(1023));
-    EXPECT_FALSE(m_dlg->IsDlgItemEnabled(1026)) << "slot 4 was never attempted";
+    EXPECT_TRUE(m_dlg->IsDlgItemEnabled(kPlayButton1));
+    EXPECT_FALSE(m_dlg->IsDlgItemEnabled(kPlayButton4)) << "slot 4 was never attempted";
     EXPECT_EQ(http::GetReceiveTimeout(), kUploadValue) << "the command-line upload still runs";
 
     ::kill(static_cast<pid_t>(cli.processId()), SIGINT);

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 
 #include "app/SlotTable.h"
 #include "music/DlgUpload.h"
@@ -90,6 +91,7 @@ TEST_F(UploadFlowTest, UploadAllSendsFilledSlotsInOrderAndPlayButtonsFollowTheLi
   ChooseSlotFile(2, twoPath);
   m_dlg->EnableDlgItem(kPlayButton3, true);  // slot 3 is not in the job: its button must stay as it is
   m_script->Clear();
+  m_script->QueueAnswer(kCompleted, IDOK);
 
   const UploadWatch watch = PressAndWatch(kUploadAllButton);
 
@@ -128,6 +130,7 @@ TEST_F(UploadFlowTest, UploadOneSlotSendsThatSlotAlone) {
   ChooseSlotFile(3, MakeFile(QStringLiteral("three.mp3"), three));
   ChooseSlotFile(1, MakeFile(QStringLiteral("one.mp3"), Song('1', 100)));
   m_script->Clear();
+  m_script->QueueAnswer(kCompleted, IDOK);
 
   PressAndWatch(kUploadButton3);
 
@@ -151,6 +154,7 @@ TEST_F(UploadFlowTest, AFailedUploadReportsFailureAndLeavesPlayButtons) {
   ChooseSlotFile(4, MakeFile(QStringLiteral("four.mp3"), Song('4', 500)));
   m_dlg->EnableDlgItem(kPlayButton1, true);
   m_script->Clear();
+  m_script->QueueAnswer(kFailed, IDOK);
 
   PressAndWatch(kUploadAllButton);
 
@@ -172,6 +176,7 @@ TEST_F(UploadFlowTest, AnEmptyJobCompletesAtTheFirstTick) {
   ChooseCamera(QString::fromStdString(sim.Host()), sim.Port(), QStringLiteral("QVM-445T"),
                QStringLiteral("2.10"));
   m_script->Clear();
+  m_script->QueueAnswer(kCompleted, IDOK);
   const UploadWatch watch = PressAndWatch(kUploadAllButton);
   EXPECT_EQ(Messages(), QStringList{kCompleted});
   EXPECT_EQ(watch.dialogs, 1);
@@ -191,6 +196,7 @@ TEST_F(UploadFlowTest, WaitTextCyclesAndTheDialogCannotBeEndedEarly) {
                QStringLiteral("2.10"));
   ChooseSlotFile(1, MakeFile(QStringLiteral("one.mp3"), Song('1', 800)));
   m_script->Clear();
+  m_script->QueueAnswer(kCompleted, IDOK);
   bool stillOpenAfterPokes = false;
   const UploadWatch watch = PressAndWatch(kUploadButton1, [&](CDlgUpload* upload) {
     upload->close();

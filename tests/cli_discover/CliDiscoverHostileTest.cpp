@@ -8,8 +8,8 @@
 #include <QJsonObject>
 #include <QStringList>
 
-#include "tests/cli_discover/CliRun.h"
 #include "tests/support/CamSimProcess.h"
+#include "tests/support/CliRun.h"
 
 namespace sonvelle::test {
 namespace {
@@ -25,6 +25,18 @@ void PrintTo(const NameCase& c, std::ostream* out) { *out << c.label; }
 
 class CliDiscoverHostileName : public testing::TestWithParam<NameCase> {};
 
+struct DiscoverRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+DiscoverRun Discover(const QStringList& args, uint16_t discoveryPort) {
+  const CliResult r = RunCli(args, {{QStringLiteral("SONVELLE_DISCOVERY_ADDRS=127.0.0.1"),
+                                     QStringLiteral("SONVELLE_DISCOVERY_PORT=%1").arg(discoveryPort)}});
+  return {r.exitCode, r.out.toStdString(), r.err.toStdString()};
+}
+
 // C0 codes other than the line ends, and (for the table) DEL; JSON itself may carry a raw DEL.
 bool HasRawControl(const std::string& text, bool delToo = true) {
   for (const unsigned char c : text)
@@ -36,10 +48,7 @@ TEST_P(CliDiscoverHostileName, TableEscapesAndJsonKeepsTheName) {
   const NameCase& c = GetParam();
   CamSimProcess sim({"--name", c.wireName, "--mac", "02:00:00:00:00:07"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
-  const std::vector<std::string> env{"SONVELLE_DISCOVERY_ADDRS=127.0.0.1",
-                                     "SONVELLE_DISCOVERY_PORT=" + std::to_string(sim.DiscoveryPort())};
-
-  const CliResult table = RunCli({"discover"}, env);
+  const DiscoverRun table = Discover({"discover"}, sim.DiscoveryPort());
   ASSERT_EQ(table.status, 0) << table.err;
   EXPECT_FALSE(HasRawControl(table.out)) << table.out;
   const QStringList lines = QString::fromStdString(table.out).split('\n', Qt::SkipEmptyParts);
@@ -50,7 +59,7 @@ TEST_P(CliDiscoverHostileName, TableEscapesAndJsonKeepsTheName) {
   EXPECT_EQ(lines[0].indexOf("IP"), lines[1].indexOf("127.0.0.1")) << table.out;
   EXPECT_EQ(lines[0].indexOf("MAC"), lines[1].indexOf("020000000007")) << table.out;
 
-  const CliResult json = RunCli({"discover", "--json"}, env);
+  const DiscoverRun json = Discover({"discover", "--json"}, sim.DiscoveryPort());
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_FALSE(HasRawControl(json.out, false)) << json.out;
   ASSERT_EQ(json.out.back(), '\n');

@@ -7,19 +7,23 @@
 #include <QStringList>
 #include <set>
 
-#include "tests/cli_discover/CliRun.h"
 #include "tests/support/CamSimProcess.h"
+#include "tests/support/CliRun.h"
 
 namespace sonvelle::test {
 namespace {
 
-std::vector<std::string> AimedAt(uint16_t discoveryPort) {
-  return {"SONVELLE_DISCOVERY_ADDRS=127.0.0.1", "SONVELLE_DISCOVERY_PORT=" + std::to_string(discoveryPort)};
+CliRunOptions AimedAt(uint16_t discoveryPort) {
+  CliRunOptions options;
+  options.env = QStringList{QStringLiteral("SONVELLE_DISCOVERY_ADDRS=127.0.0.1"),
+                            QStringLiteral("SONVELLE_DISCOVERY_PORT=%1").arg(discoveryPort)};
+  options.timeoutMs = 15000;
+  return options;
 }
 
-std::vector<QJsonObject> JsonLines(const std::string& out) {
+std::vector<QJsonObject> JsonLines(const QByteArray& out) {
   std::vector<QJsonObject> objects;
-  for (const QString& line : QString::fromStdString(out).split('\n', Qt::SkipEmptyParts)) {
+  for (const QString& line : QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts)) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
@@ -32,9 +36,9 @@ TEST(CliDiscover, JsonListsEveryCameraWithItsFields) {
   CamSimProcess sim({"--count", "3", "--name", "Porch", "--firmware", "3.1.4", "--model", "QVM-415T"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
   const CliResult run = RunCli({"discover", "--json"}, AimedAt(sim.DiscoveryPort()));
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err.constData();
   const auto objects = JsonLines(run.out);
-  ASSERT_EQ(objects.size(), 3u) << run.out;
+  ASSERT_EQ(objects.size(), 3u) << run.out.constData();
   std::set<std::string> macs;
   for (const QJsonObject& o : objects) {
     EXPECT_EQ(o.keys(), (QStringList{"firmware", "ip", "mac", "model", "name", "port", "vendor"}));
@@ -57,9 +61,9 @@ TEST(CliDiscover, TableHasAHeaderAndOneRowPerCamera) {
   CamSimProcess sim({"--name", "Back Yard", "--mac", "00:1A:2B:3C:4D:5E"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
   const CliResult run = RunCli({"discover"}, AimedAt(sim.DiscoveryPort()));
-  EXPECT_EQ(run.status, 0) << run.err;
-  const QStringList lines = QString::fromStdString(run.out).split('\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 2) << run.out;
+  EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+  const QStringList lines = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << run.out.constData();
   EXPECT_EQ(lines[0].simplified(), "NAME MODEL IP PORT MAC FIRMWARE");
   EXPECT_EQ(lines[1].simplified().toStdString(),
             "Back Yard QVM-445T 127.0.0.1 " + std::to_string(sim.Port()) + " 001A2B3C4D5E 2.10");
@@ -79,21 +83,22 @@ void PrintTo(const FilterCase& c, std::ostream* out) { *out << c.label; }
 
 class CliDiscoverFilter : public testing::TestWithParam<FilterCase> {};
 
+// The command applies the camera filter (its table is CameraFilterTest); --all lists every camera.
 TEST_P(CliDiscoverFilter, ListsOnlyAcceptedVendorAndModelsUnlessAll) {
   const FilterCase& c = GetParam();
   CamSimProcess sim({"--vendor", c.vendor, "--model", c.model});
   ASSERT_TRUE(sim.Started()) << sim.Error();
   const CliResult filtered = RunCli({"discover", "--json"}, AimedAt(sim.DiscoveryPort()));
   if (c.listed) {
-    EXPECT_EQ(filtered.status, 0) << filtered.err;
+    EXPECT_EQ(filtered.exitCode, 0) << filtered.err.constData();
     EXPECT_EQ(JsonLines(filtered.out).size(), 1u);
   } else {
-    EXPECT_EQ(filtered.status, 1);
+    EXPECT_EQ(filtered.exitCode, 1);
     EXPECT_EQ(filtered.out, "");
     EXPECT_EQ(filtered.err, "Camera not found!\n");
   }
   const CliResult all = RunCli({"discover", "--all", "--json"}, AimedAt(sim.DiscoveryPort()));
-  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.exitCode, 0) << all.err.constData();
   const auto objects = JsonLines(all.out);
   ASSERT_EQ(objects.size(), 1u);
   EXPECT_EQ(objects[0]["model"].toString().toStdString(), c.model);
@@ -102,37 +107,29 @@ TEST_P(CliDiscoverFilter, ListsOnlyAcceptedVendorAndModelsUnlessAll) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliDiscoverFilter,
-    testing::Values(FilterCase{"Model410", "Qelvix", "QVM-410T", true},
-                    FilterCase{"Model415", "Qelvix", "QVM-415T", true},
-                    FilterCase{"Model445", "Qelvix", "QVM-445T", true},
-                    FilterCase{"OtherModel", "Qelvix", "QVM-420T", false},
-                    FilterCase{"ModelCase", "Qelvix", "QVM-445t", false},
-                    FilterCase{"LongerModel", "Qelvix", "QVM-445TX", false},
-                    FilterCase{"ShorterModel", "Qelvix", "QVM-445", false},
-                    FilterCase{"OtherVendor", "Acme", "QVM-445T", false},
-                    FilterCase{"LongerVendor", "Qelvix Inc", "QVM-445T", false},
-                    FilterCase{"VendorCase", "qelvix", "QVM-445T", false}),
+    testing::Values(FilterCase{"Accepted", "Qelvix", "QVM-445T", true},
+                    FilterCase{"Refused", "Acme", "QVM-445T", false}),
     [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.label); });
 
 TEST(CliDiscover, NothingAnswersMeansStatus1) {
   const CliResult run = RunCli({"discover"}, AimedAt(FreeUdpPort()));
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "Camera not found!\n");
 }
 
 TEST(CliDiscover, UsageErrorsAndHelp) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"discover", "--jsn"}, {"discover", "json"}, {"discover", "--json", "extra"}}) {
+  for (const QStringList& args :
+       {QStringList{"discover", "--jsn"}, QStringList{"discover", "json"}, QStringList{"discover", "--json", "extra"}}) {
     const CliResult run = RunCli(args, AimedAt(FreeUdpPort()));
-    EXPECT_EQ(run.status, 2) << args.back();
-    EXPECT_NE(run.err.find("usage: sonvelle-cli discover"), std::string::npos) << run.err;
+    EXPECT_EQ(run.exitCode, 2) << args.back().toStdString();
+    EXPECT_TRUE(run.err.contains("usage: sonvelle-cli discover")) << run.err.constData();
     EXPECT_EQ(run.out, "");
   }
   const CliResult help = RunCli({"discover", "--help"}, AimedAt(FreeUdpPort()));
-  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.exitCode, 0);
   for (const char* flag : {"--json", "--all", "--help", "SONVELLE_DISCOVERY_PORT", "SONVELLE_DISCOVERY_ADDRS"})
-    EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
+    EXPECT_TRUE(help.out.contains(flag)) << flag;
 }
 
 }  // namespace

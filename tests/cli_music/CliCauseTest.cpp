@@ -3,12 +3,15 @@
 // short, drip it or fall silent; none of them counts as success.
 #include <gtest/gtest.h>
 
-#include "tests/cli_music/CliRun.h"
+#include "tests/support/CliRun.h"
 #include "tests/platform/PrivateRegistry.h"
 #include "tests/support/RawPeer.h"
 
 using sonvelle::test::PeerScript;
 using sonvelle::test::RawPeer;
+
+using sonvelle::test::CliResult;
+using sonvelle::test::RunCli;
 
 namespace {
 

@@ -12,12 +12,15 @@
 #include <gtest/gtest.h>
 
 #include "http/ReceiveTimeout.h"
-#include "tests/cli_music/CliRun.h"
+#include "tests/support/CliRun.h"
 #include "tests/music/MusicFiles.h"
 #include "tests/platform/PrivateRegistry.h"
 #include "tests/support/CamSimProcess.h"
 
 using sonvelle::test::CamSimProcess;
+
+using sonvelle::test::CliResult;
+using sonvelle::test::RunCli;
 
 namespace {
 

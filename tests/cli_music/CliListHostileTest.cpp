@@ -2,9 +2,12 @@
 // bytes that are not UTF-8: one output line per line of the reply, each shown as data.
 #include <gtest/gtest.h>
 
-#include "tests/cli_music/CliRun.h"
+#include "tests/support/CliRun.h"
 #include "tests/platform/PrivateRegistry.h"
 #include "tests/support/RawPeer.h"
+
+using sonvelle::test::CliResult;
+using sonvelle::test::RunCli;
 
 namespace {
 

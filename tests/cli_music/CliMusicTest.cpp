@@ -6,13 +6,15 @@
 #include <QFile>
 #include <QJsonObject>
 
-#include "tests/cli_music/CliRun.h"
 #include "tests/music/MusicFiles.h"
 #include "tests/platform/PrivateRegistry.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/CamSimProcess.h"
 #include "tests/support/RawPeer.h"
 
 using sonvelle::test::CamSimProcess;
+using sonvelle::test::CliResult;
+using sonvelle::test::RunCli;
 
 namespace {
 
@@ -124,28 +126,25 @@ TEST_F(CliMusicTest, FailuresSayWhatHappenedAndExitWith1) {
   EXPECT_TRUE(Stored(refusing, "04.mp3").isEmpty());
 }
 
+// The command applies the admission rules (their table is FileAdmissionTest) to the
+// model and firmware it is given, before anything is sent; --force skips them.
 TEST_F(CliMusicTest, AdmissionRefusesBeforeAnythingIsSent) {
   CamSimProcess sim;
   ASSERT_TRUE(sim.Started()) << sim.Error();
   const QString untagged = m_files.Write(QStringLiteral("untagged.mp3"), PatternBytes(500));
-  const QString tooBig = m_files.Write(QStringLiteral("big.mp3"), "ID3");
-  ASSERT_TRUE(QFile::resize(tooBig, 10485761));
   struct Case {
     QStringList extra;
-    QString file;
     int exitCode;
     const char* says;
   };
   const Case cases[] = {
-      {{"--model", "QVM-410T", "--firmware", "1.02"}, untagged, 1,
+      {{"--model", "QVM-410T", "--firmware", "1.02"}, 1,
        "This file format is invalid, please select other file"},
-      {{}, tooBig, 1, "This file is too large, please select other file"},
-      {{"--model", "QVM-445T", "--firmware", "1.00"}, tooBig, 1, "This file is too large"},
-      {{"--model", "QVM-410T", "--firmware", "1.03"}, untagged, 0, ""},
-      {{"--model", "QVM-410T", "--firmware", "1.02", "--force"}, untagged, 0, ""},
+      {{"--model", "QVM-410T", "--firmware", "1.03"}, 0, ""},
+      {{"--model", "QVM-410T", "--firmware", "1.02", "--force"}, 0, ""},
   };
   for (const Case& c : cases) {
-    QStringList args = {"upload", "--camera", CameraArg(sim), "--slot", "1", c.file};
+    QStringList args = {"upload", "--camera", CameraArg(sim), "--slot", "1", untagged};
     args += c.extra;
     const int uploadsBefore = sim.Status()[QStringLiteral("requests")].toObject()[QStringLiteral("upload")].toInt();
     const CliResult r = RunCli(args);

@@ -2,11 +2,14 @@
 // --help answers for each command. Nothing here reaches a camera.
 #include <gtest/gtest.h>
 
-#include "tests/cli_music/CliRun.h"
 #include "tests/music/MusicFiles.h"
 #include "tests/platform/PrivateRegistry.h"
+#include "tests/support/CliRun.h"
 
 namespace {
+
+using sonvelle::test::CliResult;
+using sonvelle::test::RunCli;
 
 TEST(CliUsageTest, HelpForEachCommand) {
   for (const char* command : {"upload", "list", "play", "stop"}) {

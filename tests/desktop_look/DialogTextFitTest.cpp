@@ -11,7 +11,7 @@
 
 #include "platform/ui/Dialog.h"
 #include "res/ResourceIds.h"
-#include "tests/ui/QtAppEnvironment.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 

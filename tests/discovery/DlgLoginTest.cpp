@@ -17,14 +17,17 @@
 #include "res/ResourceIds.h"
 #include "tests/discovery/GuiHarness.h"
 #include "tests/support/CamSimProcess.h"
+#include "tests/support/StrictDialogs.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
-using discovery::testing::EnsureApplication;
 using discovery::testing::UseDiscoveryPort;
-using discovery::testing::WaitUntil;
-using discovery::testing::WhenModalShows;
+using discovery::testing::WhenDialogShows;
 using sonvelle::test::CamSimProcess;
+using sonvelle::test::StrictDialogs;
+using sonvelle::test::WaitUntil;
 using namespace platform::ui;
 
 // A window that a search reports to through the same stand-in as the search page, and
@@ -83,7 +86,6 @@ const LoginCase kCases[] = {
 };
 
 TEST(DlgLogin, CredentialsTable) {
-  EnsureApplication();
   for (const LoginCase& c : kCases) {
     SCOPED_TRACE(c.what);
     CamSimProcess sim({"--user", c.cameraUser},
@@ -96,12 +98,13 @@ TEST(DlgLogin, CredentialsTable) {
     ASSERT_EQ(sink.m_indices.size(), 1u);
     ASSERT_GE(sink.m_indices[0], 0);
 
-    ScriptedDialogs dialogs;
+    StrictDialogs dialogs;
+    for (const QString& text : c.messages) dialogs.QueueAnswer(text, IDOK);
     CDlgLogin login;
     login.m_finder = sink.m_search;
     login.m_cameraIndex = sink.m_indices[0];
     bool focusOnUser = false;
-    WhenModalShows(res::kLoginTemplate, [&](CDialog* dialog) {
+    WhenDialogShows(res::kLoginTemplate, [&](CDialog* dialog) {
       focusOnUser =
           WaitUntil([&] { return dialog->GetDlgItem(res::login::kUserNameEdit)->hasFocus(); }, 2000);
       QTest::keyClicks(dialog->GetDlgItem(res::login::kUserNameEdit), c.typedUser);
@@ -126,7 +129,6 @@ TEST(DlgLogin, CredentialsTable) {
 
 // The check concerns the texts on screen: each OK hands them over again.
 TEST(DlgLogin, EveryOkHandsTheCredentialsOverAgain) {
-  EnsureApplication();
   CamSimProcess sim({"--user", "admin"}, {"SONVELLE_CAMSIM_PASSWORD=good"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
   UseDiscoveryPort(sim.DiscoveryPort());
@@ -135,11 +137,12 @@ TEST(DlgLogin, EveryOkHandsTheCredentialsOverAgain) {
   ASSERT_TRUE(WaitUntil([&] { return sink.m_ended; }, 5000));
   ASSERT_EQ(sink.m_indices.size(), 1u);
 
-  ScriptedDialogs dialogs;
+  StrictDialogs dialogs;
+  dialogs.QueueAnswer(QStringLiteral("Authentication failed!"), IDOK);
   CDlgLogin login;
   login.m_finder = sink.m_search;
   login.m_cameraIndex = sink.m_indices[0];
-  WhenModalShows(res::kLoginTemplate, [&](CDialog* dialog) {
+  WhenDialogShows(res::kLoginTemplate, [&](CDialog* dialog) {
     QTest::keyClicks(dialog->GetDlgItem(res::login::kUserNameEdit), "admin");
     QTest::keyClicks(dialog->GetDlgItem(res::login::kPasswordEdit), "good");
     QTest::keyClick(dialog->GetDlgItem(res::login::kPasswordEdit), Qt::Key_Backspace);
@@ -155,7 +158,6 @@ TEST(DlgLogin, EveryOkHandsTheCredentialsOverAgain) {
 
 // A camera that takes its time is a refusal once the library's wait (5 s) is over, not a hang.
 TEST(DlgLogin, ACameraThatDoesNotAnswerIsRefusedWithinTheLibrarysWait) {
-  EnsureApplication();
   CamSimProcess sim({"--slow-ms", "7000"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
   UseDiscoveryPort(sim.DiscoveryPort());
@@ -164,13 +166,14 @@ TEST(DlgLogin, ACameraThatDoesNotAnswerIsRefusedWithinTheLibrarysWait) {
   ASSERT_TRUE(WaitUntil([&] { return sink.m_ended; }, 5000));
   ASSERT_EQ(sink.m_indices.size(), 1u);
 
-  ScriptedDialogs dialogs;
+  StrictDialogs dialogs;
+  dialogs.QueueAnswer(QStringLiteral("Authentication failed!"), IDOK);
   CDlgLogin login;
   login.m_finder = sink.m_search;
   login.m_cameraIndex = sink.m_indices[0];
   QElapsedTimer clock;
   qint64 checkMs = -1;
-  WhenModalShows(res::kLoginTemplate, [&](CDialog* dialog) {
+  WhenDialogShows(res::kLoginTemplate, [&](CDialog* dialog) {
     QTest::keyClicks(dialog->GetDlgItem(res::login::kUserNameEdit), "admin");
     clock.start();
     dialog->Item<QPushButton>(IDOK)->click();

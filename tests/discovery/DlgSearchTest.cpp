@@ -1,25 +1,27 @@
 // The search page against a real simulated camera, under the offscreen platform.
 #include "discovery/DlgSearch.h"
 
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
-#include <chrono>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "discovery/DlgLogin.h"
 #include "discovery/FinderMessage.h"
+#include "discovery/FinderWindow.h"
 #include "finder/RecordFields.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/WinApp.h"
@@ -27,22 +29,74 @@
 #include "tests/discovery/GuiHarness.h"
 #include "tests/discovery/RecordBuilder.h"
 #include "tests/support/CamSimProcess.h"
+#include "tests/support/ModalWatcher.h"
+#include "tests/support/StrictDialogs.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
-using discovery::testing::ModalWatch;
 using discovery::testing::PostedMessage;
 using discovery::testing::RecordBuilder;
 using discovery::testing::RecordingWindow;
-using discovery::testing::SpinFor;
 using discovery::testing::UseDiscoveryPort;
-using discovery::testing::WaitUntil;
-using discovery::testing::WhenModalShows;
+using discovery::testing::WhenDialogShows;
 using platform::ui::CDialog;
 using sonvelle::test::CamSimProcess;
+using sonvelle::test::Events;
+using sonvelle::test::ModalWatcher;
+using sonvelle::test::SpinFor;
+using sonvelle::test::StrictDialogs;
+using sonvelle::test::WaitUntil;
 using namespace platform::ui;
 
 constexpr int kSearchBoundMs = 5000;  // the finder ends a search well within this
+const QString kCameraNotFound = QStringLiteral("Camera not found!");
+
+// Stands between a search of the page and the page: counts what the search posts and
+// hands it on to the page's queue, as the page's own window does.
+class CountingWindow {
+ public:
+  explicit CountingWindow(CDlgSearch* page) : m_pageWindow(page) {}
+  // From now on the search posts through this window.
+  void Watch(PelqHandle search) {
+    const PelqWindow window{this, &Post, &Send};
+    ASSERT_EQ(PelqSetNotifyWindow(search, &window, WM_FINDER_NOTIFY), 0);
+  }
+  int Posted() const { return m_posted.load(); }
+
+ private:
+  static void Post(void* context, void (*task)(void*), void* arg) {
+    auto* self = static_cast<CountingWindow*>(context);
+    const PelqWindow* page = self->m_pageWindow.Window();
+    page->post(page->context, task, arg);
+    ++self->m_posted;
+  }
+  static intptr_t Send(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    const PelqWindow* page = static_cast<CountingWindow*>(context)->m_pageWindow.Window();
+    return page->send(page->context, message, wParam, lParam);
+  }
+
+  discovery::FinderWindow m_pageWindow;
+  std::atomic<int> m_posted{0};
+};
+
+// Holds the simulator stopped while it lives, so that no answer of it arrives meanwhile.
+class Paused {
+ public:
+  explicit Paused(const CamSimProcess& sim) : m_pid(sim.Pid()) {
+    int status = 0;
+    m_stopped = kill(m_pid, SIGSTOP) == 0 && waitpid(m_pid, &status, WUNTRACED) == m_pid && WIFSTOPPED(status);
+  }
+  ~Paused() { kill(m_pid, SIGCONT); }
+  Paused(const Paused&) = delete;
+  Paused& operator=(const Paused&) = delete;
+  bool Stopped() const { return m_stopped; }
+
+ private:
+  pid_t m_pid;
+  bool m_stopped = false;
+};
 
 struct Row {
   QString name, model, ip, mac;
@@ -92,9 +146,8 @@ class SearchPageTest : public ::testing::Test {
     return sim.Status()["requests"].toObject()["login"].toInt(-1);
   }
 
-  discovery::testing::ApplicationFirst m_app;
   RecordingWindow m_parent;
-  ScriptedDialogs m_dialogs;
+  StrictDialogs m_dialogs;
 };
 
 TEST_F(SearchPageTest, ListsTheSimulatedCamerasInFourColumns) {
@@ -139,6 +192,7 @@ TEST_F(SearchPageTest, ListsTheSimulatedCamerasInFourColumns) {
   EXPECT_TRUE(m_dialogs.MessageBoxes().isEmpty());
 }
 
+// The page applies the camera filter (its table is CameraFilterTest) to what it lists.
 TEST_F(SearchPageTest, OnlyTheAcceptedVendorAndModelsAreListed) {
   struct Case {
     std::vector<std::string> flags;
@@ -146,15 +200,12 @@ TEST_F(SearchPageTest, OnlyTheAcceptedVendorAndModelsAreListed) {
   };
   const Case cases[] = {
       {{"--model", "QVM-445T"}, 1},
-      {{"--vendor", "Qelvix Ltd"}, 0},
-      {{"--vendor", "qelvix"}, 0},
-      {{"--model", "QVM-410TX"}, 0},
-      {{"--model", "qvm-415t"}, 0},
       {{"--model", "QVM-420T"}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags[0] + " " + c.flags[1]);
     m_dialogs.Clear();
+    if (c.rows == 0) m_dialogs.QueueAnswer(kCameraNotFound, IDOK);
     CamSimProcess sim(c.flags);
     ASSERT_TRUE(sim.Started()) << sim.Error();
     auto page = OpenPage(sim.DiscoveryPort());
@@ -165,6 +216,8 @@ TEST_F(SearchPageTest, OnlyTheAcceptedVendorAndModelsAreListed) {
 }
 
 TEST_F(SearchPageTest, EmptySearchSaysCameraNotFoundAndRescanRunsAnother) {
+  m_dialogs.QueueAnswer(kCameraNotFound, IDOK);
+  m_dialogs.QueueAnswer(kCameraNotFound, IDOK);
   auto page = OpenPage(sonvelle::test::FreeUdpPort());
   EXPECT_FALSE(SearchEnded(*page));
   WaitForSearchEnd(*page);
@@ -185,6 +238,7 @@ TEST_F(SearchPageTest, EmptySearchSaysCameraNotFoundAndRescanRunsAnother) {
 
 // Notifications handed to the page's message handler directly, with records built byte by byte.
 TEST_F(SearchPageTest, EachCameraNotificationAppendsOneFilteredRow) {
+  m_dialogs.QueueAnswer(kCameraNotFound, IDOK);
   auto page = OpenPage(sonvelle::test::FreeUdpPort());
   WaitForSearchEnd(*page);
   m_dialogs.Clear();
@@ -241,14 +295,20 @@ TEST_F(SearchPageTest, NextWithoutSelectionDoesNothing) {
   ASSERT_EQ(Rows(*page).size(), 1u);
   ASSERT_TRUE(page->m_cameraList->selectedItems().isEmpty());
 
-  ModalWatch watch;
+  int modals = 0;
+  ModalWatcher watch([&](QWidget* widget) {
+    if (auto* dialog = qobject_cast<CDialog*>(widget)) {
+      ++modals;
+      dialog->Dispatch(WM_COMMAND, IDCANCEL, 0);
+    }
+  });
   page->Item<QPushButton>(IDOK)->click();
   QTest::keyClick(page->m_cameraList, Qt::Key_Return);
   // A double-click on empty space with no row selected.
   const QPoint below = page->m_cameraList->viewport()->rect().bottomLeft() + QPoint(5, -5);
   QTest::mouseDClick(page->m_cameraList->viewport(), Qt::LeftButton, {}, below);
   SpinFor(200);
-  EXPECT_EQ(watch.Seen(), 0);
+  EXPECT_EQ(modals, 0);
   EXPECT_TRUE(m_dialogs.MessageBoxes().isEmpty());
   EXPECT_TRUE(PageDone().empty());
   EXPECT_FALSE(page->isHidden());
@@ -271,7 +331,8 @@ TEST_F(SearchPageTest, LoginRefusedThenAcceptedHandsTheCameraToTheParent) {
   page->m_cameraList->topLevelItem(1)->setSelected(true);
   int32_t dialogIndex = -2;
   QStringList boxesWhileOpen;
-  WhenModalShows(res::kLoginTemplate, [&](CDialog* dialog) {
+  m_dialogs.QueueAnswer(QStringLiteral("Authentication failed!"), IDOK);
+  WhenDialogShows(res::kLoginTemplate, [&](CDialog* dialog) {
     dialogIndex = static_cast<CDlgLogin*>(dialog)->m_cameraIndex;
     QTest::keyClicks(dialog->GetDlgItem(res::login::kUserNameEdit), "operator");
     QTest::keyClicks(dialog->GetDlgItem(res::login::kPasswordEdit), "wrong");
@@ -316,7 +377,7 @@ TEST_F(SearchPageTest, LoginRefusedThenAcceptedHandsTheCameraToTheParent) {
   // Shown again (Back): Enter runs the login once more for the same camera; Cancel changes nothing.
   page->show();
   dialogIndex = -2;
-  WhenModalShows(res::kLoginTemplate, [&](CDialog* dialog) {
+  WhenDialogShows(res::kLoginTemplate, [&](CDialog* dialog) {
     dialogIndex = static_cast<CDlgLogin*>(dialog)->m_cameraIndex;
     QTest::keyClick(dialog->GetDlgItem(res::login::kUserNameEdit), Qt::Key_Escape);
   });
@@ -339,7 +400,8 @@ TEST_F(SearchPageTest, EmptyUserNameAsksForItAndCancelLeavesThePageAsItWas) {
   page->m_cameraList->topLevelItem(0)->setSelected(true);
 
   bool stayedOpen = false;
-  WhenModalShows(res::kLoginTemplate, [&](CDialog* dialog) {
+  m_dialogs.QueueAnswer(QStringLiteral("Please input the user name!"), IDOK);
+  WhenDialogShows(res::kLoginTemplate, [&](CDialog* dialog) {
     QTest::keyClicks(dialog->GetDlgItem(res::login::kPasswordEdit), "secret");
     dialog->Item<QPushButton>(IDOK)->click();
     stayedOpen = dialog->isVisible();
@@ -364,6 +426,7 @@ TEST_F(SearchPageTest, EmptyUserNameAsksForItAndCancelLeavesThePageAsItWas) {
 }
 
 TEST_F(SearchPageTest, ExitAndEscapePostPageDoneWithOne) {
+  m_dialogs.AllowMessage(kCameraNotFound);  // the empty search may end meanwhile
   auto page = OpenPage(sonvelle::test::FreeUdpPort());
   page->Item<QPushButton>(IDCANCEL)->click();
   ASSERT_TRUE(WaitUntil([&] { return PageDone().size() == 1; }, 2000));
@@ -383,9 +446,22 @@ TEST_F(SearchPageTest, ExitAndEscapePostPageDoneWithOne) {
 TEST_F(SearchPageTest, ADestroyedSearchDeliversNothing) {
   CamSimProcess sim({"--count", "3"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
-  auto page = OpenPage(sim.DiscoveryPort());
-  // Without an event loop the search runs to its end and every notification waits in the queue.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  UseDiscoveryPort(sim.DiscoveryPort());
+  auto page = std::make_unique<CDlgSearch>();
+  CountingWindow counter(page.get());
+  {
+    // The stopped camera cannot answer before the counter is in place.
+    Paused paused(sim);
+    ASSERT_TRUE(paused.Stopped());
+    ASSERT_TRUE(page->Create(&m_parent));  // starts the first search
+    ASSERT_NE(page->m_finder, nullptr);
+    counter.Watch(page->m_finder);
+  }
+  page->show();
+  // Without an event loop the search runs to its end and its three cameras and its end
+  // wait in the page's queue.
+  ASSERT_TRUE(WaitUntil([&] { return counter.Posted() == 4; }, kSearchBoundMs, Events::Hold))
+      << counter.Posted() << " of 4 notifications posted";
   page->Dispatch(WM_COMMAND, res::search::kRescanButton, 0);
   EXPECT_NE(page->m_finder, nullptr);
   QCoreApplication::processEvents();
@@ -395,8 +471,15 @@ TEST_F(SearchPageTest, ADestroyedSearchDeliversNothing) {
   EXPECT_EQ(Rows(*page).size(), 3u);
   EXPECT_TRUE(m_dialogs.MessageBoxes().isEmpty());
 
-  page->Dispatch(WM_COMMAND, res::search::kRescanButton, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  {
+    Paused paused(sim);
+    ASSERT_TRUE(paused.Stopped());
+    page->Dispatch(WM_COMMAND, res::search::kRescanButton, 0);
+    ASSERT_NE(page->m_finder, nullptr);
+    counter.Watch(page->m_finder);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return counter.Posted() == 8; }, kSearchBoundMs, Events::Hold))
+      << counter.Posted() - 4 << " of 4 notifications posted";
   page.reset();
   SpinFor(100);
   EXPECT_TRUE(m_dialogs.MessageBoxes().isEmpty());

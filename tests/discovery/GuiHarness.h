@@ -1,31 +1,23 @@
 #pragma once
-// What the dialog tests share: the application object, a parent window that
-// records the messages posted to it, a finder sink, and a way to act on a modal
-// dialog once it is up.
-#include <QString>
+// What the discovery dialog tests share beyond tests/support: a parent window that
+// records the messages posted to it, and a finder aimed at one simulator.
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
-#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/Dialog.h"
+#include "res/ResourceIds.h"
+#include "tests/support/ModalWatcher.h"
 
 namespace discovery::testing {
 
-// One QApplication for the whole test process, made on first use.
-void EnsureApplication();
-// As the first member of a fixture, makes the application before any widget member.
-struct ApplicationFirst {
-  ApplicationFirst() { EnsureApplication(); }
-};
-
-// Processes events until done() holds or timeoutMs passes; says whether it held.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
-// Processes events for a while, for checks that something does not happen.
-void SpinFor(int milliseconds);
-
 // Points the finder at the simulator's discovery port (and only at loopback).
-void UseDiscoveryPort(uint16_t port);
+inline void UseDiscoveryPort(uint16_t port) {
+  setenv("SONVELLE_DISCOVERY_PORT", std::to_string(port).c_str(), 1);
+  setenv("SONVELLE_DISCOVERY_ADDRS", "127.0.0.1", 1);
+}
 
 struct PostedMessage {
   uint32_t message;
@@ -36,26 +28,27 @@ struct PostedMessage {
 // A top-level dialog (the main window's template) that keeps every message it is sent.
 class RecordingWindow : public platform::ui::CDialog {
  public:
-  RecordingWindow();
+  RecordingWindow() : CDialog(res::kMainTemplate) {}
   std::vector<PostedMessage> m_messages;
 
  protected:
-  bool OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result) override;
+  bool OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result) override {
+    m_messages.push_back({message, wParam, lParam});
+    *result = 0;
+    return true;
+  }
 };
 
 // Runs action on the modal dialog of templateId as soon as it is shown (within 10 s,
 // else the test fails). The action must end the dialog.
-void WhenModalShows(int templateId, std::function<void(platform::ui::CDialog*)> action);
-// Counts modal dialogs that come up from now until the object goes, ending each with Cancel.
-class ModalWatch {
- public:
-  ModalWatch();
-  ~ModalWatch();
-  int Seen() const { return *m_seen; }
-
- private:
-  std::shared_ptr<int> m_seen;
-  class QTimer* m_timer;
-};
+inline void WhenDialogShows(int templateId, std::function<void(platform::ui::CDialog*)> action) {
+  using platform::ui::CDialog;
+  sonvelle::test::WhenModalShows(
+      [templateId](QWidget* widget) {
+        auto* dialog = qobject_cast<CDialog*>(widget);
+        return dialog != nullptr && dialog->TemplateId() == templateId;
+      },
+      [action = std::move(action)](QWidget* widget) { action(qobject_cast<CDialog*>(widget)); });
+}
 
 }  // namespace discovery::testing

@@ -56,9 +56,11 @@ void FinderReceiver::Loop() {
     if (m_held) continue;
     const auto [task, arg] = m_tasks.front();
     m_tasks.pop_front();
+    m_running = true;
     lock.unlock();
     task(arg);
     lock.lock();
+    m_running = false;
     m_changed.notify_all();
   }
 }
@@ -84,6 +86,11 @@ size_t FinderReceiver::Queued() {
 bool FinderReceiver::WaitQueued(size_t n, std::chrono::milliseconds limit) {
   std::unique_lock lock(m_mutex);
   return m_changed.wait_for(lock, limit, [&] { return m_tasks.size() >= n; });
+}
+
+bool FinderReceiver::WaitIdle(std::chrono::milliseconds limit) {
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_for(lock, limit, [&] { return m_tasks.empty() && !m_running; });
 }
 
 void FinderReceiver::OnSend(std::function<void(const Notification&, const uint8_t*)> hook) {

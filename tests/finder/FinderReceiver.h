@@ -41,6 +41,8 @@ class FinderReceiver {
   size_t Queued();
   // Waits until at least n tasks are queued.
   bool WaitQueued(size_t n, std::chrono::milliseconds limit);
+  // Waits until no task is queued or running (never while held with tasks queued).
+  bool WaitIdle(std::chrono::milliseconds limit);
 
   // Called on the receiver's thread inside send(), before the notification is recorded.
   void OnSend(std::function<void(const Notification&, const uint8_t* lParam)> hook);
@@ -61,6 +63,7 @@ class FinderReceiver {
   std::vector<Notification> m_notes;
   std::function<void(const Notification&, const uint8_t*)> m_hook;
   bool m_held = false;
+  bool m_running = false;
   bool m_quit = false;
   std::thread m_thread;
 };

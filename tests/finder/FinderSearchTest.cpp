@@ -38,17 +38,6 @@ void ExpectRecord(const CameraBytes& record, const std::string& ip, const std::s
   for (size_t i = 0; i < PELQ_RECORD_SIZE; ++i) EXPECT_EQ(record[i], expected[i]) << "record byte " << i;
 }
 
-TEST(FinderLayout, OffsetsAreThoseOfTheRecord) {
-  EXPECT_EQ(PELQ_RECORD_SIZE, 388);
-  EXPECT_EQ(PELQ_OFFSET_IP + PELQ_ROOM_IP, PELQ_OFFSET_NAME);
-  EXPECT_EQ(PELQ_OFFSET_NAME + PELQ_ROOM_NAME, PELQ_OFFSET_PORT);
-  EXPECT_EQ(PELQ_OFFSET_PORT + 4, PELQ_OFFSET_MAC);
-  EXPECT_EQ(PELQ_OFFSET_MAC + PELQ_ROOM_MAC, PELQ_OFFSET_VENDOR);
-  EXPECT_EQ(PELQ_OFFSET_VENDOR + PELQ_ROOM_VENDOR, PELQ_OFFSET_MODEL);
-  EXPECT_EQ(PELQ_OFFSET_MODEL + PELQ_ROOM_MODEL, PELQ_OFFSET_FIRMWARE);
-  EXPECT_EQ(PELQ_OFFSET_FIRMWARE + PELQ_ROOM_FIRMWARE, PELQ_RECORD_SIZE);
-}
-
 struct RecordCase {
   const char* label;
   std::string name, vendor, model, firmware, mac;

@@ -18,11 +18,11 @@
 #include "finder/DiscoveryWire.h"
 #include "finder/PelqFinder.h"
 #include "finder/RecordFields.h"
-#include "tests/cli_music/CliRun.h"
 #include "tests/finder/FinderReceiver.h"
 #include "tests/finder_netns/NetnsPair.h"
 #include "tests/music/MusicFiles.h"
 #include "tests/support/CamSimProcess.h"
+#include "tests/support/CliRun.h"
 
 namespace sonvelle::test {
 namespace {
@@ -76,17 +76,17 @@ class FinderNetnsTest : public testing::Test {
   // sonvelle-cli inside A with the probe destinations of a user's machine (nothing set), or
   // the given list; the port is left at its default so that both sides must agree on it.
   CliResult RunCliInA(const QStringList& args, const char* addresses = nullptr) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("SONVELLE_DISCOVERY_PORT"));
-    env.remove(QStringLiteral("SONVELLE_DISCOVERY_ADDRS"));
+    CliRunOptions options;
+    options.timeoutMs = 15000;
+    options.env = QStringList{QStringLiteral("SONVELLE_DISCOVERY_PORT"), QStringLiteral("SONVELLE_DISCOVERY_ADDRS")};
     if (addresses != nullptr)
-      env.insert(QStringLiteral("SONVELLE_DISCOVERY_ADDRS"), QString::fromStdString(Resolve(addresses)));
+      options.env.append(QStringLiteral("SONVELLE_DISCOVERY_ADDRS=") + QString::fromStdString(Resolve(addresses)));
     // A proxy of this machine cannot be reached from inside A; the camera is on A's own link.
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) env.remove(QLatin1String(name));
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) options.env.append(QLatin1String(name));
     InNamespace a(m_pair.NameA());
     EXPECT_TRUE(a.Entered()) << a.Error();
     if (!a.Entered()) return {};
-    return RunCli(args, {}, env, 15000);
+    return RunCli(args, options);
   }
 
   NetnsPair m_pair;

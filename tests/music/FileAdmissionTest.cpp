@@ -101,6 +101,11 @@ TEST(FileAdmissionTest, VerdictsBySizeAndContent) {
       {"empty without the rule", "", 0, "QVM-445T", "1.00", Admission::Admitted},
       {"untagged, newer firmware", mpegFrame, 5000, "QVM-410T", "1.03", Admission::Admitted},
       {"untagged, other model", mpegFrame, 5000, "QVM-445T", "0.1", Admission::Admitted},
+      {"untagged, older firmware", mpegFrame, 5000, "QVM-410T", "1.02", Admission::InvalidFormat},
+      {"untagged, 415 on newer firmware", mpegFrame, 5000, "QVM-415T", "1.05", Admission::Admitted},
+      {"lower-case tag, lettered firmware", "id3", 4096, "QVM-415T", "V1.05", Admission::InvalidFormat},
+      {"over, camera model unknown", "ID3", kMusicSizeLimit + 1, "", "", Admission::TooLarge},
+      {"at the limit, camera model unknown", "x", kMusicSizeLimit, "", "", Admission::Admitted},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -2,7 +2,7 @@
 
 #include <httplib.h>
 
-#include <chrono>
+#include "tests/support/WaitUntil.h"
 
 ScriptedCamera::ScriptedCamera(std::vector<ScriptedReply> uploads, std::vector<ScriptedReply> lists)
     : m_server(std::make_unique<httplib::Server>()),
@@ -36,8 +36,7 @@ bool ScriptedCamera::Start() {
   m_port = static_cast<uint16_t>(port);
   m_thread = std::thread([this] { m_server->listen_after_bind(); });
   // Stopping works only once the accept loop runs.
-  while (!m_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return true;
+  return sonvelle::test::WaitUntil([this] { return m_server->is_running(); }, 5000);
 }
 
 std::vector<std::string> ScriptedCamera::Log() const {

@@ -1,8 +1,13 @@
 // A damaged store file makes every operation fail with ErrorBadStore and is
 // left exactly as it was, for the user to look at.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <set>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "platform/registry.h"
@@ -90,15 +95,30 @@ TEST(RegistryDamageTest, TheUndamagedFormIsRead) {
   RegCloseKey(key);
 }
 
+// A store that cannot be read is not replaced. The store path is a link that leads back to
+// itself, which no one can open, root included; a writer that took "cannot read" for
+// "missing" would rename a fresh file over the link.
 TEST(RegistryDamageTest, AnUnreadableFileIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   PrivateRegistry registry;
-  WriteFile(registry.path(), kGood);
-  ASSERT_EQ(::chmod(QFile::encodeName(registry.path()).constData(), 0000), 0);
+  const QByteArray path = QFile::encodeName(registry.path());
+  ASSERT_EQ(::symlink("registry", path.constData()), 0);
+  ASSERT_EQ(QFileInfo(registry.path()).fileName(), QStringLiteral("registry"));
   const uint8_t v[4] = {2, 0, 0, 0};
   EXPECT_EQ(RegSetValueEx(CurrentUser(), QStringLiteral("v"), RegDword, v, 4), ErrorAccessDenied);
-  ASSERT_EQ(::chmod(QFile::encodeName(registry.path()).constData(), 0600), 0);
-  EXPECT_EQ(ReadFile(registry.path()), kGood);
+  HKey key = nullptr;
+  EXPECT_EQ(RegCreateKey(CurrentUser(), QStringLiteral("Software"), &key), ErrorAccessDenied);
+  EXPECT_EQ(key, nullptr);
+  struct stat info {};
+  ASSERT_EQ(::lstat(path.constData(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the store was replaced";
+  char target[64] = {};
+  ASSERT_EQ(::readlink(path.constData(), target, sizeof target - 1), 8);
+  EXPECT_STREQ(target, "registry");
+  // Nothing else was left beside it either (the lock file belongs there).
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(registry.folder().toStdString()))
+    left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"registry", "registry.lock"}));
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <string>
+
 #include "platform/ui/Dialog.h"
+#include "platform/ui/DialogTemplate.h"
 #include "tests/ui/SyntheticTemplates.h"
 
 using namespace platform::ui;
@@ -16,59 +19,50 @@ using namespace testui;
 
 namespace {
 
-enum class Kind { Edit, Button, List, Label, Bar };
-
-bool IsKind(QWidget* w, Kind kind) {
+bool IsKind(const QWidget* w, ControlKind kind) {
   switch (kind) {
-    case Kind::Edit: return qobject_cast<QLineEdit*>(w) != nullptr;
-    case Kind::Button: return qobject_cast<QPushButton*>(w) != nullptr;
-    case Kind::List: return qobject_cast<QTreeWidget*>(w) != nullptr;
-    case Kind::Label: return qobject_cast<QLabel*>(w) != nullptr;
-    case Kind::Bar: return qobject_cast<QProgressBar*>(w) != nullptr;
+    case ControlKind::Static:
+    case ControlKind::Icon: return qobject_cast<const QLabel*>(w) != nullptr;
+    case ControlKind::Edit: return qobject_cast<const QLineEdit*>(w) != nullptr;
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: return qobject_cast<const QPushButton*>(w) != nullptr;
+    case ControlKind::ListView: return qobject_cast<const QTreeWidget*>(w) != nullptr;
+    case ControlKind::ProgressBar: return qobject_cast<const QProgressBar*>(w) != nullptr;
   }
   return false;
 }
 
-struct ControlCase {
-  int templateId;
-  int id;
-  Kind kind;
-  const char* text;
-  bool shown;
-  bool enabled;
-};
+bool HasText(ControlKind kind) {
+  return kind == ControlKind::Static || kind == ControlKind::Edit || kind == ControlKind::PushButton ||
+         kind == ControlKind::DefPushButton;
+}
 
+// Every control of every template, read from the template table itself: the widget that
+// stands for it has its kind, text, visibility and state.
 TEST(DialogControls, FoundByIdentifierWithTemplateKindTextAndState) {
-  const ControlCase cases[] = {
-      {form::kTemplate, form::kNameEdit, Kind::Edit, "", true, true},
-      {form::kTemplate, form::kSecretEdit, Kind::Edit, "", true, true},
-      {form::kTemplate, IDOK, Kind::Button, "OK", true, true},
-      {form::kTemplate, IDCANCEL, Kind::Button, "Cancel", true, true},
-      {child::kTemplate, IDOK, Kind::Button, "Next", true, true},
-      {child::kTemplate, child::kRescanButton, Kind::Button, "Rescan", true, true},
-      {child::kTemplate, IDCANCEL, Kind::Button, "Exit", true, true},
-      {child::kTemplate, child::kList, Kind::List, "", true, true},
-      {window::kTemplate, window::kAddButton, Kind::Button, "+", true, true},
-      {window::kTemplate, window::kSendButton, Kind::Button, "\u25B3", true, false},
-      {window::kTemplate, window::kSecondPlay, Kind::Button, "Play", true, false},
-      {window::kTemplate, IDOK, Kind::Button, "OK", false, true},
-      {window::kTemplate, window::kHiddenButton, Kind::Button, "Upload", false, true},
-      {window::kTemplate, window::kHiddenEdit, Kind::Edit, "", false, true},
-      {progress::kTemplate, progress::kWaitText, Kind::Label, "Working, please wait...", true, true},
-      {progress::kTemplate, progress::kBar, Kind::Bar, "", true, true},
-      {box::kTemplate, IDOK, Kind::Button, "OK", true, true},
-  };
-  for (const ControlCase& c : cases) {
-    CDialog dlg(c.templateId);
-    ASSERT_TRUE(dlg.Create());
-    QWidget* w = dlg.GetDlgItem(c.id);
-    ASSERT_NE(w, nullptr) << c.templateId << "/" << c.id;
-    EXPECT_EQ(w->objectName(), QString::number(c.id));
-    EXPECT_TRUE(IsKind(w, c.kind)) << c.templateId << "/" << c.id;
-    EXPECT_EQ(dlg.GetDlgItemText(c.id), QString::fromUtf8(c.text)) << c.templateId << "/" << c.id;
-    EXPECT_EQ(!w->isHidden(), c.shown) << c.templateId << "/" << c.id;
-    EXPECT_EQ(dlg.IsDlgItemEnabled(c.id), c.enabled) << c.templateId << "/" << c.id;
+  int templates = 0;
+  for (int templateId = 1; templateId < 1000; ++templateId) {
+    const DialogTemplate* t = FindDialogTemplate(templateId);
+    if (t == nullptr) continue;
+    ++templates;
+    CDialog dlg(templateId);
+    ASSERT_TRUE(dlg.Create()) << templateId;
+    for (int i = 0; i < t->controlCount; ++i) {
+      const ControlTemplate& c = t->controls[i];
+      if (c.id == kNoControlId) continue;
+      const std::string where = std::to_string(templateId) + "/" + std::to_string(c.id);
+      QWidget* w = dlg.GetDlgItem(c.id);
+      ASSERT_NE(w, nullptr) << where;
+      EXPECT_EQ(w->objectName(), QString::number(c.id)) << where;
+      EXPECT_TRUE(IsKind(w, c.kind)) << where;
+      if (HasText(c.kind)) {
+        EXPECT_EQ(dlg.GetDlgItemText(c.id), QString::fromUtf8(c.text)) << where;
+      }
+      EXPECT_EQ(!w->isHidden(), (c.style & CsVisible) != 0) << where;
+      EXPECT_EQ(dlg.IsDlgItemEnabled(c.id), (c.style & CsDisabled) == 0) << where;
+    }
   }
+  EXPECT_GT(templates, 0) << "no template was found";
 }
 
 TEST(DialogControls, LoginPasswordIsMaskedAndPathEditsAreReadOnly) {

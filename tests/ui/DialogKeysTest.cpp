@@ -3,16 +3,16 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "platform/ui/WinApp.h"
-#include "tests/ui/QtAppEnvironment.h"
+#include "tests/support/TestApplication.h"
 #include "tests/ui/RecordingDialog.h"
 
 using namespace platform::ui;
 using namespace testui;
 using testui::RecordingDialog;
-using testui::WaitUntil;
 
 namespace {
 

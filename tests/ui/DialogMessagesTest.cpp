@@ -9,14 +9,16 @@
 #include <vector>
 
 #include "platform/ui/Dialog.h"
-#include "tests/ui/QtAppEnvironment.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/ui/RecordingDialog.h"
 
 using namespace platform::ui;
 using namespace testui;
 using testui::Received;
 using testui::RecordingDialog;
-using testui::WaitUntil;
+using sonvelle::test::SpinFor;
+using sonvelle::test::WaitUntil;
 
 namespace {
 
@@ -97,12 +99,12 @@ TEST(DialogMessages, TimersFireByIdentifierUntilKilled) {
   EXPECT_TRUE(dlg.KillTimer(7));
   EXPECT_FALSE(dlg.KillTimer(7));
   EXPECT_FALSE(dlg.HasTimer(7));
-  QTest::qWait(30);
+  SpinFor(30);
   const auto sevens = std::count(dlg.m_timers.begin(), dlg.m_timers.end(), 7u);
   const auto nines = std::count(dlg.m_timers.begin(), dlg.m_timers.end(), 9u);
-  QTest::qWait(100);
+  // Timer 9 firing several times more is the window in which 7 must stay quiet.
+  ASSERT_TRUE(WaitUntil([&] { return std::count(dlg.m_timers.begin(), dlg.m_timers.end(), 9u) >= nines + 5; }));
   EXPECT_EQ(std::count(dlg.m_timers.begin(), dlg.m_timers.end(), 7u), sevens);
-  EXPECT_GT(std::count(dlg.m_timers.begin(), dlg.m_timers.end(), 9u), nines);
   EXPECT_TRUE(dlg.KillTimer(9));
 }
 

@@ -7,19 +7,22 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
-#include "tests/ui/QtAppEnvironment.h"
+#include "tests/support/ModalWatcher.h"
+#include "tests/support/StrictDialogs.h"
+#include "tests/support/TestApplication.h"
 #include "tests/ui/SyntheticTemplates.h"
 
 using namespace platform::ui;
 using namespace testui;
-using testui::WaitUntil;
+using sonvelle::test::ModalWatcher;
+using sonvelle::test::StrictDialogs;
 
 namespace {
 
@@ -29,7 +32,9 @@ TEST(DialogSeam, ScriptRecordsTextCaptionIconAndOwner) {
   SetMainWindow(&main);
   CDialog login(form::kTemplate);
   ASSERT_TRUE(login.Create());
-  ScriptedDialogs script;
+  StrictDialogs script;
+  script.QueueAnswer(QStringLiteral("Camera not found!"), IDOK);
+  script.QueueAnswer(QStringLiteral("Authentication failed!"), IDOK);
   EXPECT_EQ(AppMessageBox(QStringLiteral("Camera not found!")), IDOK);
   EXPECT_EQ(MessageBox(&login, QStringLiteral("Authentication failed!"), QStringLiteral("Warning"),
                        MB_OK),
@@ -59,8 +64,60 @@ TEST(DialogSeam, ScriptAnswersInOrderThenWithTheFirstButton) {
   EXPECT_EQ(MessageBox(nullptr, QStringLiteral("d"), QStringLiteral("c"), MB_OKCANCEL), IDOK);
 }
 
-TEST(DialogSeam, ScriptedFileDialogGivesQueuedNamesAndCancels) {
+// Strict mode: every box and file dialog must be scripted. What is not fails the test
+// through the hook, with what it showed, and is still answered the lenient way.
+TEST(DialogSeam, StrictScriptReportsWhatWasNotScripted) {
+  QStringList reported;
+  {
+    ScriptedDialogs script([&](const QString& problem) { reported.append(problem); });
+    EXPECT_TRUE(script.IsStrict());
+    script.AllowMessage(QStringLiteral("Camera not found!"));
+    script.QueueAnswer(QStringLiteral("b"), IDNO);
+    script.QueueAnswer(IDCANCEL);
+    script.QueueAnswer(QStringLiteral("never shown"), IDOK);
+    script.QueueFile(QStringLiteral("/tmp/never.mp3"));
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("Camera not found!"), QString(), MB_OK), IDOK);
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("Camera not found!"), QString(), MB_OK), IDOK);
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("b"), QString(), MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("any text"), QString(), MB_OKCANCEL), IDCANCEL);
+    EXPECT_TRUE(reported.isEmpty()) << reported.join(u'|').toStdString();
+    // The queued answer names another text: answered, and reported.
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("surprise"), QString(), MB_OK), IDOK);
+    // Nothing queued and not allowed: the first button, and reported.
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("File upload is failed!"), QString(), MB_YESNO), IDYES);
+    ASSERT_EQ(reported.size(), 2);
+    EXPECT_TRUE(reported[0].contains(QStringLiteral("\"surprise\""))) << reported[0].toStdString();
+    EXPECT_TRUE(reported[0].contains(QStringLiteral("\"never shown\""))) << reported[0].toStdString();
+    EXPECT_TRUE(reported[1].contains(QStringLiteral("File upload is failed!"))) << reported[1].toStdString();
+    EXPECT_EQ(script.Unexpected(), reported);
+    // The queued name goes to the first file dialog; a second one was not scripted.
+    FileOpenRequest request;
+    request.title = QStringLiteral("Select the upload music files");
+    QString path;
+    EXPECT_TRUE(GetOpenFileName(request, &path));
+    EXPECT_FALSE(GetOpenFileName(request, &path));
+    ASSERT_EQ(reported.size(), 3);
+    EXPECT_TRUE(reported[2].contains(request.title)) << reported[2].toStdString();
+    script.QueueAnswer(QStringLiteral("left over"), IDOK);
+    script.QueueCancel();
+  }
+  // What was scripted but never came is reported when the script ends.
+  ASSERT_EQ(reported.size(), 5);
+  EXPECT_TRUE(reported[3].contains(QStringLiteral("left over"))) << reported[3].toStdString();
+  EXPECT_TRUE(reported[4].contains(QStringLiteral("file dialog"))) << reported[4].toStdString();
+}
+
+TEST(DialogSeam, LenientScriptReportsNothing) {
   ScriptedDialogs script;
+  EXPECT_FALSE(script.IsStrict());
+  script.QueueAnswer(QStringLiteral("a"), IDOK);
+  EXPECT_EQ(MessageBox(nullptr, QStringLiteral("b"), QString(), MB_OK), IDOK);
+  EXPECT_EQ(MessageBox(nullptr, QStringLiteral("c"), QString(), MB_OK), IDOK);
+  EXPECT_TRUE(script.Unexpected().isEmpty());
+}
+
+TEST(DialogSeam, ScriptedFileDialogGivesQueuedNamesAndCancels) {
+  StrictDialogs script;
   script.QueueFile(QStringLiteral("/tmp/a.mp3"));
   script.QueueCancel();
   FileOpenRequest request;
@@ -70,16 +127,17 @@ TEST(DialogSeam, ScriptedFileDialogGivesQueuedNamesAndCancels) {
   EXPECT_EQ(path, QStringLiteral("/tmp/a.mp3"));
   path = QStringLiteral("untouched");
   EXPECT_FALSE(GetOpenFileName(request, &path));
-  EXPECT_FALSE(GetOpenFileName(request, &path));  // nothing queued: cancelled
   EXPECT_EQ(path, QStringLiteral("untouched"));
-  ASSERT_EQ(script.FileDialogs().size(), 3);
+  ASSERT_EQ(script.FileDialogs().size(), 2);
   EXPECT_EQ(script.FileDialogs()[0].title, request.title);
 }
 
 TEST(DialogSeam, NestedScriptsRestoreTheOuterOne) {
-  ScriptedDialogs outer;
+  StrictDialogs outer;
+  outer.QueueAnswer(QStringLiteral("outer"), IDOK);
   {
-    ScriptedDialogs inner;
+    StrictDialogs inner;
+    inner.QueueAnswer(QStringLiteral("inner"), IDOK);
     MessageBox(nullptr, QStringLiteral("inner"), QString(), MB_OK);
     EXPECT_EQ(inner.MessageBoxes().size(), 1);
   }
@@ -92,19 +150,17 @@ TEST(DialogSeam, RealMessageBoxShowsTextCaptionAndIcon) {
   QString text, title;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int buttons = 0;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    poll.stop();
+  bool answered = false;
+  ModalWatcher watcher([&](QWidget* widget) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (!box || answered) return;
+    answered = true;
     text = box->text();
     title = box->windowTitle();
     icon = box->icon();
     buttons = int(box->buttons().size());
     box->button(QMessageBox::Ok)->click();
   });
-  poll.start();
   EXPECT_EQ(AppMessageBox(QStringLiteral("File upload is completed!")), IDOK);
   EXPECT_EQ(text, QStringLiteral("File upload is completed!"));
   EXPECT_EQ(title, AppTitle());
@@ -134,10 +190,8 @@ TEST(DialogSeam, RealFileDialogOpensExistingFilesWithTheGivenFilters) {
     QFileDialog::AcceptMode accept = QFileDialog::AcceptSave;
   } seen;
   bool cancelNext = false;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  ModalWatcher watcher([&](QWidget* widget) {
+    auto* dialog = qobject_cast<QFileDialog*>(widget);
     if (!dialog) return;
     seen = {dialog->windowTitle(), dialog->nameFilters(), dialog->selectedNameFilter(),
             dialog->defaultSuffix(), dialog->fileMode(), dialog->acceptMode()};
@@ -151,7 +205,6 @@ TEST(DialogSeam, RealFileDialogOpensExistingFilesWithTheGivenFilters) {
     if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
       QTest::keyClick(name, Qt::Key_Return);
   });
-  poll.start();
   QString path;
   ASSERT_TRUE(GetOpenFileName(request, &path));
   EXPECT_EQ(QFileInfo(path).canonicalFilePath(), QFileInfo(file).canonicalFilePath());

@@ -71,31 +71,45 @@ TEST(DialogUnits, BaseUnitsGrowWithThePointSize) {
   EXPECT_GT(large.charHeight, small.charHeight);
 }
 
-// A window template built into widgets: every control sits where its dialog units say.
+// The dialog font of the program's templates where their face is absent: DejaVu Sans at
+// 10 pt, 13.3 px on the 96-dpi offscreen screen. By the font file's own tables (2048 units
+// to the em) the 52 letters advance 422 px there in whole pixels, so a base unit is
+// (422 / 26 + 1) / 2 = 8 px wide; a line is 12 px of ascent (1901 units) and 3 px of
+// descent (483 units), 15 px high.
+constexpr BaseUnits kDejaVu10{8, 15};
+
+TEST(DialogUnits, TheDialogFontHasKnownBaseUnits) {
+  const BaseUnits base = BaseUnitsOf(DialogFont(QStringLiteral("MS Shell Dlg"), 10));
+  EXPECT_EQ(base.charWidth, kDejaVu10.charWidth);
+  EXPECT_EQ(base.charHeight, kDejaVu10.charHeight);
+}
+
+// A window template built into widgets: controls sit at their dialog units turned into pixels
+// by hand (x and width times 8/4, y and height times 15/8, halves away from zero).
 TEST(DialogUnits, TemplateControlsSitAtTheirConvertedPlaces) {
   CDialog dlg(window::kTemplate);
   ASSERT_TRUE(dlg.Create());
-  const BaseUnits base = dlg.DialogBaseUnits();
-  ASSERT_GT(base.charWidth, 0);
-  EXPECT_EQ(dlg.size(), MapDialogRect(QRect(0, 0, 331, 133), base).size());
+  EXPECT_EQ(dlg.DialogBaseUnits().charWidth, kDejaVu10.charWidth);
+  EXPECT_EQ(dlg.DialogBaseUnits().charHeight, kDejaVu10.charHeight);
+  EXPECT_EQ(dlg.size(), QSize(662, 249));  // 331 x 133 units
   const struct {
     int id;
-    QRect du;
+    QRect px;
   } places[] = {
-      {window::kFirstPathEdit, QRect(30, 23, 219, 14)}, {window::kLastPathEdit, QRect(30, 93, 219, 14)},
-      {window::kAddButton, QRect(251, 23, 22, 14)},     {window::kFirstPlay, QRect(302, 58, 22, 14)},
-      {window::kBackButton, QRect(218, 114, 50, 14)},   {window::kHiddenButton, QRect(274, 114, 50, 14)},
-      {window::kHiddenEdit, QRect(90, 82, 50, 14)},     {window::kNumberEdit, QRect(171, 87, 50, 14)},
+      {window::kFirstPathEdit, QRect(60, 43, 438, 26)},  // 30, 23, 219 x 14 units
+      {window::kLastPathEdit, QRect(60, 174, 438, 26)},  // 30, 93, 219 x 14 units
+      {window::kAddButton, QRect(502, 43, 44, 26)},  // 251, 23, 22 x 14 units
+      {window::kFirstPlay, QRect(604, 109, 44, 26)},  // 302, 58, 22 x 14 units
+      {window::kBackButton, QRect(436, 214, 100, 26)},  // 218, 114, 50 x 14 units
+      {window::kHiddenButton, QRect(548, 214, 100, 26)},  // 274, 114, 50 x 14 units
+      {window::kHiddenEdit, QRect(180, 154, 100, 26)},  // 90, 82, 50 x 14 units
+      {window::kNumberEdit, QRect(342, 163, 100, 26)},  // 171, 87, 50 x 14 units
   };
   for (const auto& p : places) {
     QWidget* w = dlg.GetDlgItem(p.id);
     ASSERT_NE(w, nullptr) << p.id;
-    EXPECT_EQ(w->geometry(), MapDialogRect(p.du, base)) << p.id;
+    EXPECT_EQ(w->geometry(), p.px) << p.id;
   }
-  // Proportions follow the dialog units: the path edit is ten "+" buttons wide, near enough.
-  const double ratio =
-      double(dlg.GetDlgItem(window::kFirstPathEdit)->width()) / dlg.GetDlgItem(window::kAddButton)->width();
-  EXPECT_NEAR(ratio, 219.0 / 22.0, 0.4);
 }
 
 TEST(DialogUnits, ChildPageCoversTheParentClientArea) {
