@@ -9,6 +9,7 @@
 #include "discovery/CameraRecord.h"
 #include "discovery/DlgLogin.h"
 #include "discovery/ReportListStyle.h"
+#include "discovery/SearchTargetsMenu.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/WaitCursor.h"
 #include "res/ResourceIds.h"
@@ -67,6 +68,7 @@ void CDlgSearch::InitCameraList() {
   // A double-click anywhere in the list, rows or empty space, acts on the selection; a
   // click on empty space keeps the selection as it is.
   m_cameraList->viewport()->installEventFilter(this);
+  discovery::AddSearchTargetsMenu(m_cameraList);
 }
 
 bool CDlgSearch::OnCommand(int id) {

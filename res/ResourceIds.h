@@ -18,4 +18,12 @@ constexpr int kAppIcon = 128;
 constexpr int kUploadCountText = 1036;
 constexpr int kUploadProgressBar = 1037;
 
+// The search targets dialog, opened from the camera list's context menu.
+constexpr int kTargetsTemplate = 132;
+constexpr int kTargetsList = 1040;
+constexpr int kTargetsEdit = 1041;
+constexpr int kTargetsAdd = 1042;
+constexpr int kTargetsRemove = 1043;
+constexpr int kTargetsMenuItem = 1044;  // "Search targets..." in the camera list's menu
+
 }  // namespace res
