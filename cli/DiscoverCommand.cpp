@@ -140,6 +140,8 @@ int RunDiscover(int argc, char** argv) {
     PrintHelp(stderr);
     return 2;
   }
+  if (const std::string note = UnprobedTargetsNote(run.targets); !note.empty())
+    std::fprintf(stderr, "sonvelle-cli discover: %s\n", note.c_str());
 
   PelqHandle search = PelqCreateSearch(0);
   if (search == nullptr) {

@@ -13,17 +13,18 @@
 namespace {
 
 void PrintHelp(FILE* out) {
-  std::fprintf(out,
-               "usage: sonvelle-cli targets list\n"
-               "       sonvelle-cli targets add TARGET\n"
-               "       sonvelle-cli targets remove TARGET\n"
-               "The search targets of this user: addresses and ranges that every search (of this\n"
-               "program and of the desktop program) probes by unicast, for cameras that broadcasts\n"
-               "do not reach, such as those behind a router.\n\n"
-               "  TARGET   an IPv4 address (192.168.7.20) or a range up to a /22 (192.168.7.0/24);\n"
-               "           a range's network and broadcast addresses are not probed\n\n"
-               "exit status: 0 done (add of a listed target included), 1 remove of a target that is\n"
-               "not listed, a full list or a settings store that cannot be used, 2 usage error\n");
+  std::fprintf(
+      out,
+      "usage: sonvelle-cli targets list\n"
+      "       sonvelle-cli targets add TARGET\n"
+      "       sonvelle-cli targets remove TARGET\n"
+      "The search targets of this user: addresses and ranges that every search (of this\n"
+      "program and of the desktop program) probes by unicast, for cameras that broadcasts\n"
+      "do not reach, such as those behind a router.\n\n"
+      "  TARGET   an IPv4 address (192.168.7.20) or a range up to a /22 (192.168.7.0/24);\n"
+      "           a range's network and broadcast addresses are not probed\n\n"
+      "exit status: 0 done (add of a listed target included), 1 remove of a target that is\n"
+      "not listed, a full list or a settings store that cannot be used, 2 usage error\n");
 }
 
 int Usage(const char* why) {
@@ -33,7 +34,8 @@ int Usage(const char* why) {
 }
 
 int StoreFailed(long code) {
-  std::fprintf(stderr, "sonvelle-cli targets: %s\n", discovery::StoreErrorText(code).toLocal8Bit().constData());
+  std::fprintf(stderr, "sonvelle-cli targets: %s\n",
+               discovery::StoreErrorText(code).toLocal8Bit().constData());
   return 1;
 }
 
@@ -63,10 +65,12 @@ int RunTargets(int argc, char** argv) {
   const QString text = QString::fromLocal8Bit(argv[2]);
   QString canonical, why;
   const discovery::TargetEdit edit =
-      add ? discovery::AddTarget(&targets, text, &canonical, &why) : discovery::RemoveTarget(&targets, text, &canonical, &why);
+      add ? discovery::AddTarget(&targets, text, &canonical, &why)
+          : discovery::RemoveTarget(&targets, text, &canonical, &why);
   switch (edit) {
     case discovery::TargetEdit::kInvalid:
-      std::fprintf(stderr, "sonvelle-cli targets: '%s': %s\n", argv[2], why.toLocal8Bit().constData());
+      std::fprintf(stderr, "sonvelle-cli targets: '%s': %s\n", argv[2],
+                   why.toLocal8Bit().constData());
       return 2;
     case discovery::TargetEdit::kTooMany:
       std::fprintf(stderr, "sonvelle-cli targets: %s: %s\n", canonical.toLocal8Bit().constData(),
@@ -76,11 +80,11 @@ int RunTargets(int argc, char** argv) {
       std::printf("%s is listed already\n", canonical.toLocal8Bit().constData());
       return 0;
     case discovery::TargetEdit::kNotListed:
-      std::fprintf(stderr, "sonvelle-cli targets: %s is not in the list\n", canonical.toLocal8Bit().constData());
+      std::fprintf(stderr, "sonvelle-cli targets: %s is not in the list\n",
+                   canonical.toLocal8Bit().constData());
       return 1;
     case discovery::TargetEdit::kAdded:
-    case discovery::TargetEdit::kRemoved:
-      break;
+    case discovery::TargetEdit::kRemoved: break;
   }
   if (const long rc = discovery::SaveSearchTargets(targets); rc != 0) return StoreFailed(rc);
   std::printf("%s %s\n", add ? "added" : "removed", canonical.toLocal8Bit().constData());

@@ -22,7 +22,8 @@ bool CDlgTargets::OnInitDialog() {
   const long rc = discovery::LoadSearchTargets(&m_targets);
   if (rc != 0) {
     // Nothing could be saved over a store that cannot be read: leave only Cancel.
-    AppMessageBox(QStringLiteral("The search targets could not be read: %1.").arg(discovery::StoreErrorText(rc)));
+    AppMessageBox(QStringLiteral("The search targets could not be read: %1.")
+                      .arg(discovery::StoreErrorText(rc)));
     for (const int id : {IDOK, res::kTargetsAdd, res::kTargetsRemove}) EnableDlgItem(id, false);
   }
   FillList(QString());
@@ -31,17 +32,10 @@ bool CDlgTargets::OnInitDialog() {
 
 bool CDlgTargets::OnCommand(int id) {
   switch (id) {
-    case IDOK:
-      OnTargetsOk();
-      return true;
-    case res::kTargetsAdd:
-      OnAdd();
-      return true;
-    case res::kTargetsRemove:
-      OnRemove();
-      return true;
-    default:
-      return CDialog::OnCommand(id);
+    case IDOK: OnTargetsOk(); return true;
+    case res::kTargetsAdd: OnAdd(); return true;
+    case res::kTargetsRemove: OnRemove(); return true;
+    default: return CDialog::OnCommand(id);
   }
 }
 
@@ -60,8 +54,7 @@ bool CDlgTargets::AddTyped() {
     case discovery::TargetEdit::kTooMany:
       AppMessageBox(QStringLiteral("%1 was not added: %2.").arg(canonical, why));
       return false;
-    default:
-      break;
+    default: break;
   }
   SetDlgItemText(res::kTargetsEdit, QString());
   FillList(canonical);
@@ -82,7 +75,8 @@ void CDlgTargets::OnTargetsOk() {
   if (!AddTyped()) return;
   const long rc = discovery::SaveSearchTargets(m_targets);
   if (rc != 0) {
-    AppMessageBox(QStringLiteral("The search targets could not be saved: %1.").arg(discovery::StoreErrorText(rc)));
+    AppMessageBox(QStringLiteral("The search targets could not be saved: %1.")
+                      .arg(discovery::StoreErrorText(rc)));
     return;
   }
   EndDialog(IDOK);

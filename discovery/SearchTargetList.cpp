@@ -19,9 +19,9 @@ bool Canonical(const QString& text, QString* canonical, QString* why) {
   pelq::TargetRange range;
   const QString trimmed = text.trimmed();
   // Only ASCII can name a target; anything else must not reach the 8-bit parser as a lookalike.
-  const pelq::TargetError error =
-      trimmed.toLatin1() == trimmed.toUtf8() ? pelq::ParseTarget(trimmed.toStdString(), &range)
-                                              : pelq::TargetError::kNotAnAddress;
+  const pelq::TargetError error = trimmed.toLatin1() == trimmed.toUtf8()
+                                      ? pelq::ParseTarget(trimmed.toStdString(), &range)
+                                      : pelq::TargetError::kNotAnAddress;
   if (error != pelq::TargetError::kNone) {
     *why = QString::fromStdString(pelq::TargetErrorText(error));
     return false;

@@ -11,8 +11,8 @@ enum class TargetEdit {
   kAlreadyListed,
   kRemoved,
   kNotListed,
-  kInvalid,   // not ADDR or ADDR/PREFIX up to a /22; why says what is wrong
-  kTooMany,   // the list would cover more addresses than a search probes
+  kInvalid,  // not ADDR or ADDR/PREFIX up to a /22; why says what is wrong
+  kTooMany,  // the list would cover more addresses than a search probes
 };
 
 // Adds text (trimmed) in canonical form unless it is listed already.

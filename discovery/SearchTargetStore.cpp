@@ -27,7 +27,8 @@ long LoadSearchTargets(QStringList* list) {
   uint32_t type = 0, size = 0;
   rc = reg::RegQueryValueEx(key, ValueName(), &type, nullptr, &size);
   std::vector<uint8_t> data(size + 2, 0);
-  if (rc == reg::ErrorSuccess) rc = reg::RegQueryValueEx(key, ValueName(), &type, data.data(), &size);
+  if (rc == reg::ErrorSuccess)
+    rc = reg::RegQueryValueEx(key, ValueName(), &type, data.data(), &size);
   reg::RegCloseKey(key);
   if (rc == reg::ErrorFileNotFound) {
     list->clear();
@@ -50,7 +51,8 @@ long SaveSearchTargets(const QStringList& list) {
     if (rc == reg::ErrorFileNotFound) rc = reg::ErrorSuccess;
   } else {
     const QString text = JoinTargets(list) + QChar(0);
-    rc = reg::RegSetValueEx(key, ValueName(), reg::RegSz, reinterpret_cast<const uint8_t*>(text.utf16()),
+    rc = reg::RegSetValueEx(key, ValueName(), reg::RegSz,
+                            reinterpret_cast<const uint8_t*>(text.utf16()),
                             static_cast<uint32_t>(text.size() * 2));
   }
   reg::RegCloseKey(key);
@@ -65,8 +67,7 @@ QString StoreErrorText(long code) {
     case reg::ErrorAccessDenied:
       return QStringLiteral("the settings store cannot be read or written (%1)")
           .arg(QString::fromStdString(pelq::SettingsStorePath()));
-    default:
-      return QStringLiteral("the settings store failed with code %1").arg(code);
+    default: return QStringLiteral("the settings store failed with code %1").arg(code);
   }
 }
 

@@ -24,7 +24,8 @@ TargetError ParseTarget(const std::string& text, TargetRange* out) {
   const size_t slash = text.find('/');
   const std::string address = text.substr(0, slash);
   in_addr parsed{};
-  if (address.empty() || inet_pton(AF_INET, address.c_str(), &parsed) != 1) return TargetError::kNotAnAddress;
+  if (address.empty() || inet_pton(AF_INET, address.c_str(), &parsed) != 1)
+    return TargetError::kNotAnAddress;
   int prefix = 32;
   if (slash != std::string::npos) {
     const std::string digits = text.substr(slash + 1);
@@ -47,7 +48,8 @@ std::string TargetText(const TargetRange& range) {
   in_addr address{htonl(range.network)};
   char text[INET_ADDRSTRLEN] = {};
   inet_ntop(AF_INET, &address, text, sizeof text);
-  return range.prefix == 32 ? std::string(text) : std::string(text) + "/" + std::to_string(range.prefix);
+  return range.prefix == 32 ? std::string(text)
+                            : std::string(text) + "/" + std::to_string(range.prefix);
 }
 
 std::string TargetErrorText(TargetError error) {
@@ -56,7 +58,8 @@ std::string TargetErrorText(TargetError error) {
     case TargetError::kNotAnAddress: return "not an IPv4 address or range (ADDR or ADDR/PREFIX)";
     case TargetError::kBadPrefix: return "the prefix after '/' must be a number from 22 to 32";
     case TargetError::kRangeTooLarge: return "the range is larger than a /22 (1024 addresses)";
-    case TargetError::kNotUnicast: return "not a unicast address (0.x, multicast, reserved or broadcast)";
+    case TargetError::kNotUnicast:
+      return "not a unicast address (0.x, multicast, reserved or broadcast)";
   }
   return "";
 }
@@ -105,8 +108,10 @@ bool ParseTargetList(const std::string& text, std::vector<TargetRange>* out) {
   bool allValid = true;
   for (const std::string& entry : SplitTargetList(text)) {
     TargetRange range;
-    if (ParseTarget(entry, &range) == TargetError::kNone) out->push_back(range);
-    else allValid = false;
+    if (ParseTarget(entry, &range) == TargetError::kNone)
+      out->push_back(range);
+    else
+      allValid = false;
   }
   return allValid;
 }

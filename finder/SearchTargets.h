@@ -17,10 +17,10 @@ constexpr size_t kMaxTargetAddresses = 4096;
 
 enum class TargetError {
   kNone,
-  kNotAnAddress,    // not ADDR or ADDR/PREFIX with a dotted-quad IPv4 address
-  kBadPrefix,       // the prefix is not a number from 0 to 32
-  kRangeTooLarge,   // shorter than a /22
-  kNotUnicast,      // 0.0.0.0/8, multicast, reserved or the limited broadcast
+  kNotAnAddress,   // not ADDR or ADDR/PREFIX with a dotted-quad IPv4 address
+  kBadPrefix,      // the prefix is not a number from 0 to 32
+  kRangeTooLarge,  // shorter than a /22
+  kNotUnicast,     // 0.0.0.0/8, multicast, reserved or the limited broadcast
 };
 
 struct TargetRange {

@@ -77,7 +77,8 @@ bool Utf16Ascii(const std::string& hex, std::string* out) {
 }  // namespace
 
 std::string SettingsStorePath() {
-  if (const char* path = std::getenv("SONVELLE_REGISTRY_FILE"); path != nullptr && *path != '\0') return path;
+  if (const char* path = std::getenv("SONVELLE_REGISTRY_FILE"); path != nullptr && *path != '\0')
+    return path;
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config != nullptr && config[0] == '/') return std::string(config) + "/sonvelle/registry";
   std::string home;

@@ -49,7 +49,8 @@ bool TargetPacer::SendDue(int fd, const std::vector<uint8_t>& probe, Clock::time
       to.sin_family = AF_INET;
       to.sin_port = htons(m_port);
       to.sin_addr = m_addresses[m_sent];
-      const ssize_t n = sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      const ssize_t n =
+          sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS)) {
         m_blocked = true;
         return sent;

@@ -30,7 +30,7 @@ class TargetPacer {
   uint16_t m_port;
   Clock::time_point m_start;
   size_t m_round = 0;
-  size_t m_sent = 0;      // of the current round
+  size_t m_sent = 0;       // of the current round
   bool m_blocked = false;  // the socket's buffer was full: try again on the next tick
 };
 

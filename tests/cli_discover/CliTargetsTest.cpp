@@ -20,7 +20,8 @@ class CliTargets : public testing::Test {
  protected:
   std::string StorePath() const { return m_dir.path().toStdString() + "/registry"; }
   std::vector<std::string> Env(uint16_t discoveryPort) const {
-    return {"SONVELLE_DISCOVERY_ADDRS=127.0.0.1", "SONVELLE_DISCOVERY_PORT=" + std::to_string(discoveryPort),
+    return {"SONVELLE_DISCOVERY_ADDRS=127.0.0.1",
+            "SONVELLE_DISCOVERY_PORT=" + std::to_string(discoveryPort),
             "SONVELLE_REGISTRY_FILE=" + StorePath()};
   }
   CliResult Run(const std::vector<std::string>& args, uint16_t discoveryPort = 0) const {
@@ -65,8 +66,10 @@ TEST_F(CliTargets, ListAddRemove) {
     const CliResult run = Run(s.args);
     EXPECT_EQ(run.status, s.status) << label << run.err;
     EXPECT_EQ(run.out, s.out) << label;
-    if (s.errPart.empty()) EXPECT_EQ(run.err, "") << label;
-    else EXPECT_NE(run.err.find(s.errPart), std::string::npos) << label << ": " << run.err;
+    if (s.errPart.empty())
+      EXPECT_EQ(run.err, "") << label;
+    else
+      EXPECT_NE(run.err.find(s.errPart), std::string::npos) << label << ": " << run.err;
   }
   const CliResult help = Run({"targets", "--help"});
   EXPECT_EQ(help.status, 0);
@@ -79,8 +82,9 @@ TEST_F(CliTargets, DamagedStoreIsReportedAndKept) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(damaged);
   file.close();
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"targets", "list"}, {"targets", "add", "10.0.0.1"}, {"targets", "remove", "10.0.0.1"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"targets", "list"},
+                                               {"targets", "add", "10.0.0.1"},
+                                               {"targets", "remove", "10.0.0.1"}}) {
     const CliResult run = Run(args);
     EXPECT_EQ(run.status, 1) << args[1];
     EXPECT_NE(run.err.find("damaged"), std::string::npos) << run.err;
@@ -113,8 +117,10 @@ TEST_F(CliTargets, ACameraOnlyAUnicastProbeReaches) {
   EXPECT_EQ(plain.err, "Camera not found!\n");
 
   for (const std::vector<std::string>& targets :
-       {std::vector<std::string>{"--target", "127.0.0.2"}, {"--target=127.0.0.0/30"},
-        {"--target", "127.0.0.0/22"}, {"--target", "127.0.9.9", "--target", "127.0.0.2/31"}}) {
+       {std::vector<std::string>{"--target", "127.0.0.2"},
+        {"--target=127.0.0.0/30"},
+        {"--target", "127.0.0.0/22"},
+        {"--target", "127.0.9.9", "--target", "127.0.0.2/31"}}) {
     std::vector<std::string> args = {"discover", "--json"};
     args.insert(args.end(), targets.begin(), targets.end());
     ExpectFoundFar(Run(args, sim.DiscoveryPort()), sim, targets.back());
@@ -134,7 +140,8 @@ TEST_F(CliTargets, DiscoverRefusesTargetsItCannotProbe) {
       {{"discover", "--target", "10.0.0.0/21"}, "larger than a /22"},
       {{"discover", "--target", "10.0.0.0/16"}, "larger than a /22"},
       {{"discover", "--target", "cam"}, "not an IPv4 address"},
-      {{"discover", "--target", "10.0.0.1", "--target", "255.255.255.255"}, "not a unicast address"},
+      {{"discover", "--target", "10.0.0.1", "--target", "255.255.255.255"},
+       "not a unicast address"},
       {{"discover", "--target", "10.0.0.0/22", "--target", "10.0.4.0/22", "--target", "10.0.8.0/22",
         "--target", "10.0.12.0/22", "--target", "10.0.16.0/28"},
        "at most 4096"},

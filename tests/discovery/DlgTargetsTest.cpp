@@ -35,11 +35,14 @@ constexpr int kIdRescan = 1014;
 QStringList Listed(CDialog* dialog) {
   QStringList rows;
   auto* list = dialog->Item<QTreeWidget>(res::kTargetsList);
-  for (int i = 0; list != nullptr && i < list->topLevelItemCount(); ++i) rows << list->topLevelItem(i)->text(0);
+  for (int i = 0; list != nullptr && i < list->topLevelItemCount(); ++i)
+    rows << list->topLevelItem(i)->text(0);
   return rows;
 }
 
-void Type(CDialog* dialog, const QString& text) { dialog->Item<QLineEdit>(res::kTargetsEdit)->setText(text); }
+void Type(CDialog* dialog, const QString& text) {
+  dialog->Item<QLineEdit>(res::kTargetsEdit)->setText(text);
+}
 void Click(CDialog* dialog, int id) { dialog->Item<QPushButton>(id)->click(); }
 
 QStringList Stored() {
@@ -92,10 +95,13 @@ TEST_F(TargetsDialogTest, EditsTheListAndOkSavesIt) {
   EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(shownAtFirst, QStringList{"10.0.0.1"});
   EXPECT_EQ(afterBadAdd, QStringList{"10.0.0.1"});
-  EXPECT_EQ(messages, (QStringList{
-                          "\"bogus\" is not a search target: not an IPv4 address or range (ADDR or ADDR/PREFIX).",
-                          "\"10.0.0.0/21\" is not a search target: the range is larger than a /22 (1024 addresses).",
-                      }));
+  EXPECT_EQ(
+      messages,
+      (QStringList{
+          "\"bogus\" is not a search target: not an IPv4 address or range (ADDR or ADDR/PREFIX).",
+          "\"10.0.0.0/21\" is not a search target: the range is larger than a /22 (1024 "
+          "addresses).",
+      }));
   EXPECT_EQ(afterAdds, (QStringList{"10.0.0.1", "192.168.7.0/24"}));
   EXPECT_EQ(afterRemove, QStringList{"192.168.7.0/24"});
   EXPECT_EQ(Stored(), (QStringList{"192.168.7.0/24", "127.0.0.2"}));
@@ -142,7 +148,8 @@ TEST_F(TargetsDialogTest, DamagedStoreIsSaidAndNotOverwritten) {
   EXPECT_FALSE(okEnabled);
   EXPECT_FALSE(addEnabled);
   ASSERT_EQ(m_dialogs.MessageTexts().size(), 1);
-  EXPECT_TRUE(m_dialogs.MessageTexts()[0].startsWith("The search targets could not be read: the settings store is damaged"))
+  EXPECT_TRUE(m_dialogs.MessageTexts()[0].startsWith(
+      "The search targets could not be read: the settings store is damaged"))
       << m_dialogs.MessageTexts()[0].toStdString();
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), damaged);
@@ -163,11 +170,13 @@ class SearchPageTargetsTest : public TargetsDialogTest {
     return page;
   }
   static void WaitForSearchEnd(const CDlgSearch& page) {
-    ASSERT_TRUE(WaitUntil([&] { return page.IsDlgItemEnabled(kIdRescan); }, 5000)) << "search did not end";
+    ASSERT_TRUE(WaitUntil([&] { return page.IsDlgItemEnabled(kIdRescan); }, 5000))
+        << "search did not end";
   }
   static QStringList Ips(const CDlgSearch& page) {
     QStringList ips;
-    for (int i = 0; i < page.m_cameraList->topLevelItemCount(); ++i) ips << page.m_cameraList->topLevelItem(i)->text(2);
+    for (int i = 0; i < page.m_cameraList->topLevelItemCount(); ++i)
+      ips << page.m_cameraList->topLevelItem(i)->text(2);
     return ips;
   }
 };
@@ -201,7 +210,8 @@ TEST_F(SearchPageTargetsTest, TargetsSetFromTheListsMenuReachTheCameraOnRescan) 
   WaitForSearchEnd(*page);
   ASSERT_EQ(Ips(*page), QStringList{"127.0.0.2"});
   EXPECT_EQ(list->topLevelItem(0)->text(0), "Far");
-  EXPECT_EQ(m_dialogs.MessageTexts(), QStringList{"Camera not found!"}) << "found, so no second message";
+  EXPECT_EQ(m_dialogs.MessageTexts(), QStringList{"Camera not found!"})
+      << "found, so no second message";
 }
 
 TEST_F(SearchPageTargetsTest, StoredTargetsReachTheCameraOnTheFirstSearch) {
