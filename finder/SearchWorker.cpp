@@ -134,10 +134,10 @@ void PostNotification(PelqSearch* search, uintptr_t wParam, const uint8_t* recor
   delivery->window.post(delivery->window.context, Deliver, delivery);
 }
 
-// The targets given to this search, then the user's stored ones (entries that are not
-// targets are skipped: the store's own editors refuse them, so they come from elsewhere).
 namespace {
 
+// The targets given to this search, then the user's stored ones (entries that are not
+// targets are skipped: the store's own editors refuse them, so they come from elsewhere).
 std::vector<TargetRange> SearchTargetsOf(PelqSearch* search) {
   std::vector<TargetRange> ranges;
   {
