@@ -32,6 +32,8 @@ constexpr Flag kFlags[] = {
     {"--password", Kind::kText, 0, 0, "password the login check accepts (default empty; see also SONVELLE_CAMSIM_PASSWORD)"},
     {"--storage", Kind::kText, 0, 0, "folder for uploaded files (cam<i>/ inside it with --count > 1)"},
     {"--bind", Kind::kText, 0, 0, "IPv4 address the HTTP ports listen on (default 127.0.0.1)"},
+    {"--discovery-bind", Kind::kText, 0, 0,
+     "IPv4 address the discovery port listens on (default any): only probes sent to it are answered"},
     {"--hang-upload", Kind::kSwitch, 0, 0, "read uploads but never answer them"},
     {"--status", Kind::kNumber, 100, 599, "answer every music request with this HTTP status, doing nothing"},
     {"--slow-ms", Kind::kNumber, 0, 600000, "wait this long before answering each request"},
@@ -61,6 +63,7 @@ bool Apply(const Flag& flag, const std::string& value, CamsimOptions* o, std::st
   else if (name == "--password") o->password = value;
   else if (name == "--storage") o->storage = value;
   else if (name == "--bind") o->bind = value;
+  else if (name == "--discovery-bind") o->discoveryBind = value;
   else if (name == "--hang-upload") o->hangUpload = true;
   else if (name == "--status") o->status = static_cast<int>(number);
   else if (name == "--slow-ms") o->slowMs = static_cast<int>(number);

@@ -22,7 +22,7 @@ DiscoveryResponder::~DiscoveryResponder() {
     if (fd >= 0) close(fd);
 }
 
-bool DiscoveryResponder::Bind(uint16_t port, std::string* error) {
+bool DiscoveryResponder::Bind(uint32_t bindAddress, uint16_t port, std::string* error) {
   if (pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     *error = std::string("cannot make a pipe: ") + std::strerror(errno);
     return false;
@@ -32,7 +32,7 @@ bool DiscoveryResponder::Bind(uint16_t port, std::string* error) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_ANY);  // broadcasts only reach a socket bound to any address
+  address.sin_addr.s_addr = bindAddress;  // broadcasts only reach a socket bound to any address
   // Several simulators on one machine may share the discovery port.
   if (m_socket < 0 || setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
       bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {

@@ -17,7 +17,9 @@ class DiscoveryResponder {
   DiscoveryResponder(const DiscoveryResponder&) = delete;
   DiscoveryResponder& operator=(const DiscoveryResponder&) = delete;
 
-  bool Bind(uint16_t port, std::string* error);
+  // address: INADDR_ANY in network order, or the one address whose probes are answered
+  // (broadcasts then do not reach the responder).
+  bool Bind(uint32_t address, uint16_t port, std::string* error);
   void Start();
   void Stop();
 

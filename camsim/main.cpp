@@ -85,6 +85,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sonvelle-camsim: --bind needs an IPv4 address, not '%s'\n", options.bind.c_str());
     return 2;
   }
+  in_addr discoveryAddress{htonl(INADDR_ANY)};
+  if (!options.discoveryBind.empty() && inet_pton(AF_INET, options.discoveryBind.c_str(), &discoveryAddress) != 1) {
+    std::fprintf(stderr, "sonvelle-camsim: --discovery-bind needs an IPv4 address, not '%s'\n",
+                 options.discoveryBind.c_str());
+    return 2;
+  }
 
   // Signals are taken by sigwait below; every thread started from here on has them blocked.
   sigset_t signals;
@@ -141,7 +147,7 @@ int main(int argc, char** argv) {
   }
 
   camsim::DiscoveryResponder responder(replies, IsLoopback(options.bind));
-  if (status == 0 && !responder.Bind(options.discoveryPort, &error)) status = 1;
+  if (status == 0 && !responder.Bind(discoveryAddress.s_addr, options.discoveryPort, &error)) status = 1;
 
   if (status == 0 && !acceptor.Start(&error)) status = 1;
 

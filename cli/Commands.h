@@ -6,3 +6,4 @@ int RunUpload(int argc, char** argv);
 int RunList(int argc, char** argv);
 int RunPlay(int argc, char** argv);
 int RunStop(int argc, char** argv);
+int RunTargets(int argc, char** argv);

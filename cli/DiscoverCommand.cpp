@@ -16,6 +16,7 @@
 #include <QString>
 
 #include "cli/Commands.h"
+#include "cli/DiscoverTargets.h"
 #include "cli/ShownText.h"
 #include "discovery/CameraFilter.h"
 #include "discovery/CameraRecordReader.h"
@@ -41,6 +42,7 @@ struct DiscoverRun {
   bool json = false;
   bool all = false;
   bool done = false;
+  std::vector<std::string> targets;
   std::vector<Row> rows;
   TaskQueue queue;
 };
@@ -102,17 +104,22 @@ void PrintTable(const std::vector<Row>& rows) {
 
 void PrintHelp(FILE* out) {
   std::fprintf(out,
-               "usage: sonvelle-cli discover [--json] [--all]\n"
+               "usage: sonvelle-cli discover [--json] [--all] [--target ADDR|CIDR]...\n"
                "Searches the local network for cameras (about one second) and lists those of the\n"
                "accepted vendor and models. In the table, control characters in what a camera\n"
                "sends are shown escaped (\\n, \\x1b, \\u202e; a backslash as \\\\).\n\n"
                "  --json   one JSON object per camera and line, with the keys name, model, vendor,\n"
                "           firmware, ip, port and mac, printed as each camera answers\n"
                "  --all    list every camera that answers, whatever its vendor and model\n"
+               "  --target ADDR|CIDR\n"
+               "           also probe this address, or each address of this range (up to a /22), by\n"
+               "           unicast: for cameras that broadcasts do not reach; repeatable. The targets of\n"
+               "           'sonvelle-cli targets' are probed as well.\n"
                "  --help   this text\n\n"
                "environment:\n"
                "  SONVELLE_DISCOVERY_PORT   UDP port of the search (when cameras were moved from the default)\n"
-               "  SONVELLE_DISCOVERY_ADDRS  comma-separated IPv4 addresses to probe instead of the broadcasts\n\n"
+               "  SONVELLE_DISCOVERY_ADDRS  comma-separated IPv4 addresses to probe instead of the broadcasts;\n"
+               "                            while set, only targets in 127.0.0.0/8 are probed\n\n"
                "exit status: 0 cameras listed, 1 none found, 2 usage error\n");
 }
 
@@ -123,6 +130,8 @@ int RunDiscover(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--json") == 0) run.json = true;
     else if (std::strcmp(argv[i], "--all") == 0) run.all = true;
+    else if (std::strcmp(argv[i], "--target") == 0 && i + 1 < argc) run.targets.push_back(argv[++i]);
+    else if (std::strncmp(argv[i], "--target=", 9) == 0) run.targets.push_back(argv[i] + 9);
     else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       PrintHelp(stdout);
       return 0;
@@ -133,13 +142,23 @@ int RunDiscover(int argc, char** argv) {
     }
   }
 
+  std::string targets, why;
+  if (!CheckDiscoverTargets(run.targets, &targets, &why)) {
+    std::fprintf(stderr, "sonvelle-cli discover: %s\n", why.c_str());
+    PrintHelp(stderr);
+    return 2;
+  }
+  if (const std::string note = UnprobedTargetsNote(run.targets); !note.empty())
+    std::fprintf(stderr, "sonvelle-cli discover: %s\n", note.c_str());
+
   PelqHandle search = PelqCreateSearch(0);
   if (search == nullptr) {
     std::fprintf(stderr, "sonvelle-cli discover: the camera search could not be started\n");
     return 1;
   }
   const PelqWindow target{&run, PostTask, OnNotify};
-  bool ok = PelqSetNotifyWindow(search, &target, WM_FINDER_NOTIFY) == 0 && PelqStartSearch(search, 1) == 0;
+  bool ok = PelqSetNotifyWindow(search, &target, WM_FINDER_NOTIFY) == 0 &&
+            PelqAddSearchTargets(search, targets.c_str()) == 0 && PelqStartSearch(search, 1) == 0;
   const auto end = std::chrono::steady_clock::now() + kSearchLimit;
   while (ok && !run.done) {
     std::unique_lock lock(run.queue.mutex);

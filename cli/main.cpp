@@ -20,6 +20,7 @@ constexpr Command kCommands[] = {
     {"list", RunList, "print the camera's music list"},
     {"play", RunPlay, "play the music of one slot"},
     {"stop", RunStop, "stop playing"},
+    {"targets", RunTargets, "list, add or remove the addresses every search also probes"},
 };
 
 void PrintUsage(FILE* out) {

@@ -10,6 +10,7 @@
 #include "discovery/DlgLogin.h"
 #include "discovery/FinderMessage.h"
 #include "discovery/ReportListStyle.h"
+#include "discovery/SearchTargetsMenu.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/WaitCursor.h"
 #include "res/ResourceIds.h"
@@ -65,6 +66,7 @@ void CDlgSearch::InitCameraList() {
   // A double-click anywhere in the list, rows or empty space, acts on the selection; a
   // click on empty space keeps the selection as it is.
   m_cameraList->viewport()->installEventFilter(this);
+  discovery::AddSearchTargetsMenu(m_cameraList);
 }
 
 bool CDlgSearch::OnCommand(int id) {

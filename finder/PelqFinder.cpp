@@ -75,6 +75,16 @@ int32_t PelqStartSearch(PelqHandle search, uint32_t) {
   return 0;
 }
 
+int32_t PelqAddSearchTargets(PelqHandle search, const char* targets) {
+  if (search == nullptr || targets == nullptr) return -1;
+  std::vector<pelq::TargetRange> ranges;
+  if (!pelq::ParseTargetList(targets, &ranges)) return -1;
+  std::lock_guard lock(search->mutex);
+  if (search->started) return -1;
+  search->givenTargets.insert(search->givenTargets.end(), ranges.begin(), ranges.end());
+  return 0;
+}
+
 int32_t PelqGetCameraIndex(PelqHandle search, const uint8_t* mac) {
   if (search == nullptr || mac == nullptr) return -1;
   std::lock_guard lock(search->mutex);

@@ -67,6 +67,13 @@ PELQ_API int32_t PelqCheckLogin(PelqHandle search, int32_t cameraIndex);
 PELQ_API int32_t PelqGetCameraInfoL(PelqHandle search, int32_t cameraIndex, void* record,
                                     uint32_t* size);
 
+/* Added to the eight: unicast destinations for a search that has not started, beside
+   the user's stored search targets. targets lists IPv4 addresses and ranges ("ADDR" or
+   "ADDR/PREFIX", prefix 22 to 32) separated by commas, spaces or line ends. 0 when all
+   were taken; -1, and nothing taken, for a null argument, a started search or an entry
+   that is not a target. See docs/discovery.md. */
+PELQ_API int32_t PelqAddSearchTargets(PelqHandle search, const char* targets);
+
 #ifdef __cplusplus
 }
 #endif

@@ -45,10 +45,12 @@ std::vector<in_addr> ParseAddressList(const char* text) {
   return list;
 }
 
-ProbePlan PlanProbes() {
+ProbePlan PlanProbes(const std::vector<TargetRange>& searchTargets) {
   ProbePlan plan;
   plan.port = PortFromEnvironment();
-  if (const char* addresses = std::getenv("SONVELLE_DISCOVERY_ADDRS")) {
+  const char* addresses = std::getenv("SONVELLE_DISCOVERY_ADDRS");
+  ExpandTargets(searchTargets, kMaxTargetAddresses, addresses != nullptr, &plan.unicast);
+  if (addresses != nullptr) {
     plan.targets = ParseAddressList(addresses);
     return plan;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "finder/PelqFinder.h"
+#include "finder/SearchTargets.h"
 
 namespace pelq {
 
@@ -34,11 +35,12 @@ struct CameraEntry {
 }  // namespace pelq
 
 struct PelqSearch {
-  std::mutex mutex;  // guards cameras, window, message, started
+  std::mutex mutex;  // guards cameras, window, message, started, givenTargets
   std::vector<pelq::CameraEntry> cameras;
   PelqWindow window{};
   uint32_t message = 0;
   bool started = false;
+  std::vector<pelq::TargetRange> givenTargets;  // probed with the stored ones; set before the start
 
   std::shared_ptr<pelq::DeliveryGate> gate = std::make_shared<pelq::DeliveryGate>();
   std::atomic<bool> stopping{false};

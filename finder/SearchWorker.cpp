@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "finder/DiscoveryWire.h"
 #include "finder/ProbeTargets.h"
 #include "finder/SearchTypes.h"
+#include "finder/StoredTargets.h"
+#include "finder/TargetPacer.h"
 
 namespace pelq {
 namespace {
@@ -131,8 +134,24 @@ void PostNotification(PelqSearch* search, uintptr_t wParam, const uint8_t* recor
   delivery->window.post(delivery->window.context, Deliver, delivery);
 }
 
+namespace {
+
+// The targets given to this search, then the user's stored ones (entries that are not
+// targets are skipped: the store's own editors refuse them, so they come from elsewhere).
+std::vector<TargetRange> SearchTargetsOf(PelqSearch* search) {
+  std::vector<TargetRange> ranges;
+  {
+    std::lock_guard lock(search->mutex);
+    ranges = search->givenTargets;
+  }
+  ParseTargetList(ReadStoredTargetsFile(SettingsStorePath()), &ranges);
+  return ranges;
+}
+
+}  // namespace
+
 void RunSearch(PelqSearch* search) {
-  const ProbePlan plan = PlanProbes();
+  const ProbePlan plan = PlanProbes(SearchTargetsOf(search));
   std::random_device random;
   const uint32_t nonce = random();
   const std::vector<uint8_t> probe = EncodeProbe(nonce);
@@ -140,7 +159,13 @@ void RunSearch(PelqSearch* search) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point end = start + std::chrono::milliseconds(kSearchWindowMs);
   Clock::time_point repeat = start + std::chrono::milliseconds(kProbeRepeatMs);
-  bool probing = fd >= 0 && SendProbes(fd, plan, probe);
+  TargetPacer pacer(plan.unicast, plan.port, start);
+  bool probing = false;
+  if (fd >= 0) {
+    const bool broadcast = SendProbes(fd, plan, probe);
+    const bool unicast = pacer.SendDue(fd, probe, Clock::now());
+    probing = broadcast || unicast || pacer.NextDue(Clock::now()) != Clock::time_point::max();
+  }
   ReplyCollector collector(search, plan.port, nonce);
   // Nothing went out, so nothing can answer: end at once rather than wait out the window.
   while (probing && !search->stopping.load()) {
@@ -150,7 +175,9 @@ void RunSearch(PelqSearch* search) {
       SendProbes(fd, plan, probe);
       repeat = Clock::time_point();
     }
-    const Clock::time_point next = repeat != Clock::time_point() ? repeat : end;
+    pacer.SendDue(fd, probe, now);
+    const Clock::time_point next =
+        std::min({repeat != Clock::time_point() ? repeat : end, end, pacer.NextDue(now)});
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
     pollfd fds[2] = {{fd, POLLIN, 0}, {search->wake[0], POLLIN, 0}};
     if (poll(fds, 2, static_cast<int>(wait)) < 0 && errno != EINTR) break;

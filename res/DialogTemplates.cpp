@@ -94,6 +94,17 @@ constexpr ControlTemplate kLogin[] = {
     {kNoControlId, ControlKind::Static, "Password", 21, 40, 31, 8, kShown},
 };
 
+// 132: the search targets, addresses and ranges every search also probes by unicast.
+constexpr ControlTemplate kTargets[] = {
+    {res::kTargetsList, ControlKind::ListView, "", 7, 7, 150, 90,
+     kShown | CsReportView | CsBorder | CsTabStop | CsSingleSel},
+    {res::kTargetsEdit, ControlKind::Edit, "", 7, 102, 150, 14, kShown | CsBorder | CsTabStop | CsAutoHScroll},
+    {res::kTargetsAdd, ControlKind::PushButton, "Add", 164, 102, 50, 14, kButton},
+    {res::kTargetsRemove, ControlKind::PushButton, "Remove", 164, 7, 50, 14, kButton},
+    {1, ControlKind::DefPushButton, "OK", 108, 124, 50, 14, kButton},
+    {2, ControlKind::PushButton, "Cancel", 164, 124, 50, 14, kButton},
+};
+
 constexpr const char* kDialogFont = "Microsoft Sans Serif";
 
 constexpr DialogTemplate kTemplates[] = {
@@ -106,6 +117,8 @@ constexpr DialogTemplate kTemplates[] = {
     {kSearchTemplate, "", 0, 0, 331, 133, kDialogFont, 10, DsChild, kSearch, int(std::size(kSearch))},
     {kLoginTemplate, "Login", 0, 0, 186, 93, kDialogFont, 10, DsCaption | DsSysMenu | DsModalFrame, kLogin,
      int(std::size(kLogin))},
+    {res::kTargetsTemplate, "Search targets", 0, 0, 221, 145, kDialogFont, 10,
+     DsCaption | DsSysMenu | DsModalFrame, kTargets, int(std::size(kTargets))},
 };
 
 }  // namespace

@@ -69,4 +69,12 @@ constexpr int kUserNameEdit = 1000;
 constexpr int kPasswordEdit = 1001;
 }  // namespace login
 
+// The search targets dialog, opened from the camera list's context menu.
+constexpr int kTargetsTemplate = 132;
+constexpr int kTargetsList = 1040;
+constexpr int kTargetsEdit = 1041;
+constexpr int kTargetsAdd = 1042;
+constexpr int kTargetsRemove = 1043;
+constexpr int kTargetsMenuItem = 1044;  // "Search targets..." in the camera list's menu
+
 }  // namespace res

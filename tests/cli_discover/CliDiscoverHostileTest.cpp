@@ -32,8 +32,10 @@ struct DiscoverRun {
 };
 
 DiscoverRun Discover(const QStringList& args, uint16_t discoveryPort) {
-  const CliResult r = RunCli(args, {{QStringLiteral("SONVELLE_DISCOVERY_ADDRS=127.0.0.1"),
-                                     QStringLiteral("SONVELLE_DISCOVERY_PORT=%1").arg(discoveryPort)}});
+  CliRunOptions options;
+  options.env = {QStringLiteral("SONVELLE_DISCOVERY_ADDRS=127.0.0.1"),
+                 QStringLiteral("SONVELLE_DISCOVERY_PORT=%1").arg(discoveryPort)};
+  const CliResult r = RunCli(args, options);
   return {r.exitCode, r.out.toStdString(), r.err.toStdString()};
 }
 

@@ -152,6 +152,29 @@ INSTANTIATE_TEST_SUITE_P(
         BroadcastCase{"CameraOnItsLoopbackStaysSilent", nullptr, "127.0.0.1", 1, false}),
     [](const testing::TestParamInfo<BroadcastCase>& info) { return std::string(info.param.label); });
 
+// A camera on a subnet of its own behind B, routed from A but beyond every broadcast of A:
+// the plain search misses it, a search target finds it, and the address shown is its own.
+TEST_F(FinderNetnsTest, ARoutedCameraIsFoundOnlyThroughASearchTarget) {
+  std::string routed = m_pair.AddressB();
+  routed.replace(0, routed.find('.', 3), "10.232");  // 10.231.X.2 -> 10.232.X.2
+  const std::string range = routed.substr(0, routed.rfind('.')) + ".0/30";
+  const ProgramResult added = RunIp({"-n", m_pair.NameB(), "addr", "add", routed + "/32", "dev", "lo"});
+  ASSERT_EQ(added.status, 0) << added.output;
+  const auto sim = StartCameraInB({"--bind", routed, "--discovery-bind", routed});
+  ASSERT_TRUE(sim && sim->Started()) << (sim ? sim->Error() : "");
+
+  const QStringList discover = {QStringLiteral("discover"), QStringLiteral("--json"), QStringLiteral("--all")};
+  const CliResult plain = RunCliInA(discover);
+  EXPECT_EQ(plain.exitCode, 1) << plain.out.toStdString();
+  EXPECT_TRUE(plain.err.contains("Camera not found!")) << plain.err.toStdString();
+
+  const CliResult targeted = RunCliInA(discover + QStringList{QStringLiteral("--target"), QString::fromStdString(range)});
+  ASSERT_EQ(targeted.exitCode, 0) << targeted.err.toStdString() << "\ncamera: " << sim->Stderr();
+  const QJsonObject o = QJsonDocument::fromJson(targeted.out.trimmed()).object();
+  EXPECT_EQ(o["ip"].toString().toStdString(), routed) << targeted.out.toStdString();
+  EXPECT_EQ(o["port"].toInt(), sim->Port());
+}
+
 TEST_F(FinderNetnsTest, MusicRequestsCrossTheLink) {
   const auto sim = StartCameraInB({"--bind", m_pair.AddressB()});
   ASSERT_TRUE(sim && sim->Started()) << (sim ? sim->Error() : "");

@@ -104,9 +104,10 @@ TEST(RegistryDamageTest, AnUnreadableFileIsNotReplaced) {
   ASSERT_EQ(::symlink("registry", path.constData()), 0);
   ASSERT_EQ(QFileInfo(registry.path()).fileName(), QStringLiteral("registry"));
   const uint8_t v[4] = {2, 0, 0, 0};
-  EXPECT_EQ(RegSetValueEx(CurrentUser(), QStringLiteral("v"), RegDword, v, 4), ErrorAccessDenied);
+  // A link that leads nowhere readable is named as such, and nothing is written.
+  EXPECT_EQ(RegSetValueEx(CurrentUser(), QStringLiteral("v"), RegDword, v, 4), ErrorCantResolveFilename);
   HKey key = nullptr;
-  EXPECT_EQ(RegCreateKey(CurrentUser(), QStringLiteral("Software"), &key), ErrorAccessDenied);
+  EXPECT_EQ(RegCreateKey(CurrentUser(), QStringLiteral("Software"), &key), ErrorCantResolveFilename);
   EXPECT_EQ(key, nullptr);
   struct stat info {};
   ASSERT_EQ(::lstat(path.constData(), &info), 0);
@@ -114,11 +115,11 @@ TEST(RegistryDamageTest, AnUnreadableFileIsNotReplaced) {
   char target[64] = {};
   ASSERT_EQ(::readlink(path.constData(), target, sizeof target - 1), 8);
   EXPECT_STREQ(target, "registry");
-  // Nothing else was left beside it either (the lock file belongs there).
+  // Nothing was left beside it either: no temporary file, no lock of a file that cannot be.
   std::set<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(registry.folder().toStdString()))
     left.insert(entry.path().filename().string());
-  EXPECT_EQ(left, (std::set<std::string>{"registry", "registry.lock"}));
+  EXPECT_EQ(left, (std::set<std::string>{"registry"}));
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+// sonvelle-cli targets: the user's list of search targets, which every search probes by
+// unicast beside the broadcasts.
+#include <cstdio>
+#include <cstring>
+
+#include <QString>
+#include <QStringList>
+
+#include "cli/Commands.h"
+#include "discovery/SearchTargetList.h"
+#include "discovery/SearchTargetStore.h"
+
+namespace {
+
+void PrintHelp(FILE* out) {
+  std::fprintf(
+      out,
+      "usage: sonvelle-cli targets list\n"
+      "       sonvelle-cli targets add TARGET\n"
+      "       sonvelle-cli targets remove TARGET\n"
+      "The search targets of this user: addresses and ranges that every search (of this\n"
+      "program and of the desktop program) probes by unicast, for cameras that broadcasts\n"
+      "do not reach, such as those behind a router.\n\n"
+      "  TARGET   an IPv4 address (192.168.7.20) or a range up to a /22 (192.168.7.0/24);\n"
+      "           a range's network and broadcast addresses are not probed\n\n"
+      "exit status: 0 done (add of a listed target included), 1 remove of a target that is\n"
+      "not listed, a full list or a settings store that cannot be used, 2 usage error\n");
+}
+
+int Usage(const char* why) {
+  std::fprintf(stderr, "sonvelle-cli targets: %s\n", why);
+  PrintHelp(stderr);
+  return 2;
+}
+
+int StoreFailed(long code) {
+  std::fprintf(stderr, "sonvelle-cli targets: %s\n",
+               discovery::StoreErrorText(code).toLocal8Bit().constData());
+  return 1;
+}
+
+}  // namespace
+
+int RunTargets(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    PrintHelp(stdout);
+    return 0;
+  }
+  if (argc < 2) return Usage("a subcommand is needed: list, add or remove");
+  const char* sub = argv[1];
+  const bool list = std::strcmp(sub, "list") == 0;
+  const bool add = std::strcmp(sub, "add") == 0;
+  const bool remove = std::strcmp(sub, "remove") == 0;
+  if (!list && !add && !remove) return Usage("unknown subcommand; use list, add or remove");
+  if (list && argc != 2) return Usage("list takes no argument");
+  if (!list && argc != 3) return Usage("add and remove take one TARGET");
+
+  QStringList targets;
+  if (const long rc = discovery::LoadSearchTargets(&targets); rc != 0) return StoreFailed(rc);
+  if (list) {
+    for (const QString& target : targets) std::printf("%s\n", target.toLocal8Bit().constData());
+    return 0;
+  }
+
+  const QString text = QString::fromLocal8Bit(argv[2]);
+  QString canonical, why;
+  const discovery::TargetEdit edit =
+      add ? discovery::AddTarget(&targets, text, &canonical, &why)
+          : discovery::RemoveTarget(&targets, text, &canonical, &why);
+  switch (edit) {
+    case discovery::TargetEdit::kInvalid:
+      std::fprintf(stderr, "sonvelle-cli targets: '%s': %s\n", argv[2],
+                   why.toLocal8Bit().constData());
+      return 2;
+    case discovery::TargetEdit::kTooMany:
+      std::fprintf(stderr, "sonvelle-cli targets: %s: %s\n", canonical.toLocal8Bit().constData(),
+                   why.toLocal8Bit().constData());
+      return 1;
+    case discovery::TargetEdit::kAlreadyListed:
+      std::printf("%s is listed already\n", canonical.toLocal8Bit().constData());
+      return 0;
+    case discovery::TargetEdit::kNotListed:
+      std::fprintf(stderr, "sonvelle-cli targets: %s is not in the list\n",
+                   canonical.toLocal8Bit().constData());
+      return 1;
+    case discovery::TargetEdit::kAdded:
+    case discovery::TargetEdit::kRemoved: break;
+  }
+  if (const long rc = discovery::SaveSearchTargets(targets); rc != 0) return StoreFailed(rc);
+  std::printf("%s %s\n", add ? "added" : "removed", canonical.toLocal8Bit().constData());
+  return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// CDlgTargets: edits the user's search targets, the addresses and ranges every search
+// also probes by unicast. OK saves the list to the settings store; the next search uses it.
+#include <QStringList>
+
+#include "platform/ui/Dialog.h"
+
+class QTreeWidget;
+
+class CDlgTargets : public platform::ui::CDialog {
+ public:
+  CDlgTargets();
+
+  QStringList m_targets;  // as read from the store, then as edited
+
+ protected:
+  bool OnInitDialog() override;
+  bool OnCommand(int id) override;
+
+ private:
+  void OnAdd();
+  // Adds what the edit holds; false when that was refused (the user was told why).
+  bool AddTyped();
+  void OnRemove();
+  void OnTargetsOk();
+  void FillList(const QString& selected);
+
+  QTreeWidget* m_targetList = nullptr;
+};

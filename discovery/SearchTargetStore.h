@@ -1,0 +1,16 @@
+#pragma once
+// The user's search targets in the per-user settings store: a REG_SZ, one target per line,
+// under the program's own key. The finder reads the same value at every search.
+#include <QString>
+#include <QStringList>
+
+namespace discovery {
+
+// 0 on success, else the store's error code. A missing value is an empty list.
+long LoadSearchTargets(QStringList* list);
+// An empty list removes the value.
+long SaveSearchTargets(const QStringList& list);
+// A sentence for the user about a store error code.
+QString StoreErrorText(long code);
+
+}  // namespace discovery
