@@ -93,5 +93,6 @@ void CSonvelleDlg::OnPlaySlot(int slot) {
 }
 
 void CSonvelleDlg::ResetPlayCaption(int slot) {
-  if (const SlotControls* row = SlotRow(slot)) SetDlgItemText(row->playButton, QStringLiteral("Play"));
+  if (const SlotControls* row = SlotRow(slot))
+    SetDlgItemText(row->playButton, QStringLiteral("Play"));
 }

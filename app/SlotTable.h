@@ -16,16 +16,16 @@ struct SlotControls {
 };
 
 inline constexpr SlotControls kSlotTable[] = {
-    {1, res::mainwindow::kPathEdit1, res::mainwindow::kChooseButton1, res::mainwindow::kUploadButton1,
-     res::mainwindow::kPlayButton1},
-    {2, res::mainwindow::kPathEdit2, res::mainwindow::kChooseButton2, res::mainwindow::kUploadButton2,
-     res::mainwindow::kPlayButton2},
-    {3, res::mainwindow::kPathEdit3, res::mainwindow::kChooseButton3, res::mainwindow::kUploadButton3,
-     res::mainwindow::kPlayButton3},
-    {4, res::mainwindow::kPathEdit4, res::mainwindow::kChooseButton4, res::mainwindow::kUploadButton4,
-     res::mainwindow::kPlayButton4},
-    {5, res::mainwindow::kPathEdit5, res::mainwindow::kChooseButton5, res::mainwindow::kUploadButton5,
-     res::mainwindow::kPlayButton5},
+    {1, res::mainwindow::kPathEdit1, res::mainwindow::kChooseButton1,
+     res::mainwindow::kUploadButton1, res::mainwindow::kPlayButton1},
+    {2, res::mainwindow::kPathEdit2, res::mainwindow::kChooseButton2,
+     res::mainwindow::kUploadButton2, res::mainwindow::kPlayButton2},
+    {3, res::mainwindow::kPathEdit3, res::mainwindow::kChooseButton3,
+     res::mainwindow::kUploadButton3, res::mainwindow::kPlayButton3},
+    {4, res::mainwindow::kPathEdit4, res::mainwindow::kChooseButton4,
+     res::mainwindow::kUploadButton4, res::mainwindow::kPlayButton4},
+    {5, res::mainwindow::kPathEdit5, res::mainwindow::kChooseButton5,
+     res::mainwindow::kUploadButton5, res::mainwindow::kPlayButton5},
 };
 static_assert(std::size(kSlotTable) == size_t{kSlotCount});
 

@@ -31,7 +31,9 @@ Acceptor::~Acceptor() {
   if (m_wake >= 0) close(m_wake);
 }
 
-void Acceptor::Add(CameraServer* server) { m_listeners.push_back({server, server->ListenSocket(), 0, true}); }
+void Acceptor::Add(CameraServer* server) {
+  m_listeners.push_back({server, server->ListenSocket(), 0, true});
+}
 
 bool Acceptor::Start(std::string* error) {
   m_epoll = epoll_create1(EPOLL_CLOEXEC);
@@ -115,12 +117,14 @@ void Acceptor::Accept(size_t index) {
   }
   int delay = kFirstBackoffMs;
   int fd;
-  while ((fd = accept4(m_listeners[index].fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) < 0) {
+  while ((fd = accept4(m_listeners[index].fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) <
+         0) {
     const int error = errno;
     if (error == EINTR) continue;
     if (!OutOfResources(error)) return;  // the client gave up, or nothing is waiting
     if (!m_backingOff)
-      std::fprintf(stderr, "camsim: cannot accept a connection (%s); waiting for resources\n", std::strerror(error));
+      std::fprintf(stderr, "camsim: cannot accept a connection (%s); waiting for resources\n",
+                   std::strerror(error));
     m_backingOff = true;
     if (!Pause(delay)) return;
     delay = std::min(delay * 2, kLongestBackoffMs);

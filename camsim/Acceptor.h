@@ -16,7 +16,8 @@ namespace camsim {
 class Acceptor {
  public:
   // connections: at once, all cameras together; perCamera: at once, for one camera.
-  Acceptor(int connections, int perCamera) : m_maxConnections(connections), m_perCamera(perCamera) {}
+  Acceptor(int connections, int perCamera)
+      : m_maxConnections(connections), m_perCamera(perCamera) {}
   ~Acceptor();
   Acceptor(const Acceptor&) = delete;
   Acceptor& operator=(const Acceptor&) = delete;

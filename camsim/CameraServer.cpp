@@ -21,7 +21,8 @@ void Drain(int fd) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
   char sink[16384];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
     pollfd wait{fd, POLLIN, 0};
     if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0) return;
     if (recv(fd, sink, sizeof sink, 0) <= 0) return;
@@ -38,7 +39,8 @@ CameraServer::CameraServer(size_t maxBodyBytes, ConnectionLimits limits)
       if (m_onRefused) m_onRefused(req);
       res.status = 413;
       res.set_header("Connection", "close");
-      res.set_content("the body is larger than " + std::to_string(m_maxBodyBytes >> 20) + " MiB\n", "text/plain");
+      res.set_content("the body is larger than " + std::to_string(m_maxBodyBytes >> 20) + " MiB\n",
+                      "text/plain");
       return HandlerResponse::Handled;
     }
     return m_hook ? m_hook(req, res) : HandlerResponse::Unhandled;

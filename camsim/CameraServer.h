@@ -18,7 +18,9 @@ class CameraServer : public httplib::Server {
   // The request hook runs after the server's own checks, as a pre-routing handler.
   void SetRequestHook(HandlerWithResponse hook) { m_hook = std::move(hook); }
   // Called with the request that was refused as too large, before the answer goes out.
-  void SetRefusalHook(std::function<void(const httplib::Request&)> hook) { m_onRefused = std::move(hook); }
+  void SetRefusalHook(std::function<void(const httplib::Request&)> hook) {
+    m_onRefused = std::move(hook);
+  }
   // The bound listening socket (after bind_to_port); the acceptor owns accepting on it.
   int ListenSocket() const { return svr_sock_; }
   // Serves the requests of one accepted connection on the calling thread; the caller closes it.

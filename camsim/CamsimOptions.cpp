@@ -21,23 +21,30 @@ struct Flag {
 };
 
 constexpr Flag kFlags[] = {
-    {"--http-port", Kind::kNumber, 0, 65535, "HTTP port of the (first) camera; 0 picks a free port for each"},
+    {"--http-port", Kind::kNumber, 0, 65535,
+     "HTTP port of the (first) camera; 0 picks a free port for each"},
     {"--count", Kind::kNumber, 1, 1000, "number of cameras served by this process"},
     {"--name", Kind::kText, 0, 0, "camera name (with --count > 1, \"-<i>\" is appended)"},
     {"--model", Kind::kText, 0, 0, "model text (default QVM-445T)"},
     {"--firmware", Kind::kText, 0, 0, "firmware version text (default 2.10)"},
     {"--vendor", Kind::kText, 0, 0, "vendor text (default Qelvix)"},
-    {"--mac", Kind::kMac, 0, 0, "MAC of the first camera, e.g. 02:53:56:00:00:01; later ones count up"},
+    {"--mac", Kind::kMac, 0, 0,
+     "MAC of the first camera, e.g. 02:53:56:00:00:01; later ones count up"},
     {"--user", Kind::kText, 0, 0, "user name the login check accepts (default admin)"},
-    {"--password", Kind::kText, 0, 0, "password the login check accepts (default empty; see also SONVELLE_CAMSIM_PASSWORD)"},
-    {"--storage", Kind::kText, 0, 0, "folder for uploaded files (cam<i>/ inside it with --count > 1)"},
+    {"--password", Kind::kText, 0, 0,
+     "password the login check accepts (default empty; see also SONVELLE_CAMSIM_PASSWORD)"},
+    {"--storage", Kind::kText, 0, 0,
+     "folder for uploaded files (cam<i>/ inside it with --count > 1)"},
     {"--bind", Kind::kText, 0, 0, "IPv4 address the HTTP ports listen on (default 127.0.0.1)"},
     {"--discovery-bind", Kind::kText, 0, 0,
-     "IPv4 address the discovery port listens on (default any): only probes sent to it are answered"},
+     "IPv4 address the discovery port listens on (default any): only probes sent to it are "
+     "answered"},
     {"--hang-upload", Kind::kSwitch, 0, 0, "read uploads but never answer them"},
-    {"--status", Kind::kNumber, 100, 599, "answer every music request with this HTTP status, doing nothing"},
+    {"--status", Kind::kNumber, 100, 599,
+     "answer every music request with this HTTP status, doing nothing"},
     {"--slow-ms", Kind::kNumber, 0, 600000, "wait this long before answering each request"},
-    {"--drop-connection", Kind::kSwitch, 0, 0, "close the connection of every music request without an answer"},
+    {"--drop-connection", Kind::kSwitch, 0, 0,
+     "close the connection of every music request without an answer"},
 };
 
 bool Apply(const Flag& flag, const std::string& value, CamsimOptions* o, std::string* error) {
@@ -46,28 +53,44 @@ bool Apply(const Flag& flag, const std::string& value, CamsimOptions* o, std::st
     char* end = nullptr;
     errno = 0;
     number = std::strtol(value.c_str(), &end, 10);
-    if (value.empty() || *end != '\0' || errno != 0 || number < flag.minimum || number > flag.maximum) {
-      *error = std::string(flag.name) + " needs a number from " + std::to_string(flag.minimum) + " to " +
-               std::to_string(flag.maximum) + ", not '" + value + "'";
+    if (value.empty() || *end != '\0' || errno != 0 || number < flag.minimum ||
+        number > flag.maximum) {
+      *error = std::string(flag.name) + " needs a number from " + std::to_string(flag.minimum) +
+               " to " + std::to_string(flag.maximum) + ", not '" + value + "'";
       return false;
     }
   }
   const std::string name = flag.name;
-  if (name == "--http-port") o->httpPort = static_cast<int>(number);
-  else if (name == "--count") o->count = static_cast<int>(number);
-  else if (name == "--name") o->name = value;
-  else if (name == "--model") o->model = value;
-  else if (name == "--firmware") o->firmware = value;
-  else if (name == "--vendor") o->vendor = value;
-  else if (name == "--user") o->user = value;
-  else if (name == "--password") o->password = value;
-  else if (name == "--storage") o->storage = value;
-  else if (name == "--bind") o->bind = value;
-  else if (name == "--discovery-bind") o->discoveryBind = value;
-  else if (name == "--hang-upload") o->hangUpload = true;
-  else if (name == "--status") o->status = static_cast<int>(number);
-  else if (name == "--slow-ms") o->slowMs = static_cast<int>(number);
-  else if (name == "--drop-connection") o->dropConnection = true;
+  if (name == "--http-port")
+    o->httpPort = static_cast<int>(number);
+  else if (name == "--count")
+    o->count = static_cast<int>(number);
+  else if (name == "--name")
+    o->name = value;
+  else if (name == "--model")
+    o->model = value;
+  else if (name == "--firmware")
+    o->firmware = value;
+  else if (name == "--vendor")
+    o->vendor = value;
+  else if (name == "--user")
+    o->user = value;
+  else if (name == "--password")
+    o->password = value;
+  else if (name == "--storage")
+    o->storage = value;
+  else if (name == "--bind")
+    o->bind = value;
+  else if (name == "--discovery-bind")
+    o->discoveryBind = value;
+  else if (name == "--hang-upload")
+    o->hangUpload = true;
+  else if (name == "--status")
+    o->status = static_cast<int>(number);
+  else if (name == "--slow-ms")
+    o->slowMs = static_cast<int>(number);
+  else if (name == "--drop-connection")
+    o->dropConnection = true;
   else if (name == "--mac" && !ParseMac(value, o->mac)) {
     *error = "--mac needs six octets in hex, e.g. 02:53:56:00:00:01, not '" + value + "'";
     return false;
@@ -119,21 +142,24 @@ bool ParseMac(const std::string& text, uint8_t mac[6]) {
 }
 
 void PrintCamsimUsage(FILE* out) {
-  std::fprintf(out,
-               "usage: sonvelle-camsim [options]\n"
-               "Simulates cameras with SD card and loudspeaker: answers discovery probes, the login\n"
-               "check and the music requests, storing uploads in a folder. Prints one line\n"
-               "'listening HOST:PORT name=NAME mac=MAC storage=DIR' per camera, then 'ready',\n"
-               "and serves until SIGINT or SIGTERM.\n\noptions (--flag VALUE or --flag=VALUE):\n");
+  std::fprintf(
+      out,
+      "usage: sonvelle-camsim [options]\n"
+      "Simulates cameras with SD card and loudspeaker: answers discovery probes, the login\n"
+      "check and the music requests, storing uploads in a folder. Prints one line\n"
+      "'listening HOST:PORT name=NAME mac=MAC storage=DIR' per camera, then 'ready',\n"
+      "and serves until SIGINT or SIGTERM.\n\noptions (--flag VALUE or --flag=VALUE):\n");
   for (const Flag& f : kFlags) {
     const bool takesValue = f.kind != Kind::kSwitch;
     std::fprintf(out, "  %-18s %s%s\n", f.name, takesValue ? "VALUE  " : "", f.help);
   }
-  std::fprintf(out,
-               "  %-18s %s\n  %-18s %s\n\nenvironment:\n"
-               "  SONVELLE_DISCOVERY_PORT   UDP port for discovery probes (default %u)\n"
-               "  SONVELLE_CAMSIM_PASSWORD  password the login check accepts, kept off the command line\n",
-               "--version", "print the version and exit", "--help", "this text", pelq::kDefaultDiscoveryPort);
+  std::fprintf(
+      out,
+      "  %-18s %s\n  %-18s %s\n\nenvironment:\n"
+      "  SONVELLE_DISCOVERY_PORT   UDP port for discovery probes (default %u)\n"
+      "  SONVELLE_CAMSIM_PASSWORD  password the login check accepts, kept off the command line\n",
+      "--version", "print the version and exit", "--help", "this text",
+      pelq::kDefaultDiscoveryPort);
 }
 
 ParseResult ParseCamsimOptions(int argc, char** argv, CamsimOptions* o, std::string* error) {
@@ -143,7 +169,8 @@ ParseResult ParseCamsimOptions(int argc, char** argv, CamsimOptions* o, std::str
     char* end = nullptr;
     const long value = std::strtol(port, &end, 10);
     if (*port == '\0' || *end != '\0' || value < 1 || value > 65535) {
-      *error = std::string("SONVELLE_DISCOVERY_PORT must be a port from 1 to 65535, not '") + port + "'";
+      *error =
+          std::string("SONVELLE_DISCOVERY_PORT must be a port from 1 to 65535, not '") + port + "'";
       return ParseResult::kError;
     }
     o->discoveryPort = static_cast<uint16_t>(value);

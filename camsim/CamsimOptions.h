@@ -8,7 +8,7 @@ namespace camsim {
 struct CamsimOptions {
   std::string bind = "127.0.0.1";
   std::string discoveryBind;  // empty: any address, so broadcasts reach the responder
-  int httpPort = 0;  // 0: a free port per camera
+  int httpPort = 0;           // 0: a free port per camera
   int count = 1;
   std::string name = "SimCam";
   std::string model = "QVM-445T";

@@ -102,7 +102,8 @@ int RemoveStaleUploads(const std::string& dir) {
   int removed = 0;
   while (const dirent* entry = readdir(folder)) {
     if (std::strncmp(entry->d_name, kTempPrefix, std::strlen(kTempPrefix)) != 0) continue;
-    const int fd = openat(dirfd(folder), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd =
+        openat(dirfd(folder), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat info;
     // A live upload keeps its lock; only a file nobody holds is left over.

@@ -50,7 +50,8 @@ int ConnectionStream::ReadBudgetMs() const {
   const Clock::time_point now = Clock::now();
   if (!m_inBody) {
     if (m_received > m_limits.maxHeadBytes) return -1;
-    const Clock::time_point due = m_sawByte ? m_start + m_limits.head : std::min(m_firstByteDue, m_start + m_limits.head);
+    const Clock::time_point due =
+        m_sawByte ? m_start + m_limits.head : std::min(m_firstByteDue, m_start + m_limits.head);
     return due <= now ? -1 : static_cast<int>(duration_cast<milliseconds>(due - now).count()) + 1;
   }
   const auto elapsed = duration_cast<milliseconds>(now - m_start);
@@ -96,13 +97,15 @@ ssize_t ConnectionStream::write(const char* ptr, size_t size) {
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {
   sockaddr_in address{};
   socklen_t length = sizeof address;
-  if (getpeername(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) AddressOf(address, ip, port);
+  if (getpeername(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    AddressOf(address, ip, port);
 }
 
 void ConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const {
   sockaddr_in address{};
   socklen_t length = sizeof address;
-  if (getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) AddressOf(address, ip, port);
+  if (getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    AddressOf(address, ip, port);
 }
 
 }  // namespace camsim

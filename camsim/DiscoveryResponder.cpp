@@ -64,14 +64,15 @@ void DiscoveryResponder::Run() {
     if (fds[1].revents != 0) return;
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
-    const ssize_t n = recvfrom(m_socket, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                               &fromLength);
+    const ssize_t n = recvfrom(m_socket, buffer, sizeof buffer, MSG_DONTWAIT,
+                               reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n < 0) continue;
     Answer(buffer, static_cast<size_t>(n), &from, fromLength);
   }
 }
 
-void DiscoveryResponder::Answer(const uint8_t* probe, size_t size, const void* fromAddress, unsigned fromLength) {
+void DiscoveryResponder::Answer(const uint8_t* probe, size_t size, const void* fromAddress,
+                                unsigned fromLength) {
   uint32_t nonce = 0;
   if (pelq::DecodeProbe(probe, size, &nonce) != pelq::WireError::kNone) return;
   const auto* from = static_cast<const sockaddr_in*>(fromAddress);
@@ -80,7 +81,8 @@ void DiscoveryResponder::Answer(const uint8_t* probe, size_t size, const void* f
   for (pelq::Reply camera : m_cameras) {
     camera.nonce = nonce;
     if (pelq::EncodeReply(camera, &reply) != pelq::WireError::kNone) continue;
-    sendto(m_socket, reply.data(), reply.size(), 0, static_cast<const sockaddr*>(fromAddress), fromLength);
+    sendto(m_socket, reply.data(), reply.size(), 0, static_cast<const sockaddr*>(fromAddress),
+           fromLength);
   }
 }
 

@@ -19,7 +19,8 @@ size_t Utf8SequenceAt(std::string_view text) {
   const unsigned char lead = at(0);
   size_t length = 0;
   unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
-  if (lead >= 0xc2 && lead <= 0xdf) length = 2;
+  if (lead >= 0xc2 && lead <= 0xdf)
+    length = 2;
   else if (lead >= 0xe0 && lead <= 0xef) {
     length = 3;
     if (lead == 0xe0) low = 0xa0;

@@ -60,7 +60,8 @@ std::string CheckPartHeader(std::string_view headers, int* slot) {
   if (!seenDisposition || Lower(disposition.substr(0, disposition.find(';'))) != "form-data")
     return "the form part is not form-data";
   std::string field, fileName;
-  if (!ParamOf(disposition, "name", &field) || field != "upload") return "the form field is not named upload";
+  if (!ParamOf(disposition, "name", &field) || field != "upload")
+    return "the form field is not named upload";
   if (!ParamOf(disposition, "filename", &fileName)) return "the form part carries no file name";
   *slot = SlotFromFileName(fileName);
   if (*slot == 0) return "the file name must be one of 01.mp3 to 05.mp3";
@@ -79,7 +80,8 @@ std::string UploadFormReader::Begin(std::string_view contentType) {
   if (Lower(Trim(contentType.substr(0, contentType.find(';')))) != "multipart/form-data")
     return "the request is not a multipart form";
   const std::string boundary = BoundaryOf(contentType);
-  if (boundary.empty() || boundary.size() > 70) return "the Content-Type header has no usable boundary";
+  if (boundary.empty() || boundary.size() > 70)
+    return "the Content-Type header has no usable boundary";
   m_opening = "--" + boundary + "\r\n";
   m_closing = "\r\n--" + boundary + "--";
   m_delimiter = "\r\n--" + boundary;
@@ -91,7 +93,8 @@ void UploadFormReader::Feed(const char* data, size_t size) {
   m_total += size;
   // The closing line with its optional CR LF is all the end check needs.
   const size_t keep = m_closing.size() + 2;
-  if (size >= keep) m_last.assign(data + size - keep, keep);
+  if (size >= keep)
+    m_last.assign(data + size - keep, keep);
   else {
     m_last.append(data, size);
     if (m_last.size() > keep) m_last.erase(0, m_last.size() - keep);
@@ -114,7 +117,8 @@ void UploadFormReader::FeedHead() {
   const size_t start = m_opening.size();
   const size_t end = m_head.find("\r\n\r\n", start);
   if (end == std::string::npos) {
-    if (m_head.size() - start > kMaxPartHeader + 3) m_phase = Phase::kSkip;  // the header never ends in time
+    if (m_head.size() - start > kMaxPartHeader + 3)
+      m_phase = Phase::kSkip;  // the header never ends in time
     return;
   }
   if (end - start > kMaxPartHeader) {
@@ -145,10 +149,13 @@ void UploadFormReader::Pass(const char* data, size_t size) {
   const std::string_view piece(data, size);
   const size_t tail = m_delimiter.size() - 1;
   const std::string joint = m_carry + std::string(piece.substr(0, tail));
-  if (joint.find(m_delimiter) != std::string::npos || piece.find(m_delimiter) != std::string_view::npos)
+  if (joint.find(m_delimiter) != std::string::npos ||
+      piece.find(m_delimiter) != std::string_view::npos)
     m_secondPart = true;
-  if (size >= tail) m_carry.assign(piece.substr(size - tail));
-  else m_carry = (m_carry + std::string(piece)).substr(std::max(m_carry.size() + size, tail) - tail);
+  if (size >= tail)
+    m_carry.assign(piece.substr(size - tail));
+  else
+    m_carry = (m_carry + std::string(piece)).substr(std::max(m_carry.size() + size, tail) - tail);
   if (m_passing && !m_secondPart) m_onData(data, size);
 }
 

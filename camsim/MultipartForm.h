@@ -14,7 +14,8 @@ class UploadFormReader {
  public:
   // onPart: the part header is accepted and names this slot; false stops the file's bytes.
   // onData: the next bytes of the file.
-  UploadFormReader(std::function<bool(int slot)> onPart, std::function<void(const char*, size_t)> onData)
+  UploadFormReader(std::function<bool(int slot)> onPart,
+                   std::function<void(const char*, size_t)> onData)
       : m_onPart(std::move(onPart)), m_onData(std::move(onData)) {}
 
   // Empty when the Content-Type is a multipart form with a usable boundary, else the reason.

@@ -32,13 +32,15 @@ bool RaiseOpenFileLimit(int count, FileBudget* budget, std::string* error) {
     *error = "--count " + std::to_string(count) + " needs " + std::to_string(needed) +
              " open files, but the hard limit allows " + std::to_string(hard) +
              "; raise it (ulimit -Hn) or serve fewer cameras (at most " +
-             std::to_string(std::max<long>(0, (static_cast<long>(hard) - kBaseFiles) / kFilesPerCamera)) +
+             std::to_string(
+                 std::max<long>(0, (static_cast<long>(hard) - kBaseFiles) / kFilesPerCamera)) +
              " under this limit)";
     return false;
   }
   // Up to the hard limit, but no further than a full set of connections can use.
   const long wanted = kBaseFiles + count + kFilesPerConnection * kMaxConnections;
-  const rlim_t target = hard == RLIM_INFINITY ? static_cast<rlim_t>(wanted) : std::min<rlim_t>(hard, wanted);
+  const rlim_t target =
+      hard == RLIM_INFINITY ? static_cast<rlim_t>(wanted) : std::min<rlim_t>(hard, wanted);
   if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < target) {
     limit.rlim_cur = target;
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
@@ -47,8 +49,8 @@ bool RaiseOpenFileLimit(int count, FileBudget* budget, std::string* error) {
     }
   }
   budget->limit = limit.rlim_cur == RLIM_INFINITY ? wanted : static_cast<long>(limit.rlim_cur);
-  budget->connections = static_cast<int>(
-      std::clamp<long>((budget->limit - kBaseFiles - count) / kFilesPerConnection, 1, kMaxConnections));
+  budget->connections = static_cast<int>(std::clamp<long>(
+      (budget->limit - kBaseFiles - count) / kFilesPerConnection, 1, kMaxConnections));
   return true;
 }
 

@@ -6,9 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <httplib.h>
 #include <chrono>
 #include <cstdio>
-#include <httplib.h>
 
 #include "camsim/CardUpload.h"
 #include "camsim/JsonText.h"
@@ -26,11 +26,15 @@ constexpr const char* kNoLengthHeader = "X-Camsim-No-Length";
 // the client then sees the connection end without a byte of answer.
 void DropConnection(const httplib::Request& req) {
   struct rlimit limit;
-  const int maxFd = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536)) : 1024;
+  const int maxFd = getrlimit(RLIMIT_NOFILE, &limit) == 0
+                        ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536))
+                        : 1024;
   for (int fd = 0; fd < maxFd; ++fd) {
     sockaddr_in peer{}, self{};
     socklen_t peerLen = sizeof peer, selfLen = sizeof self;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0 || peer.sin_family != AF_INET) continue;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0 ||
+        peer.sin_family != AF_INET)
+      continue;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &selfLen) != 0) continue;
     char peerText[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &peer.sin_addr, peerText, sizeof peerText);
@@ -46,8 +50,8 @@ void DropConnection(const httplib::Request& req) {
 
 }  // namespace
 
-SimCamera::SimCamera(CameraIdentity identity, CameraFaults faults, std::string user, std::string password,
-                     std::string storageDir)
+SimCamera::SimCamera(CameraIdentity identity, CameraFaults faults, std::string user,
+                     std::string password, std::string storageDir)
     : m_identity(std::move(identity)),
       m_faults(faults),
       m_user(std::move(user)),
@@ -65,8 +69,10 @@ bool SimCamera::Bind(const std::string& host, int port, std::string* error) {
   });
   Route();
   int bound = -1;
-  if (port == 0) bound = m_server->bind_to_any_port(host);
-  else if (m_server->bind_to_port(host, port)) bound = port;
+  if (port == 0)
+    bound = m_server->bind_to_any_port(host);
+  else if (m_server->bind_to_port(host, port))
+    bound = port;
   if (bound <= 0) {
     *error = "cannot listen on " + host + ":" + std::to_string(port);
     return false;
@@ -141,7 +147,8 @@ void SimCamera::Route() {
     request.headers.erase("Accept-Encoding");
     request.headers.erase(kFormTypeHeader);
     request.headers.erase(kNoLengthHeader);
-    if (q.method == "POST" && !q.has_header("Content-Length") && !q.has_header("Transfer-Encoding")) {
+    if (q.method == "POST" && !q.has_header("Content-Length") &&
+        !q.has_header("Transfer-Encoding")) {
       request.set_header("Content-Length", "0");
       request.set_header(kNoLengthHeader, "1");
     }
@@ -151,10 +158,12 @@ void SimCamera::Route() {
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  m_server->Post("/music/sdcard_upload.cgi", [this](const Request& q, Response& r, const httplib::ContentReader& read) {
-    OnUpload(q, r, read);
-  });
-  m_server->Get("/music/sdcard_music_list.cgi", [this](const Request& q, Response& r) { OnList(q, r); });
+  m_server->Post("/music/sdcard_upload.cgi",
+                 [this](const Request& q, Response& r, const httplib::ContentReader& read) {
+                   OnUpload(q, r, read);
+                 });
+  m_server->Get("/music/sdcard_music_list.cgi",
+                [this](const Request& q, Response& r) { OnList(q, r); });
   m_server->Get("/music/sdcard_play.cgi", [this](const Request& q, Response& r) { OnPlay(q, r); });
   m_server->Post("/music/music_stop.cgi", [this](const Request& q, Response& r) { OnStop(q, r); });
   m_server->Get("/login.cgi", [this](const Request& q, Response& r) { OnLogin(q, r); });
@@ -164,7 +173,8 @@ void SimCamera::Route() {
   });
 }
 
-void SimCamera::OnUpload(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+void SimCamera::OnUpload(const httplib::Request& req, httplib::Response& res,
+                         const httplib::ContentReader& read) {
   Count("upload");
   if (m_faults.dropConnection) {
     DropConnection(req);
@@ -186,8 +196,9 @@ void SimCamera::OnUpload(const httplib::Request& req, httplib::Response& res, co
     card.Discard();
     const bool tooLarge = received > kMaxUploadBytes;
     std::lock_guard lock(m_mutex);
-    m_lastUploadError = tooLarge ? "the body is larger than " + std::to_string(kMaxUploadBytes >> 20) + " MiB"
-                                 : "the body could not be read whole";
+    m_lastUploadError =
+        tooLarge ? "the body is larger than " + std::to_string(kMaxUploadBytes >> 20) + " MiB"
+                 : "the body could not be read whole";
     res.status = tooLarge ? 413 : 400;
     res.set_content(m_lastUploadError + "\n", "text/plain");
     return;
@@ -200,11 +211,14 @@ void SimCamera::OnUpload(const httplib::Request& req, httplib::Response& res, co
   }
   if (Faulted(req, res)) return;
   std::string reason;
-  if (req.has_header(kNoLengthHeader)) reason = "the request announces no Content-Length";
+  if (req.has_header(kNoLengthHeader))
+    reason = "the request announces no Content-Length";
   else if (req.get_header_value("Content-Length") != std::to_string(received))
     reason = "the body is not as long as its Content-Length";
-  else if (!typeReason.empty()) reason = typeReason;
-  else reason = form.Finish();
+  else if (!typeReason.empty())
+    reason = typeReason;
+  else
+    reason = form.Finish();
   if (reason.empty() && (!storeError.empty() || !card.Commit(&storeError))) {
     reason = storeError;
     res.status = 500;

@@ -52,7 +52,8 @@ class SimCamera {
   void Route();
   bool Delay(const httplib::Request& req, httplib::Response& res);
   bool Faulted(const httplib::Request& req, httplib::Response& res);
-  void OnUpload(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read);
+  void OnUpload(const httplib::Request& req, httplib::Response& res,
+                const httplib::ContentReader& read);
   void OnList(const httplib::Request& req, httplib::Response& res);
   void OnPlay(const httplib::Request& req, httplib::Response& res);
   void OnStop(const httplib::Request& req, httplib::Response& res);

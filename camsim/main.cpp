@@ -1,14 +1,14 @@
 // sonvelle-camsim: one or many simulated cameras on this machine.
 #include <arpa/inet.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <pthread.h>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "camsim/Acceptor.h"
@@ -33,7 +33,8 @@ bool MakeStorage(const std::string& given, std::string* dir, bool* temporary, st
   if (!given.empty()) {
     fs::create_directories(given, ec);
     if (ec || !fs::is_directory(given)) {
-      *error = "cannot use the storage folder " + given + ": " + (ec ? ec.message() : "not a folder");
+      *error =
+          "cannot use the storage folder " + given + ": " + (ec ? ec.message() : "not a folder");
       return false;
     }
     *dir = fs::absolute(given).lexically_normal().string();
@@ -76,17 +77,23 @@ int main(int argc, char** argv) {
   std::string error;
   switch (camsim::ParseCamsimOptions(argc, argv, &options, &error)) {
     case camsim::ParseResult::kHelp: camsim::PrintCamsimUsage(stdout); return 0;
-    case camsim::ParseResult::kVersion: res::PrintProgramVersion(stdout, "sonvelle-camsim"); return 0;
-    case camsim::ParseResult::kError: std::fprintf(stderr, "sonvelle-camsim: %s\n", error.c_str()); return 2;
+    case camsim::ParseResult::kVersion:
+      res::PrintProgramVersion(stdout, "sonvelle-camsim");
+      return 0;
+    case camsim::ParseResult::kError:
+      std::fprintf(stderr, "sonvelle-camsim: %s\n", error.c_str());
+      return 2;
     case camsim::ParseResult::kRun: break;
   }
   in_addr bindAddress{};
   if (inet_pton(AF_INET, options.bind.c_str(), &bindAddress) != 1) {
-    std::fprintf(stderr, "sonvelle-camsim: --bind needs an IPv4 address, not '%s'\n", options.bind.c_str());
+    std::fprintf(stderr, "sonvelle-camsim: --bind needs an IPv4 address, not '%s'\n",
+                 options.bind.c_str());
     return 2;
   }
   in_addr discoveryAddress{htonl(INADDR_ANY)};
-  if (!options.discoveryBind.empty() && inet_pton(AF_INET, options.discoveryBind.c_str(), &discoveryAddress) != 1) {
+  if (!options.discoveryBind.empty() &&
+      inet_pton(AF_INET, options.discoveryBind.c_str(), &discoveryAddress) != 1) {
     std::fprintf(stderr, "sonvelle-camsim: --discovery-bind needs an IPv4 address, not '%s'\n",
                  options.discoveryBind.c_str());
     return 2;
@@ -129,12 +136,16 @@ int main(int argc, char** argv) {
     }
     // Uploads cut short by a simulator that was killed would otherwise stay on the card for good.
     if (const int stale = camsim::RemoveStaleUploads(dir); stale > 0)
-      std::fprintf(stderr, "sonvelle-camsim: removed %d unfinished upload file(s) from %s\n", stale, dir.c_str());
-    camsim::CameraFaults faults{options.hangUpload, options.status, options.slowMs, options.dropConnection};
+      std::fprintf(stderr, "sonvelle-camsim: removed %d unfinished upload file(s) from %s\n", stale,
+                   dir.c_str());
+    camsim::CameraFaults faults{options.hangUpload, options.status, options.slowMs,
+                                options.dropConnection};
     auto camera = std::make_unique<camsim::SimCamera>(IdentityOf(options, i), faults, options.user,
                                                       options.password, dir);
-    if (!camera->Bind(options.bind, options.httpPort == 0 ? 0 : options.httpPort + i, &error)) status = 1;
-    else acceptor.Add(camera->Server());
+    if (!camera->Bind(options.bind, options.httpPort == 0 ? 0 : options.httpPort + i, &error))
+      status = 1;
+    else
+      acceptor.Add(camera->Server());
     pelq::Reply reply;
     reply.httpPort = camera->Port();
     std::copy(camera->Identity().mac, camera->Identity().mac + 6, reply.mac);
@@ -147,16 +158,17 @@ int main(int argc, char** argv) {
   }
 
   camsim::DiscoveryResponder responder(replies, IsLoopback(options.bind));
-  if (status == 0 && !responder.Bind(discoveryAddress.s_addr, options.discoveryPort, &error)) status = 1;
+  if (status == 0 && !responder.Bind(discoveryAddress.s_addr, options.discoveryPort, &error))
+    status = 1;
 
   if (status == 0 && !acceptor.Start(&error)) status = 1;
 
   if (status == 0) {
     responder.Start();
     for (auto& camera : cameras)
-      std::printf("listening %s:%u name=%s mac=%s storage=%s\n", options.bind.c_str(), camera->Port(),
-                  camera->Identity().name.c_str(), pelq::MacText(camera->Identity().mac).c_str(),
-                  camera->Storage().Dir().c_str());
+      std::printf("listening %s:%u name=%s mac=%s storage=%s\n", options.bind.c_str(),
+                  camera->Port(), camera->Identity().name.c_str(),
+                  pelq::MacText(camera->Identity().mac).c_str(), camera->Storage().Dir().c_str());
     std::printf("ready\n");
     std::fflush(stdout);
     int signal = 0;

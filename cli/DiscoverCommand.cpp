@@ -57,9 +57,9 @@ void PostTask(void* context, void (*task)(void*), void* arg) {
 }
 
 void PrintJson(const Row& row) {
-  const QJsonObject object{{"name", row.cameraName},        {"model", row.modelName},
-                           {"vendor", row.vendorName},       {"firmware", row.firmwareVersion},
-                           {"ip", row.ipAddress},            {"port", static_cast<int>(row.httpPort)},
+  const QJsonObject object{{"name", row.cameraName},   {"model", row.modelName},
+                           {"vendor", row.vendorName}, {"firmware", row.firmwareVersion},
+                           {"ip", row.ipAddress},      {"port", static_cast<int>(row.httpPort)},
                            {"mac", row.macText}};
   std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
   std::fflush(stdout);  // one line per camera as it is found
@@ -87,8 +87,11 @@ void PrintTable(const std::vector<Row>& rows) {
   for (size_t c = 0; c < headers.size(); ++c) cells.back()[c] = QString::fromLatin1(headers[c]);
   for (const Row& r : rows)
     cells.push_back({ShownText(r.cameraName), ShownText(r.modelName), ShownText(r.ipAddress),
-                     QString::number(r.httpPort), ShownText(r.macText), ShownText(r.firmwareVersion)});
-  const auto width = [](const QString& text) { return static_cast<qsizetype>(text.toUcs4().size()); };
+                     QString::number(r.httpPort), ShownText(r.macText),
+                     ShownText(r.firmwareVersion)});
+  const auto width = [](const QString& text) {
+    return static_cast<qsizetype>(text.toUcs4().size());
+  };
   std::array<qsizetype, 6> widths{};
   for (const auto& line : cells)
     for (size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], width(line[c]));
@@ -103,24 +106,27 @@ void PrintTable(const std::vector<Row>& rows) {
 }
 
 void PrintHelp(FILE* out) {
-  std::fprintf(out,
-               "usage: sonvelle-cli discover [--json] [--all] [--target ADDR|CIDR]...\n"
-               "Searches the local network for cameras (about one second) and lists those of the\n"
-               "accepted vendor and models. In the table, control characters in what a camera\n"
-               "sends are shown escaped (\\n, \\x1b, \\u202e; a backslash as \\\\).\n\n"
-               "  --json   one JSON object per camera and line, with the keys name, model, vendor,\n"
-               "           firmware, ip, port and mac, printed as each camera answers\n"
-               "  --all    list every camera that answers, whatever its vendor and model\n"
-               "  --target ADDR|CIDR\n"
-               "           also probe this address, or each address of this range (up to a /22), by\n"
-               "           unicast: for cameras that broadcasts do not reach; repeatable. The targets of\n"
-               "           'sonvelle-cli targets' are probed as well.\n"
-               "  --help   this text\n\n"
-               "environment:\n"
-               "  SONVELLE_DISCOVERY_PORT   UDP port of the search (when cameras were moved from the default)\n"
-               "  SONVELLE_DISCOVERY_ADDRS  comma-separated IPv4 addresses to probe instead of the broadcasts;\n"
-               "                            while set, only targets in 127.0.0.0/8 are probed\n\n"
-               "exit status: 0 cameras listed, 1 none found, 2 usage error\n");
+  std::fprintf(
+      out,
+      "usage: sonvelle-cli discover [--json] [--all] [--target ADDR|CIDR]...\n"
+      "Searches the local network for cameras (about one second) and lists those of the\n"
+      "accepted vendor and models. In the table, control characters in what a camera\n"
+      "sends are shown escaped (\\n, \\x1b, \\u202e; a backslash as \\\\).\n\n"
+      "  --json   one JSON object per camera and line, with the keys name, model, vendor,\n"
+      "           firmware, ip, port and mac, printed as each camera answers\n"
+      "  --all    list every camera that answers, whatever its vendor and model\n"
+      "  --target ADDR|CIDR\n"
+      "           also probe this address, or each address of this range (up to a /22), by\n"
+      "           unicast: for cameras that broadcasts do not reach; repeatable. The targets of\n"
+      "           'sonvelle-cli targets' are probed as well.\n"
+      "  --help   this text\n\n"
+      "environment:\n"
+      "  SONVELLE_DISCOVERY_PORT   UDP port of the search (when cameras were moved from the "
+      "default)\n"
+      "  SONVELLE_DISCOVERY_ADDRS  comma-separated IPv4 addresses to probe instead of the "
+      "broadcasts;\n"
+      "                            while set, only targets in 127.0.0.0/8 are probed\n\n"
+      "exit status: 0 cameras listed, 1 none found, 2 usage error\n");
 }
 
 }  // namespace
@@ -128,10 +134,14 @@ void PrintHelp(FILE* out) {
 int RunDiscover(int argc, char** argv) {
   DiscoverRun run;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--json") == 0) run.json = true;
-    else if (std::strcmp(argv[i], "--all") == 0) run.all = true;
-    else if (std::strcmp(argv[i], "--target") == 0 && i + 1 < argc) run.targets.push_back(argv[++i]);
-    else if (std::strncmp(argv[i], "--target=", 9) == 0) run.targets.push_back(argv[i] + 9);
+    if (std::strcmp(argv[i], "--json") == 0)
+      run.json = true;
+    else if (std::strcmp(argv[i], "--all") == 0)
+      run.all = true;
+    else if (std::strcmp(argv[i], "--target") == 0 && i + 1 < argc)
+      run.targets.push_back(argv[++i]);
+    else if (std::strncmp(argv[i], "--target=", 9) == 0)
+      run.targets.push_back(argv[i] + 9);
     else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       PrintHelp(stdout);
       return 0;

@@ -33,16 +33,15 @@ QString OutcomeText(int32_t status, http::RequestCause cause, const MusicOptions
   if (status == 0)  // the upload sent nothing: its file could not be opened or read whole
     return QStringLiteral("the file could not be read (nothing was sent)");
   switch (cause) {
-    case RequestCause::Cancelled:
-      return QStringLiteral("cancelled (the request was abandoned)");
-    case RequestCause::BadUrl:
-      return QStringLiteral("bad URL for camera '%1'").arg(CameraText(o));
+    case RequestCause::Cancelled: return QStringLiteral("cancelled (the request was abandoned)");
+    case RequestCause::BadUrl: return QStringLiteral("bad URL for camera '%1'").arg(CameraText(o));
     case RequestCause::NameNotResolved:
       return QStringLiteral("no connection to %1: the name '%2' could not be resolved")
           .arg(CameraText(o), o.camera.host);
     case RequestCause::Refused:
-      return QStringLiteral("no connection to %1: connection refused (is the camera on, and is "
-                            "that its HTTP port?)")
+      return QStringLiteral(
+                 "no connection to %1: connection refused (is the camera on, and is "
+                 "that its HTTP port?)")
           .arg(CameraText(o));
     case RequestCause::Dropped:
       return QStringLiteral("the connection to %1 was reset or dropped").arg(CameraText(o));
@@ -57,22 +56,19 @@ QString OutcomeText(int32_t status, http::RequestCause cause, const MusicOptions
           .arg(CameraText(o));
     case RequestCause::Status:
       if (status == 401)
-        return QStringLiteral("the camera answered status 401: it wants credentials, which "
-                              "music requests do not carry");
+        return QStringLiteral(
+            "the camera answered status 401: it wants credentials, which "
+            "music requests do not carry");
       return QStringLiteral("the camera answered status %1").arg(status);
     case RequestCause::None:
-    case RequestCause::Other:
-      break;
+    case RequestCause::Other: break;
   }
   switch (status) {
     case http::kStatusTimeLimit:
       return QStringLiteral("the time limit passed (%1 s)").arg(o.timeLimitMs / 1000);
-    case http::kStatusSendFailed:
-      return QStringLiteral("no connection to %1").arg(CameraText(o));
-    case http::kStatusBadUrl:
-      return QStringLiteral("bad URL for camera '%1'").arg(CameraText(o));
-    default:
-      return QStringLiteral("the camera answered status %1").arg(status);
+    case http::kStatusSendFailed: return QStringLiteral("no connection to %1").arg(CameraText(o));
+    case http::kStatusBadUrl: return QStringLiteral("bad URL for camera '%1'").arg(CameraText(o));
+    default: return QStringLiteral("the camera answered status %1").arg(status);
   }
 }
 
@@ -155,7 +151,7 @@ class CliJobObserver : public UploadJobObserver {
     std::fflush(stdout);
   }
 
-  int m_last = -1;  // the entry uploaded or failed last
+  int m_last = -1;     // the entry uploaded or failed last
   int m_uploaded = 0;  // entries uploaded, from the first
   int m_listFailures = 0;
 
@@ -215,19 +211,19 @@ int RunUpload(int argc, char** argv) {
     const auto listed = [](const QStringList& entries) {
       return entries.isEmpty() ? QStringLiteral("none") : entries.join(QStringLiteral(", "));
     };
-    Fail(MusicCommand::Upload, QStringLiteral("stopped by %1; uploaded: %2; not uploaded: %3")
-                                   .arg(QString::fromLatin1(watch.SignalName()), listed(uploaded),
-                                        listed(notUploaded)));
+    Fail(MusicCommand::Upload,
+         QStringLiteral("stopped by %1; uploaded: %2; not uploaded: %3")
+             .arg(QString::fromLatin1(watch.SignalName()), listed(uploaded), listed(notUploaded)));
     return watch.ExitCode();
   }
   if (uploadResult == 0) {
     const int failed = observer.m_last;
-    Fail(MusicCommand::Upload,
-         QStringLiteral("slot %1 ('%2') was not uploaded: %3")
-             .arg(o->uploadSlots[failed])
-             .arg(o->uploadFiles[failed], OutcomeText(music, *o)));
+    Fail(MusicCommand::Upload, QStringLiteral("slot %1 ('%2') was not uploaded: %3")
+                                   .arg(o->uploadSlots[failed])
+                                   .arg(o->uploadFiles[failed], OutcomeText(music, *o)));
     const int skipped = int(o->uploadSlots.size()) - failed - 1;
-    if (skipped > 0) std::fprintf(stderr, "sonvelle-cli upload: %d later file(s) not attempted\n", skipped);
+    if (skipped > 0)
+      std::fprintf(stderr, "sonvelle-cli upload: %d later file(s) not attempted\n", skipped);
     return kExitRefused;
   }
   return observer.m_listFailures > 0 ? kExitRefused : kExitOk;

@@ -94,7 +94,8 @@ const char* MusicCommandName(MusicCommand command) {
 
 void PrintMusicUsage(MusicCommand command, FILE* out) {
   const Usage& usage = kUsages[static_cast<int>(command)];
-  std::fprintf(out, "usage: sonvelle-cli %s\n\n%s\n\nExit status: 0 when every request got status 200; "
+  std::fprintf(out,
+               "usage: sonvelle-cli %s\n\n%s\n\nExit status: 0 when every request got status 200; "
                "1 when a file was refused or the camera refused or could not be reached; "
                "2 for a usage error.\n",
                usage.synopsis, usage.description);
@@ -117,8 +118,9 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
     }
     const OptionSpec* spec = FindOption(arg);
     if (spec == nullptr || !(spec->commands & Bit(command))) {
-      *error = arg[0] == '-' ? QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(arg))
-                             : QStringLiteral("unexpected argument '%1'").arg(QString::fromLocal8Bit(arg));
+      *error = arg[0] == '-'
+                   ? QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(arg))
+                   : QStringLiteral("unexpected argument '%1'").arg(QString::fromLocal8Bit(arg));
       return false;
     }
     QString value;
@@ -130,9 +132,7 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
       value = QString::fromLocal8Bit(argv[++i]);
     }
     switch (spec->id) {
-      case kHelp:
-        out->help = true;
-        return true;
+      case kHelp: out->help = true; return true;
       case kCamera:
         if (!ParseCameraAddress(value, &options.camera, error)) return false;
         haveCamera = true;
@@ -165,9 +165,7 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
         options.firmware = value;
         haveFirmware = true;
         break;
-      case kForce:
-        options.force = true;
-        break;
+      case kForce: options.force = true; break;
       case kTimeLimit:
         if (!ParseTimeLimit(value, &options.timeLimitMs, error)) return false;
         break;

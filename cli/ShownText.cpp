@@ -12,10 +12,8 @@ bool IsControl(char32_t c) {
   switch (QChar::category(c)) {
     case QChar::Other_Format:
     case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-      return true;
-    default:
-      return false;
+    case QChar::Separator_Paragraph: return true;
+    default: return false;
   }
 }
 
@@ -37,9 +35,12 @@ QString ShownText(const QString& text) {
   QString shown;
   shown.reserve(text.size());
   for (const char32_t c : QStringView(text).toUcs4()) {
-    if (c == '\\') shown += QStringLiteral("\\\\");
-    else if (IsControl(c)) shown += Escape(c);
-    else shown += QString::fromUcs4(&c, 1);
+    if (c == '\\')
+      shown += QStringLiteral("\\\\");
+    else if (IsControl(c))
+      shown += Escape(c);
+    else
+      shown += QString::fromUcs4(&c, 1);
   }
   return shown;
 }

@@ -40,14 +40,10 @@ SignalWatch::~SignalWatch() {
 
 const char* SignalWatch::SignalName() const {
   switch (m_signal) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-    default:
-      return "no signal";
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "no signal";
   }
 }
 

@@ -15,7 +15,8 @@ constexpr std::string_view kAcceptedModels[] = {
 };
 
 bool RoomStartsWith(RecordBytes record, size_t offset, size_t room, std::string_view bytes) {
-  return bytes.size() <= room && std::memcmp(record.data() + offset, bytes.data(), bytes.size()) == 0;
+  return bytes.size() <= room &&
+         std::memcmp(record.data() + offset, bytes.data(), bytes.size()) == 0;
 }
 
 }  // namespace

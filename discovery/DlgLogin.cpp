@@ -50,7 +50,8 @@ void CDlgLogin::OnCancel() {
 void CDlgLogin::OnLoginOk() {
   const QString userName = GetDlgItemText(res::login::kUserNameEdit);
   if (userName.isEmpty()) {
-    MessageBox(this, QStringLiteral("Please input the user name!"), QStringLiteral("Warning"), MB_OK);
+    MessageBox(this, QStringLiteral("Please input the user name!"), QStringLiteral("Warning"),
+               MB_OK);
     return;
   }
   int32_t refused = 1;

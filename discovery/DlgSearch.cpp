@@ -71,17 +71,10 @@ void CDlgSearch::InitCameraList() {
 
 bool CDlgSearch::OnCommand(int id) {
   switch (id) {
-    case IDOK:
-      OnNext();
-      return true;
-    case IDCANCEL:
-      OnExit();
-      return true;
-    case res::search::kRescanButton:
-      OnRescan();
-      return true;
-    default:
-      return CDialog::OnCommand(id);
+    case IDOK: OnNext(); return true;
+    case IDCANCEL: OnExit(); return true;
+    case res::search::kRescanButton: OnRescan(); return true;
+    default: return CDialog::OnCommand(id);
   }
 }
 
@@ -175,7 +168,8 @@ void CDlgSearch::OnNext() {
   uint32_t size = PELQ_RECORD_SIZE;
   // Without the record there is nothing true to hand the main window; stay on the page.
   if (PelqGetCameraInfoL(m_finder, cameraIndex, record.data(), &size) != 0) return;
-  const discovery::CameraFields camera = discovery::ReadCameraRecord(discovery::RecordFrom(record.data()));
+  const discovery::CameraFields camera =
+      discovery::ReadCameraRecord(discovery::RecordFrom(record.data()));
   m_ipAddress = camera.ipAddress;
   m_httpPort = camera.httpPort;
   m_modelName = camera.modelName;
@@ -189,5 +183,6 @@ void CDlgSearch::OnListDblClk() { OnNext(); }
 void CDlgSearch::OnExit() { PostToParent(WM_PAGE_DONE, 0, 1); }
 
 void CDlgSearch::PostToParent(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  if (auto* parent = qobject_cast<CDialog*>(parentWidget())) parent->PostMessage(message, wParam, lParam);
+  if (auto* parent = qobject_cast<CDialog*>(parentWidget()))
+    parent->PostMessage(message, wParam, lParam);
 }

@@ -17,13 +17,15 @@ void PutHeader(std::vector<uint8_t>* out, uint8_t kind, uint32_t nonce) {
   for (int shift = 0; shift < 32; shift += 8) out->push_back(static_cast<uint8_t>(nonce >> shift));
 }
 
-WireError CheckHeader(const uint8_t* data, size_t size, size_t minimum, uint8_t kind, uint32_t* nonce) {
+WireError CheckHeader(const uint8_t* data, size_t size, size_t minimum, uint8_t kind,
+                      uint32_t* nonce) {
   if (size < minimum) return WireError::kShort;
   if (size > kMaxDatagram) return WireError::kTooLong;
   if (std::memcmp(data, kMagic, 4) != 0) return WireError::kMagic;
   if (data[4] != kWireVersion) return WireError::kVersion;
   if (data[5] != kind) return WireError::kKind;
-  *nonce = uint32_t{data[8]} | uint32_t{data[9]} << 8 | uint32_t{data[10]} << 16 | uint32_t{data[11]} << 24;
+  *nonce = uint32_t{data[8]} | uint32_t{data[9]} << 8 | uint32_t{data[10]} << 16 |
+           uint32_t{data[11]} << 24;
   return WireError::kNone;
 }
 

@@ -7,8 +7,8 @@ namespace pelq {
 
 enum LoginResult : int32_t {
   kLoginAccepted = 0,
-  kLoginRefused = 1,     // the camera answered, but not with 200
-  kLoginNoAnswer = 2,    // no connection, or no answer within the time limit
+  kLoginRefused = 1,   // the camera answered, but not with 200
+  kLoginNoAnswer = 2,  // no connection, or no answer within the time limit
 };
 
 constexpr long kLoginConnectLimitMs = 3000;

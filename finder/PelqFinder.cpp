@@ -58,7 +58,8 @@ void PelqDestroySearch(PelqHandle search) {
 }
 
 int32_t PelqSetNotifyWindow(PelqHandle search, const PelqWindow* window, uint32_t message) {
-  if (search == nullptr || window == nullptr || window->post == nullptr || window->send == nullptr) return -1;
+  if (search == nullptr || window == nullptr || window->post == nullptr || window->send == nullptr)
+    return -1;
   std::lock_guard lock(search->mutex);
   search->window = *window;
   search->message = message;
@@ -100,13 +101,15 @@ int32_t PelqGetCameraIndex(PelqHandle search, const uint8_t* mac) {
   const uint8_t* port = mac - (PELQ_OFFSET_MAC - PELQ_OFFSET_PORT);
   for (size_t i = 0; i < search->cameras.size(); ++i) {
     const uint8_t* record = search->cameras[i].record;
-    if (memcmp(record + PELQ_OFFSET_MAC, mac, PELQ_ROOM_MAC) == 0 && memcmp(record + PELQ_OFFSET_PORT, port, 2) == 0)
+    if (memcmp(record + PELQ_OFFSET_MAC, mac, PELQ_ROOM_MAC) == 0 &&
+        memcmp(record + PELQ_OFFSET_PORT, port, 2) == 0)
       return static_cast<int32_t>(i);
   }
   return found;
 }
 
-int32_t PelqSetLogin(PelqHandle search, int32_t cameraIndex, const char* userName, const char* password) {
+int32_t PelqSetLogin(PelqHandle search, int32_t cameraIndex, const char* userName,
+                     const char* password) {
   if (search == nullptr || userName == nullptr) return -1;
   std::lock_guard lock(search->mutex);
   if (!ValidIndex(search, cameraIndex)) return -1;
@@ -140,7 +143,8 @@ int32_t PelqCheckLogin(PelqHandle search, int32_t cameraIndex) {
 }
 
 int32_t PelqGetCameraInfoL(PelqHandle search, int32_t cameraIndex, void* record, uint32_t* size) {
-  if (search == nullptr || record == nullptr || size == nullptr || *size < PELQ_RECORD_SIZE) return -1;
+  if (search == nullptr || record == nullptr || size == nullptr || *size < PELQ_RECORD_SIZE)
+    return -1;
   std::lock_guard lock(search->mutex);
   if (!ValidIndex(search, cameraIndex)) return -1;
   memcpy(record, search->cameras[static_cast<size_t>(cameraIndex)].record, PELQ_RECORD_SIZE);

@@ -16,13 +16,19 @@ extern "C" {
 
 enum {
   PELQ_RECORD_SIZE = 388,
-  PELQ_OFFSET_IP = 12, PELQ_ROOM_IP = 84,
-  PELQ_OFFSET_NAME = 96, PELQ_ROOM_NAME = 64,
+  PELQ_OFFSET_IP = 12,
+  PELQ_ROOM_IP = 84,
+  PELQ_OFFSET_NAME = 96,
+  PELQ_ROOM_NAME = 64,
   PELQ_OFFSET_PORT = 160,
-  PELQ_OFFSET_MAC = 164, PELQ_ROOM_MAC = 6,
-  PELQ_OFFSET_VENDOR = 170, PELQ_ROOM_VENDOR = 128,
-  PELQ_OFFSET_MODEL = 298, PELQ_ROOM_MODEL = 32,
-  PELQ_OFFSET_FIRMWARE = 330, PELQ_ROOM_FIRMWARE = 58
+  PELQ_OFFSET_MAC = 164,
+  PELQ_ROOM_MAC = 6,
+  PELQ_OFFSET_VENDOR = 170,
+  PELQ_ROOM_VENDOR = 128,
+  PELQ_OFFSET_MODEL = 298,
+  PELQ_ROOM_MODEL = 32,
+  PELQ_OFFSET_FIRMWARE = 330,
+  PELQ_ROOM_FIRMWARE = 58
 };
 #ifdef __cplusplus
 /* Each room starts where the one before it ends (the port has four bytes, two of them
@@ -31,9 +37,12 @@ static_assert(PELQ_OFFSET_IP + PELQ_ROOM_IP == PELQ_OFFSET_NAME, "name follows t
 static_assert(PELQ_OFFSET_NAME + PELQ_ROOM_NAME == PELQ_OFFSET_PORT, "port follows the name");
 static_assert(PELQ_OFFSET_PORT + 4 == PELQ_OFFSET_MAC, "MAC follows the port");
 static_assert(PELQ_OFFSET_MAC + PELQ_ROOM_MAC == PELQ_OFFSET_VENDOR, "vendor follows the MAC");
-static_assert(PELQ_OFFSET_VENDOR + PELQ_ROOM_VENDOR == PELQ_OFFSET_MODEL, "model follows the vendor");
-static_assert(PELQ_OFFSET_MODEL + PELQ_ROOM_MODEL == PELQ_OFFSET_FIRMWARE, "firmware follows the model");
-static_assert(PELQ_OFFSET_FIRMWARE + PELQ_ROOM_FIRMWARE == PELQ_RECORD_SIZE, "firmware ends the record");
+static_assert(PELQ_OFFSET_VENDOR + PELQ_ROOM_VENDOR == PELQ_OFFSET_MODEL,
+              "model follows the vendor");
+static_assert(PELQ_OFFSET_MODEL + PELQ_ROOM_MODEL == PELQ_OFFSET_FIRMWARE,
+              "firmware follows the model");
+static_assert(PELQ_OFFSET_FIRMWARE + PELQ_ROOM_FIRMWARE == PELQ_RECORD_SIZE,
+              "firmware ends the record");
 #endif
 
 /* wParam of the notification message. */

@@ -58,7 +58,9 @@ ProbePlan PlanProbes(const std::vector<TargetRange>& searchTargets) {
   if (getifaddrs(&interfaces) == 0) {
     for (const ifaddrs* i = interfaces; i != nullptr; i = i->ifa_next) {
       if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
-      if ((i->ifa_flags & IFF_UP) == 0 || (i->ifa_flags & IFF_BROADCAST) == 0 || i->ifa_broadaddr == nullptr) continue;
+      if ((i->ifa_flags & IFF_UP) == 0 || (i->ifa_flags & IFF_BROADCAST) == 0 ||
+          i->ifa_broadaddr == nullptr)
+        continue;
       AddOnce(&plan.targets, reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr);
     }
     freeifaddrs(interfaces);

@@ -21,8 +21,8 @@ inline void PutLe16(uint16_t value, uint8_t* bytes) {
 // Twelve upper-case hex digits, first octet first.
 inline std::string MacText(const uint8_t* mac) {
   char text[13];
-  std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", mac[0], mac[1], mac[2], mac[3], mac[4],
-                mac[5]);
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", mac[0], mac[1], mac[2], mac[3],
+                mac[4], mac[5]);
   return std::string(text, 12);
 }
 

@@ -80,7 +80,8 @@ bool SendProbes(int fd, const ProbePlan& plan, const std::vector<uint8_t>& probe
 
 class ReplyCollector {
  public:
-  ReplyCollector(PelqSearch* search, uint16_t port, uint32_t nonce) : m_search(search), m_port(port), m_nonce(nonce) {}
+  ReplyCollector(PelqSearch* search, uint16_t port, uint32_t nonce)
+      : m_search(search), m_port(port), m_nonce(nonce) {}
 
   // Reads the datagrams waiting on the socket; a flood cannot hold the search past its end.
   void Drain(int fd, Clock::time_point end) {
@@ -88,7 +89,8 @@ class ReplyCollector {
     for (;;) {
       sockaddr_in from{};
       socklen_t fromLength = sizeof from;
-      const ssize_t n = recvfrom(fd, buffer, sizeof buffer, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLength);
+      const ssize_t n = recvfrom(fd, buffer, sizeof buffer, MSG_TRUNC,
+                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
       if (n < 0) return;
       // MSG_TRUNC gives the real length, so an oversized datagram fails the length check.
       Take(buffer, static_cast<size_t>(n), from);

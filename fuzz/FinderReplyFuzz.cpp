@@ -6,9 +6,8 @@
 namespace {
 
 bool SameReply(const pelq::Reply& a, const pelq::Reply& b) {
-  return a.nonce == b.nonce && a.httpPort == b.httpPort &&
-         std::equal(a.mac, a.mac + 6, b.mac) && a.name == b.name && a.vendor == b.vendor &&
-         a.model == b.model && a.firmware == b.firmware;
+  return a.nonce == b.nonce && a.httpPort == b.httpPort && std::equal(a.mac, a.mac + 6, b.mac) &&
+         a.name == b.name && a.vendor == b.vendor && a.model == b.model && a.firmware == b.firmware;
 }
 
 }  // namespace

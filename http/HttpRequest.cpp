@@ -1,8 +1,8 @@
 // One request-response exchange: split the URL, build the header text, open
 // internet handle, connection and request, send (on a thread of its own when a
 // time limit is given), then read status and body. The time limit bounds the
-// whole exchange, body included, and a control may abandon it from another thread. Handles are closed in the
-// order request, connection, internet handle, at one place per path.
+// whole exchange, body included, and a control may abandon it from another thread. Handles are
+// closed in the order request, connection, internet handle, at one place per path.
 #include "http/HttpRequest.h"
 
 #include <QByteArray>
@@ -120,18 +120,12 @@ QString DefaultHeaderText(const QString& server, uint16_t port, const QString* u
 
 RequestCause CauseOf(uint32_t error) {
   switch (error) {
-    case inet::ErrorNameNotResolved:
-      return RequestCause::NameNotResolved;
-    case inet::ErrorCannotConnect:
-      return RequestCause::Refused;
-    case inet::ErrorConnectionAborted:
-      return RequestCause::Dropped;
-    case inet::ErrorTimeout:
-      return RequestCause::NoAnswer;
-    case inet::ErrorInvalidServerResponse:
-      return RequestCause::NotHttp;
-    default:
-      return RequestCause::Other;
+    case inet::ErrorNameNotResolved: return RequestCause::NameNotResolved;
+    case inet::ErrorCannotConnect: return RequestCause::Refused;
+    case inet::ErrorConnectionAborted: return RequestCause::Dropped;
+    case inet::ErrorTimeout: return RequestCause::NoAnswer;
+    case inet::ErrorInvalidServerResponse: return RequestCause::NotHttp;
+    default: return RequestCause::Other;
   }
 }
 
@@ -214,9 +208,9 @@ bool QueryNumber(inet::Handle request, inet::QueryKind kind, int64_t* value) {
 
 struct Body {
   char* buffer = nullptr;
-  int64_t size = 0;     // the buffer's size
+  int64_t size = 0;  // the buffer's size
   bool cutShort = false;
-  uint32_t error = 0;   // the platform's code of a failed read
+  uint32_t error = 0;  // the platform's code of a failed read
 };
 
 // Reads until expectedLength bytes or the end of the stream. A body announced
@@ -258,9 +252,9 @@ int32_t Exchange(OpenHandles* handles, int32_t* bodySizeOut, char** bodyOut,
                  const uint8_t* body, uint32_t bodyLength, uint32_t timeLimitMs,
                  const QString* proxyName, const inet::SendProgress* progress,
                  RequestControl* control, RequestCause* cause) {
-  handles->internet = inet::InternetOpen(QString::fromLatin1(kAgent),
-                                         proxyName ? inet::AccessProxy : inet::AccessDirect,
-                                         proxyName, 0);
+  handles->internet =
+      inet::InternetOpen(QString::fromLatin1(kAgent),
+                         proxyName ? inet::AccessProxy : inet::AccessDirect, proxyName, 0);
   *cause = RequestCause::Other;
   if (!handles->internet) return kStatusSendFailed;
   handles->connection = inet::InternetConnect(handles->internet, parts.server, port, userName,
@@ -272,9 +266,9 @@ int32_t Exchange(OpenHandles* handles, int32_t* bodySizeOut, char** bodyOut,
   uint32_t flags = inet::FlagNoCacheWrite;
   if (parts.scheme == inet::SchemeHttps) flags |= inet::FlagSecure;
   if (method == QLatin1String("POST")) flags |= inet::FlagKeepConnection | inet::FlagFormsSubmit;
-  handles->request = inet::HttpOpenRequest(handles->connection, method, parts.object,
-                                           QStringLiteral("HTTP/1.0"), nullptr,
-                                           QStringList{QStringLiteral("*/*")}, flags, 0);
+  handles->request =
+      inet::HttpOpenRequest(handles->connection, method, parts.object, QStringLiteral("HTTP/1.0"),
+                            nullptr, QStringList{QStringLiteral("*/*")}, flags, 0);
   if (!handles->request) return kStatusSendFailed;
   if (!inet::HttpAddRequestHeaders(handles->request, headerText,
                                    static_cast<uint32_t>(headerText.size()),
@@ -343,8 +337,7 @@ int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, ui
 
   QString headerText = Present(headers)
                            ? *headers
-                           : DefaultHeaderText(parts.server, port, userName, password,
-                                               bodyLength);
+                           : DefaultHeaderText(parts.server, port, userName, password, bodyLength);
   QString proxyName;
   const bool viaProxy = useProxy != 0 && Present(proxyHost) &&
                         !(bypassCheck != 0 && ShouldBypassProxy(parts.server, bypassList) == 1);
@@ -352,10 +345,9 @@ int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, ui
 
   OpenHandles handles;
   RequestCause cause = RequestCause::None;
-  const int32_t result =
-      Exchange(&handles, bodySizeOut, bodyOut, parts, port, verb, headerText, userName, password,
-               body, bodyLength, timeLimitMs, viaProxy ? &proxyName : nullptr, progress, control,
-               &cause);
+  const int32_t result = Exchange(&handles, bodySizeOut, bodyOut, parts, port, verb, headerText,
+                                  userName, password, body, bodyLength, timeLimitMs,
+                                  viaProxy ? &proxyName : nullptr, progress, control, &cause);
   handles.CloseAll();
   // Our own header text may carry credentials; a caller's text is the caller's to wipe.
   if (!Present(headers)) platform::Wipe(&headerText);

@@ -44,8 +44,9 @@ SavedReceiveTimeout SaveReceiveTimeout() {
   const rt::Lease lease = rt::BeginLease();
   SavedReceiveTimeout saved;
   if (lease.holder.isEmpty()) return saved;
-  saved.state = lease.user.state == rt::UserValue::State::Stored ? SavedReceiveTimeout::State::Stored
-                                                                  : SavedReceiveTimeout::State::Absent;
+  saved.state = lease.user.state == rt::UserValue::State::Stored
+                    ? SavedReceiveTimeout::State::Stored
+                    : SavedReceiveTimeout::State::Absent;
   saved.type = lease.user.type;
   saved.data = lease.user.data;
   saved.lease = lease.holder;

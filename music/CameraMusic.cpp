@@ -108,17 +108,16 @@ uint8_t* BuildUploadBody(const QByteArray& name, const QString& path, uint32_t* 
 // response text goes to responseText when asked for; the response is always released.
 int32_t Send(const ConnectionSettings& s, const QString& url, const QString& verb,
              const QString& headers, const QString* userName, const QString* password,
-             const uint8_t* body, uint32_t bodyLength,
-             const platform::inet::SendProgress* progress, QString* responseText,
-             http::RequestControl* control, http::RequestCause* cause) {
+             const uint8_t* body, uint32_t bodyLength, const platform::inet::SendProgress* progress,
+             QString* responseText, http::RequestControl* control, http::RequestCause* cause) {
   int32_t bodySize = 0;
   char* response = nullptr;
   // Without a control of the caller's, one of our own still learns the cause.
   http::RequestControl own;
   http::RequestControl* used = control != nullptr ? control : &own;
   const int32_t status = http::HttpRequest(
-      &bodySize, &response, url, static_cast<uint16_t>(s.m_cameraPort), &verb, &headers,
-      userName, password, body, bodyLength, static_cast<uint32_t>(s.m_timeoutMs), &s.m_proxyHost,
+      &bodySize, &response, url, static_cast<uint16_t>(s.m_cameraPort), &verb, &headers, userName,
+      password, body, bodyLength, static_cast<uint32_t>(s.m_timeoutMs), &s.m_proxyHost,
       s.m_proxyPort, s.m_useProxy, s.m_bypassLocal, &s.m_proxyBypass, progress, used);
   *cause = used->LastCause();
   if (status == 200 && responseText != nullptr) {
@@ -160,9 +159,8 @@ int32_t CameraMusic::UploadMusicFile(uint32_t slot, const QString& path) {
     http::SetReceiveTimeout(kUploadReceiveTimeoutMs);
 
   const int32_t status =
-      Send(s, url, QStringLiteral("POST"), headers, &s.m_userName, &s.m_password, body,
-           bodyBytes, m_uploadProgress ? &m_uploadProgress : nullptr, nullptr, m_control,
-           &m_lastCause);
+      Send(s, url, QStringLiteral("POST"), headers, &s.m_userName, &s.m_password, body, bodyBytes,
+           m_uploadProgress ? &m_uploadProgress : nullptr, nullptr, m_control, &m_lastCause);
 
   http::RestoreReceiveTimeout(saved);
   std::free(body);
@@ -172,23 +170,23 @@ int32_t CameraMusic::UploadMusicFile(uint32_t slot, const QString& path) {
 
 int32_t CameraMusic::FetchMusicList() {
   const QString url = RequestUrl(m_settings, QString::fromLatin1(kListPath));
-  m_lastStatus = Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr,
-                      nullptr, 0, nullptr, &m_musicList, m_control, &m_lastCause);
+  m_lastStatus = Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr, nullptr,
+                      0, nullptr, &m_musicList, m_control, &m_lastCause);
   return m_lastStatus == 200 ? 1 : 0;
 }
 
 int32_t CameraMusic::PlayMusic(int32_t slot) {
   if (m_waitCursor) m_waitCursor(true);
   const QString url = RequestUrl(m_settings, QString::asprintf(kPlayPathFormat, slot));
-  m_lastStatus = Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr,
-                      nullptr, 0, nullptr, nullptr, m_control, &m_lastCause);
+  m_lastStatus = Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr, nullptr,
+                      0, nullptr, nullptr, m_control, &m_lastCause);
   if (m_waitCursor) m_waitCursor(false);
   return m_lastStatus == 200 ? 1 : 0;
 }
 
 int32_t CameraMusic::StopMusic() {
   const QString url = RequestUrl(m_settings, QString::fromLatin1(kStopPath));
-  m_lastStatus = Send(m_settings, url, QStringLiteral("POST"), QString(), nullptr, nullptr,
-                      nullptr, 0, nullptr, nullptr, m_control, &m_lastCause);
+  m_lastStatus = Send(m_settings, url, QStringLiteral("POST"), QString(), nullptr, nullptr, nullptr,
+                      0, nullptr, nullptr, m_control, &m_lastCause);
   return m_lastStatus == 200 ? 1 : 0;
 }

@@ -29,14 +29,14 @@ class DialogObserver : public UploadJobObserver {
 
   void SetPlayEnabled(uint32_t slot, bool enabled) override {
     CUploadHost* host = m_host;
-    platform::ui::CallAndWait(m_dialog, [host, slot, enabled] {
-      host->SetSlotPlayEnabled(slot, enabled);
-    });
+    platform::ui::CallAndWait(m_dialog,
+                              [host, slot, enabled] { host->SetSlotPlayEnabled(slot, enabled); });
   }
 
   // May come from the request's own send thread; the dialog picks it up in its queue.
   void OnFileProgress(int index, int count, uint64_t sent, uint64_t total) override {
-    const int permille = total ? static_cast<int>(std::min<uint64_t>(sent, total) * 1000 / total) : 0;
+    const int permille =
+        total ? static_cast<int>(std::min<uint64_t>(sent, total) * 1000 / total) : 0;
     m_dialog->PostMessage(CDlgUpload::kProgressMessage,
                           static_cast<uintptr_t>(index) << 16 | static_cast<uint16_t>(count),
                           permille);
@@ -55,8 +55,7 @@ uint32_t UploadThreadProc(CUploadHost* host, CDlgUpload* dialog) {
   return 0;
 }
 
-CDlgUpload::CDlgUpload(CUploadHost* mainDlg)
-    : CDialog(res::kUploadTemplate), m_pMainDlg(mainDlg) {}
+CDlgUpload::CDlgUpload(CUploadHost* mainDlg) : CDialog(res::kUploadTemplate), m_pMainDlg(mainDlg) {}
 
 CDlgUpload::~CDlgUpload() {
   // The dialog only ends once the worker has; a worker still here belongs to a
@@ -74,7 +73,8 @@ bool CDlgUpload::OnInitDialog() {
   CDialog::OnInitDialog();
   CUploadHost* host = m_pMainDlg;
   host->UploadMusic().m_control = &m_control;
-  m_hThread = platform::threads::CreateThread([host, this] { return UploadThreadProc(host, this); });
+  m_hThread =
+      platform::threads::CreateThread([host, this] { return UploadThreadProc(host, this); });
   m_workerStarted = m_hThread != nullptr;
   // Without a worker the job cannot have run: report it failed at the first tick.
   if (!m_workerStarted) host->UploadResult() = 0;
@@ -86,8 +86,8 @@ bool CDlgUpload::OnInitDialog() {
 
 void CDlgUpload::OnTimer(uint32_t id) {
   if (id != kTimerId) return;
-  const bool ended = !m_workerStarted || platform::threads::WaitForSingleObject(
-                                             m_hThread, 0) == platform::threads::WaitObject0;
+  const bool ended = !m_workerStarted || platform::threads::WaitForSingleObject(m_hThread, 0) ==
+                                             platform::threads::WaitObject0;
   if (!ended) {
     SetDlgItemText(res::upload::kWaitText,
                    QString::fromUtf8(kWaitTexts[m_tickCount % std::size(kWaitTexts)]));
@@ -99,7 +99,8 @@ void CDlgUpload::OnTimer(uint32_t id) {
   m_workerStarted = false;
   m_pMainDlg->UploadMusic().m_control = nullptr;
   KillTimer(kTimerId);
-  if (m_pMainDlg->UploadResult() == 1 && m_lastCount > 0) ShowProgress(m_lastCount - 1, m_lastCount, 1000);
+  if (m_pMainDlg->UploadResult() == 1 && m_lastCount > 0)
+    ShowProgress(m_lastCount - 1, m_lastCount, 1000);
   const bool completed = m_pMainDlg->UploadResult() == 1;
   platform::ui::AppMessageBox(QString::fromUtf8(completed     ? kCompletedMessage
                                                 : m_cancelled ? kCancelledMessage

@@ -13,8 +13,9 @@ struct AdmissionVerdict {
   QString reason;  // the message to show; empty when admitted
 };
 
-extern const char* const kTooLargeMessage;      // "This file is too large, please select other file"
-extern const char* const kInvalidFormatMessage;  // "This file format is invalid, please select other file"
+extern const char* const kTooLargeMessage;  // "This file is too large, please select other file"
+extern const char* const
+    kInvalidFormatMessage;  // "This file format is invalid, please select other file"
 
 // The firmware text read as a leading decimal number (C-locale), stored single precision.
 float FirmwareValue(const QString& firmware);

@@ -36,7 +36,8 @@ int32_t RunUploadJob(CameraMusic& music, const UploadJob& job, int32_t& uploadRe
     const bool fetched = music.FetchMusicList() != 0;
     observer.OnListFetched(i, fetched);
     if (!fetched) continue;
-    observer.SetPlayEnabled(slot, music.m_musicList.contains(SlotFileName(slot), Qt::CaseSensitive));
+    observer.SetPlayEnabled(slot,
+                            music.m_musicList.contains(SlotFileName(slot), Qt::CaseSensitive));
   }
   return 1;
 }

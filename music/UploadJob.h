@@ -21,14 +21,22 @@ class UploadJobObserver {
   virtual void SetPlayEnabled(uint32_t slot, bool enabled) = 0;
   // Progress of entry index (0-based) of count: bytes of its request body sent so far.
   virtual void OnFileProgress(int index, int count, uint64_t sent, uint64_t total) {
-    (void)index; (void)count; (void)sent; (void)total;
+    (void)index;
+    (void)count;
+    (void)sent;
+    (void)total;
   }
   // Entry index (0-based) of count has been uploaded, or has failed and ends the job.
   virtual void OnFileUploaded(int index, int count, bool uploaded) {
-    (void)index; (void)count; (void)uploaded;
+    (void)index;
+    (void)count;
+    (void)uploaded;
   }
   // The music list request after entry index's upload got 200 (fetched) or not.
-  virtual void OnListFetched(int index, bool fetched) { (void)index; (void)fetched; }
+  virtual void OnListFetched(int index, bool fetched) {
+    (void)index;
+    (void)fetched;
+  }
 };
 
 // Writes uploadResult (1 all uploaded, 0 one failed) and returns 1.

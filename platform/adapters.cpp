@@ -39,8 +39,7 @@ void Fill(AdapterInfo* record, const Found& f, uint32_t comboIndex) {
   std::memset(record, 0, sizeof *record);
   record->comboIndex = comboIndex;
   CopyText(record->adapterName, sizeof record->adapterName, f.iface.name().toUtf8());
-  CopyText(record->description, sizeof record->description,
-           f.iface.humanReadableName().toUtf8());
+  CopyText(record->description, sizeof record->description, f.iface.humanReadableName().toUtf8());
   const QByteArray mac = QByteArray::fromHex(f.iface.hardwareAddress().toLatin1());
   record->addressLength = static_cast<uint32_t>(std::min<qsizetype>(mac.size(), 8));
   std::memcpy(record->address, mac.constData(), record->addressLength);

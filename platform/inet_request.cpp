@@ -54,11 +54,11 @@ void MergeHeaderLines(std::vector<std::string>* into, std::vector<std::string>& 
 std::string RequestUrl(bool secure, const std::string& server, uint16_t port,
                        const QString& object) {
   const QByteArray host = QUrl::toAce(QString::fromStdString(server));
-  const std::string hostPart = host.contains(':') ? "[" + host.toStdString() + "]"
-                                                  : host.toStdString();
+  const std::string hostPart =
+      host.contains(':') ? "[" + host.toStdString() + "]" : host.toStdString();
   const uint16_t effective = port != 0 ? port : (secure ? 443 : 80);
-  return std::string(secure ? "https://" : "http://") + hostPart + ":" +
-         std::to_string(effective) + object.toStdString();
+  return std::string(secure ? "https://" : "http://") + hostPart + ":" + std::to_string(effective) +
+         object.toStdString();
 }
 
 }  // namespace

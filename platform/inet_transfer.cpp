@@ -31,33 +31,26 @@ void GlobalInit() {
 }
 
 bool HasHeader(const std::vector<std::string>& lines, std::string_view name) {
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](const std::string& line) { return SameHeaderName(HeaderName(line), name); });
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return SameHeaderName(HeaderName(line), name);
+  });
 }
 
 }  // namespace
 
 uint32_t ErrorFromCurl(CURLcode code) {
   switch (code) {
-    case CURLE_OK:
-      return 0;
-    case CURLE_OPERATION_TIMEDOUT:
-      return ErrorTimeout;
-    case CURLE_COULDNT_CONNECT:
-      return ErrorCannotConnect;
+    case CURLE_OK: return 0;
+    case CURLE_OPERATION_TIMEDOUT: return ErrorTimeout;
+    case CURLE_COULDNT_CONNECT: return ErrorCannotConnect;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return ErrorNameNotResolved;
+    case CURLE_COULDNT_RESOLVE_PROXY: return ErrorNameNotResolved;
     case CURLE_ABORTED_BY_CALLBACK:
-    case CURLE_READ_ERROR:
-      return ErrorOperationCancelled;
-    case CURLE_URL_MALFORMAT:
-      return ErrorInvalidUrl;
+    case CURLE_READ_ERROR: return ErrorOperationCancelled;
+    case CURLE_URL_MALFORMAT: return ErrorInvalidUrl;
     case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_WEIRD_SERVER_REPLY:
-      return ErrorInvalidServerResponse;
-    default:
-      return ErrorConnectionAborted;
+    case CURLE_WEIRD_SERVER_REPLY: return ErrorInvalidServerResponse;
+    default: return ErrorConnectionAborted;
   }
 }
 
@@ -184,8 +177,8 @@ uint32_t Transfer::Read(void* buffer, uint32_t toRead, uint32_t* bytesRead, uint
       m_paused = false;
       curl_easy_pause(m_easy, CURLPAUSE_CONT);
     }
-    const uint32_t error = Drive(
-        [](const Transfer& t) { return t.m_pendingPos < t.m_pending.size(); }, stallMs);
+    const uint32_t error =
+        Drive([](const Transfer& t) { return t.m_pendingPos < t.m_pending.size(); }, stallMs);
     if (error) return error;
   }
   const size_t available = m_pending.size() - m_pendingPos;
@@ -251,7 +244,8 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
   }
   const std::string_view name = HeaderName(line);
   if (!name.empty())
-    t->m_headers.emplace_back(std::string(name), std::string(TrimHeaderText(line.substr(name.size() + 1))));
+    t->m_headers.emplace_back(std::string(name),
+                              std::string(TrimHeaderText(line.substr(name.size() + 1))));
   return bytes;
 }
 

@@ -122,8 +122,8 @@ QString ProcessIdentity() {
 Lease BeginLease() {
   static std::atomic<uint64_t> counter{0};
   Lease lease;
-  const QString holder = QString::fromUtf16(kHolderPrefix) + ProcessIdentity() +
-                         QStringLiteral(" %1").arg(++counter);
+  const QString holder =
+      QString::fromUtf16(kHolderPrefix) + ProcessIdentity() + QStringLiteral(" %1").arg(++counter);
   UserValue user;
   const long rc = store::Transact(true, [&](store::Store& s, bool* changed) {
     const QString userName = QString::fromUtf16(kUserValueName);

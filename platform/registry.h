@@ -26,7 +26,8 @@ constexpr long ErrorInvalidHandle = 6;
 constexpr long ErrorInvalidParameter = 87;
 constexpr long ErrorMoreData = 234;
 constexpr long ErrorBadStore = 1009;  // the store file is damaged
-constexpr long ErrorCantResolveFilename = 1921;  // the store's path is a dangling link or a link loop
+constexpr long ErrorCantResolveFilename =
+    1921;  // the store's path is a dangling link or a link loop
 
 // Opens a key, creating the whole path when missing.
 long RegCreateKey(HKey root, const QString& subKey, HKey* result);

@@ -153,7 +153,8 @@ long Transact(bool write, const std::function<long(Store& store, bool* changed)>
   const long result = TransactOnce(write, op, &swept);
   if (swept && !write) {
     bool again = false;
-    TransactOnce(true, [](Store&, bool*) { return ErrorSuccess; }, &again);
+    TransactOnce(
+        true, [](Store&, bool*) { return ErrorSuccess; }, &again);
   }
   return result;
 }

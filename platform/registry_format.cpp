@@ -16,9 +16,7 @@ bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-QByteArray Encode(const QString& text) {
-  return text.toUtf8().toPercentEncoding(kKeepAsIs);
-}
+QByteArray Encode(const QString& text) { return text.toUtf8().toPercentEncoding(kKeepAsIs); }
 
 bool Decode(const QByteArray& field, QString* out) {
   for (qsizetype i = 0; i < field.size(); ++i) {
@@ -90,8 +88,8 @@ QByteArray Serialize(const Store& store) {
   QByteArray text = QByteArray(kHeader) + '\n';
   for (const QString& k : store.keys) text += "key " + Encode(k) + '\n';
   for (const StoredValue& v : store.values) {
-    text += "value " + Encode(v.keyPath) + ' ' + Encode(v.name) + ' ' +
-            QByteArray::number(v.type) + ' ' + v.data.toHex() + '\n';
+    text += "value " + Encode(v.keyPath) + ' ' + Encode(v.name) + ' ' + QByteArray::number(v.type) +
+            ' ' + v.data.toHex() + '\n';
   }
   text += QByteArray(kEnd) + '\n';
   return text;

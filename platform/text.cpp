@@ -2,11 +2,11 @@
 // every caller agrees on what a character the code page lacks turns into.
 #include "platform/text.h"
 
+#include <string.h>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
-#include <string.h>
 
 namespace platform::text {
 

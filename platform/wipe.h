@@ -32,7 +32,8 @@ inline void Wipe(QByteArray* bytes) {
 }
 
 inline void Wipe(QString* text) {
-  if (text->isDetached()) explicit_bzero(text->data(), static_cast<size_t>(text->capacity()) * sizeof(QChar));
+  if (text->isDetached())
+    explicit_bzero(text->data(), static_cast<size_t>(text->capacity()) * sizeof(QChar));
   text->clear();
 }
 

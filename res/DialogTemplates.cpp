@@ -22,7 +22,8 @@ constexpr uint32_t kHiddenEdit = CsBorder | CsTabStop | CsAutoHScroll;
 // 100: the about box.
 constexpr ControlTemplate kAbout[] = {
     {kNoControlId, ControlKind::Icon, "", 11, 17, 20, 20, kShown},
-    {kNoControlId, ControlKind::Static, "Sonvelle Version 1.0", 40, 10, 119, 8, kShown | CsNoPrefix},
+    {kNoControlId, ControlKind::Static, "Sonvelle Version 1.0", 40, 10, 119, 8,
+     kShown | CsNoPrefix},
     {kNoControlId, ControlKind::Static, SONVELLE_COPYRIGHT, 40, 26, 188, 8, kShown | CsNoPrefix},
     {IDOK, ControlKind::DefPushButton, "OK", 178, 7, 50, 16, kButton},
 };
@@ -67,7 +68,8 @@ constexpr ControlTemplate kMain[] = {
 // 129: the upload progress dialog. The bar, the count line and Cancel are
 // ours, below and above the wait text.
 constexpr ControlTemplate kUpload[] = {
-    {upload::kWaitText, ControlKind::Static, "File uploading, please wait...", 49, 27, 108, 8, kShown},
+    {upload::kWaitText, ControlKind::Static, "File uploading, please wait...", 49, 27, 108, 8,
+     kShown},
     {upload::kCountText, ControlKind::Static, "", 49, 12, 108, 8, kShown | CsNoPrefix},
     {upload::kProgressBar, ControlKind::ProgressBar, "", 8, 44, 122, 8, kShown},
     {upload::kCancelButton, ControlKind::PushButton, "Cancel", 134, 41, 46, 14, kButton},
@@ -98,7 +100,8 @@ constexpr ControlTemplate kLogin[] = {
 constexpr ControlTemplate kTargets[] = {
     {res::kTargetsList, ControlKind::ListView, "", 7, 7, 150, 90,
      kShown | CsReportView | CsBorder | CsTabStop | CsSingleSel},
-    {res::kTargetsEdit, ControlKind::Edit, "", 7, 102, 150, 14, kShown | CsBorder | CsTabStop | CsAutoHScroll},
+    {res::kTargetsEdit, ControlKind::Edit, "", 7, 102, 150, 14,
+     kShown | CsBorder | CsTabStop | CsAutoHScroll},
     {res::kTargetsAdd, ControlKind::PushButton, "Add", 164, 102, 50, 14, kButton},
     {res::kTargetsRemove, ControlKind::PushButton, "Remove", 164, 7, 50, 14, kButton},
     {1, ControlKind::DefPushButton, "OK", 108, 124, 50, 14, kButton},
@@ -108,15 +111,17 @@ constexpr ControlTemplate kTargets[] = {
 constexpr const char* kDialogFont = "Microsoft Sans Serif";
 
 constexpr DialogTemplate kTemplates[] = {
-    {kAboutTemplate, "About Sonvelle", 0, 0, 235, 55, "MS Shell Dlg", 8, DsCaption | DsSysMenu | DsModalFrame,
-     kAbout, int(std::size(kAbout))},
+    {kAboutTemplate, "About Sonvelle", 0, 0, 235, 55, "MS Shell Dlg", 8,
+     DsCaption | DsSysMenu | DsModalFrame, kAbout, int(std::size(kAbout))},
     {kMainTemplate, "Sonvelle", 0, 0, 331, 133, kDialogFont, 10,
      DsCaption | DsSysMenu | DsMinimizeBox | DsModalFrame | DsVisible | DsAppWindow, kMain,
      int(std::size(kMain))},
-    {kUploadTemplate, "", 0, 0, 186, 61, kDialogFont, 10, DsModalFrame, kUpload, int(std::size(kUpload))},
-    {kSearchTemplate, "", 0, 0, 331, 133, kDialogFont, 10, DsChild, kSearch, int(std::size(kSearch))},
-    {kLoginTemplate, "Login", 0, 0, 186, 93, kDialogFont, 10, DsCaption | DsSysMenu | DsModalFrame, kLogin,
-     int(std::size(kLogin))},
+    {kUploadTemplate, "", 0, 0, 186, 61, kDialogFont, 10, DsModalFrame, kUpload,
+     int(std::size(kUpload))},
+    {kSearchTemplate, "", 0, 0, 331, 133, kDialogFont, 10, DsChild, kSearch,
+     int(std::size(kSearch))},
+    {kLoginTemplate, "Login", 0, 0, 186, 93, kDialogFont, 10, DsCaption | DsSysMenu | DsModalFrame,
+     kLogin, int(std::size(kLogin))},
     {res::kTargetsTemplate, "Search targets", 0, 0, 221, 145, kDialogFont, 10,
      DsCaption | DsSysMenu | DsModalFrame, kTargets, int(std::size(kTargets))},
 };

@@ -13,7 +13,7 @@ constexpr int kUploadTemplate = 129;
 constexpr int kSearchTemplate = 130;
 constexpr int kLoginTemplate = 131;
 
-constexpr int kAboutMenuString = 101;    // "&About Sonvelle..."
+constexpr int kAboutMenuString = 101;      // "&About Sonvelle..."
 constexpr int kSocketsFailedString = 103;  // "Windows sockets initialization failed."
 
 constexpr int kAppIcon = 128;

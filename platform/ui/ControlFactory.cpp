@@ -144,8 +144,9 @@ QWidget* CreateControl(const ControlTemplate& c, QWidget* parent) {
   }
   const bool focusable = c.kind == ControlKind::Edit || c.kind == ControlKind::PushButton ||
                          c.kind == ControlKind::DefPushButton || c.kind == ControlKind::ListView;
-  w->setFocusPolicy(!focusable ? Qt::NoFocus
-                               : (c.style & CsTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
+  w->setFocusPolicy(!focusable              ? Qt::NoFocus
+                    : (c.style & CsTabStop) ? Qt::StrongFocus
+                                            : Qt::ClickFocus);
   w->setEnabled((c.style & CsDisabled) == 0);
   w->setVisible((c.style & CsVisible) != 0);
   return w;

@@ -187,8 +187,8 @@ void CDialog::SetDlgItemText(int id, const QString& text) { SetControlText(GetDl
 QString CDialog::GetDlgItemText(int id) const { return ControlText(GetDlgItem(id)); }
 
 void CDialog::SetDlgItemInt(int id, int32_t value, bool isSigned) {
-  SetDlgItemText(id, isSigned ? QString::number(value)
-                              : QString::number(static_cast<uint32_t>(value)));
+  SetDlgItemText(id,
+                 isSigned ? QString::number(value) : QString::number(static_cast<uint32_t>(value)));
 }
 
 int32_t CDialog::GetDlgItemInt(int id, bool* translated, bool isSigned) const {
@@ -228,18 +228,10 @@ intptr_t CDialog::SendMessage(uint32_t message, uintptr_t wParam, intptr_t lPara
 
 intptr_t CDialog::Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {
-    case WM_COMMAND:
-      OnCommand(static_cast<int>(wParam & 0xFFFF));
-      return 0;
-    case WM_TIMER:
-      OnTimer(static_cast<uint32_t>(wParam));
-      return 0;
-    case WM_CLOSE:
-      OnClose();
-      return 0;
-    case WM_SYSCOMMAND:
-      OnSysCommand(static_cast<uint32_t>(wParam), lParam);
-      return 0;
+    case WM_COMMAND: OnCommand(static_cast<int>(wParam & 0xFFFF)); return 0;
+    case WM_TIMER: OnTimer(static_cast<uint32_t>(wParam)); return 0;
+    case WM_CLOSE: OnClose(); return 0;
+    case WM_SYSCOMMAND: OnSysCommand(static_cast<uint32_t>(wParam), lParam); return 0;
     default: {
       intptr_t result = 0;
       OnMessage(message, wParam, lParam, &result);
@@ -280,7 +272,8 @@ void CDialog::AppendSystemMenuItem(uint32_t command, const QString& text) {
   QMenu* menu = SystemMenu();
   menu->addSeparator();
   QAction* item = menu->addAction(text);
-  connect(item, &QAction::triggered, this, [this, command] { Dispatch(WM_SYSCOMMAND, command, 0); });
+  connect(item, &QAction::triggered, this,
+          [this, command] { Dispatch(WM_SYSCOMMAND, command, 0); });
 }
 
 bool CDialog::OnInitDialog() { return true; }
@@ -313,14 +306,9 @@ void CDialog::DefaultClose() { Dispatch(WM_COMMAND, IDCANCEL, 0); }
 
 void CDialog::DefaultSysCommand(uint32_t id, intptr_t) {
   switch (id & SC_MASK) {
-    case SC_CLOSE:
-      Dispatch(WM_CLOSE, 0, 0);
-      break;
-    case SC_MINIMIZE:
-      showMinimized();
-      break;
-    default:
-      break;
+    case SC_CLOSE: Dispatch(WM_CLOSE, 0, 0); break;
+    case SC_MINIMIZE: showMinimized(); break;
+    default: break;
   }
 }
 
@@ -345,8 +333,7 @@ void CDialog::keyPressEvent(QKeyEvent* event) {
         event->accept();
         Dispatch(WM_COMMAND, IDCANCEL, 0);
         return;
-      default:
-        break;
+      default: break;
     }
   }
   QWidget::keyPressEvent(event);

@@ -71,7 +71,9 @@ class CDialog : public QDialog {
   // Controls by identifier.
   QWidget* GetDlgItem(int id) const;
   template <class T>
-  T* Item(int id) const { return qobject_cast<T*>(GetDlgItem(id)); }
+  T* Item(int id) const {
+    return qobject_cast<T*>(GetDlgItem(id));
+  }
   void SetDlgItemText(int id, const QString& text);
   QString GetDlgItemText(int id) const;
   void SetDlgItemInt(int id, int32_t value, bool isSigned = true);

@@ -17,15 +17,9 @@ class QtDialogs : public DialogSeam {
     box.setText(r.text);
     box.setIcon(ToQtIcon(r.Icon()));
     switch (r.type & MB_TYPEMASK) {
-      case MB_OKCANCEL:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        break;
-      case MB_YESNO:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        break;
-      default:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
+      case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+      case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+      default: box.setStandardButtons(QMessageBox::Ok); break;
     }
     switch (box.exec()) {
       case QMessageBox::Cancel: return IDCANCEL;
@@ -73,9 +67,7 @@ DialogSeam*& CurrentSeam() {
   return seam;
 }
 
-int FirstButton(uint32_t type) {
-  return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
-}
+int FirstButton(uint32_t type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; }
 
 }  // namespace
 
@@ -150,7 +142,8 @@ int ScriptedDialogs::RunMessageBox(const MessageBoxRequest& request) {
   if (!m_answers.isEmpty() && (!allowed || m_answers.first().text == request.text)) {
     const Answer answer = m_answers.takeFirst();
     if (!answer.text.isEmpty() && answer.text != request.text)
-      Fail(QStringLiteral("message box \"%1\" came where \"%2\" was scripted").arg(request.text, answer.text));
+      Fail(QStringLiteral("message box \"%1\" came where \"%2\" was scripted")
+               .arg(request.text, answer.text));
     return answer.button;
   }
   if (!allowed) Fail(QStringLiteral("unexpected message box: \"%1\"").arg(request.text));

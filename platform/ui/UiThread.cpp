@@ -11,7 +11,8 @@ void CallAndWait(QObject* context, const std::function<void()>& call) {
     call();
     return;
   }
-  QMetaObject::invokeMethod(context, [&call] { call(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      context, [&call] { call(); }, Qt::BlockingQueuedConnection);
 }
 
 }  // namespace platform::ui

@@ -19,8 +19,8 @@ int CWinApp::Run(int argc, char** argv) {
   QApplication app(argc, argv);
   // Modal runs end the program, not the last closed window.
   QApplication::setQuitOnLastWindowClosed(false);
-  QCoreApplication::setApplicationName(AppTitleFromPath(argc > 0 ? QString::fromLocal8Bit(argv[0])
-                                                                 : QString()));
+  QCoreApplication::setApplicationName(
+      AppTitleFromPath(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString()));
   InitInstance();
   SetMainWindow(nullptr);
   return 0;

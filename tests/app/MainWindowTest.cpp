@@ -37,8 +37,7 @@ TEST_F(MainWindowTest, StartsOnTheSearchPageWithThePanelHidden) {
   EXPECT_FALSE(m_dlg->m_searchPage->isHidden());
   for (int id : PanelIds()) EXPECT_TRUE(m_dlg->GetDlgItem(id)->isHidden()) << id;
   for (int id : {IDOK, kIpEdit, kPortEdit}) EXPECT_TRUE(m_dlg->GetDlgItem(id)->isHidden()) << id;
-  EXPECT_EQ(ShownLabels(m_dlg.get()),
-            (QStringList{"01", "02", "03", "04", "05", kNote}));
+  EXPECT_EQ(ShownLabels(m_dlg.get()), (QStringList{"01", "02", "03", "04", "05", kNote}));
   // The labels and the note lie above the page.
   const QObjectList& children = m_dlg->children();
   const qsizetype page = children.indexOf(m_dlg->m_searchPage);
@@ -105,7 +104,8 @@ TEST_F(MainWindowTest, ModalRunReturnsWhenTheSearchPageExits) {
 }
 
 TEST_F(MainWindowTest, BackShowsThePageAndKeepsEverything) {
-  ChooseCamera(QStringLiteral("192.0.2.7"), 8080, QStringLiteral("QVM-445T"), QStringLiteral("2.10"));
+  ChooseCamera(QStringLiteral("192.0.2.7"), 8080, QStringLiteral("QVM-445T"),
+               QStringLiteral("2.10"));
   const QString song = MakeFile(QStringLiteral("a.mp3"), QByteArray("ID3abc"));
   ChooseSlotFile(4, song);
   m_dlg->SetDlgItemText(kPlayButton4, QStringLiteral("Stop"));
@@ -127,7 +127,8 @@ TEST_F(MainWindowTest, BackShowsThePageAndKeepsEverything) {
 }
 
 TEST_F(MainWindowTest, CloseDeletesThePageAndEndsWithCancel) {
-  ChooseCamera(QStringLiteral("192.0.2.7"), 8080, QStringLiteral("QVM-445T"), QStringLiteral("2.10"));
+  ChooseCamera(QStringLiteral("192.0.2.7"), 8080, QStringLiteral("QVM-445T"),
+               QStringLiteral("2.10"));
   QPointer<CDlgSearch> page = m_dlg->m_searchPage;
   m_dlg->close();
   EXPECT_EQ(m_dlg->m_searchPage, nullptr);
@@ -201,7 +202,7 @@ TEST_F(MainWindowTest, SystemCommandsSixteenToThirtyOneOpenTheAboutBox) {
   }
   EXPECT_EQ(title, QStringLiteral("About Sonvelle"));
   EXPECT_EQ(texts, QStringList({QStringLiteral("Sonvelle Version 1.0"),
-                                 QStringLiteral("Copyright (C) 2026 The Sonvelle developers")}));
+                                QStringLiteral("Copyright (C) 2026 The Sonvelle developers")}));
   EXPECT_FALSE(m_dlg->IsEnded());
   // The menu item reaches the same handler.
   m_dlg->SystemMenu()->actions().last()->trigger();

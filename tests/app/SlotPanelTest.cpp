@@ -19,9 +19,9 @@ struct ChooseCase {
   const char* name;
   const char* model;
   const char* firmware;
-  QByteArray head;   // the file's first bytes
-  qint64 size;       // then zero-filled up to this size
-  QString message;   // empty: admitted
+  QByteArray head;  // the file's first bytes
+  qint64 size;      // then zero-filled up to this size
+  QString message;  // empty: admitted
 };
 
 // The same untagged file refused and admitted by model and firmware alone: the window
@@ -92,7 +92,8 @@ TEST_F(MainWindowTest, CancelLeavesEmptyAndFilledRowsAsTheyWere) {
 }
 
 TEST_F(MainWindowTest, ResetPlayCaptionFollowsTheSlotTable) {
-  for (const SlotControls& row : kSlotTable) m_dlg->SetDlgItemText(row.playButton, QStringLiteral("Stop"));
+  for (const SlotControls& row : kSlotTable)
+    m_dlg->SetDlgItemText(row.playButton, QStringLiteral("Stop"));
   m_dlg->ResetPlayCaption(2);
   EXPECT_EQ(m_dlg->GetDlgItemText(kPlayButton2), QStringLiteral("Play"));
   EXPECT_EQ(m_dlg->GetDlgItemText(kPlayButton3), QStringLiteral("Stop"));
@@ -129,7 +130,8 @@ TEST_F(MainWindowTest, PlayAndStopCaptionsAndTheRequestsTheCameraSaw) {
     m_dlg->OnPlaySlot(s.slot);
     for (int slot = 1; slot <= 5; ++slot) {
       const QString expected = s.captions[slot - 1] == 'S' ? "Stop" : "Play";
-      EXPECT_EQ(m_dlg->GetDlgItemText(SlotRow(slot)->playButton), expected) << s.slot << "/" << slot;
+      EXPECT_EQ(m_dlg->GetDlgItemText(SlotRow(slot)->playButton), expected)
+          << s.slot << "/" << slot;
     }
     const QJsonObject status = sim.Status();
     EXPECT_EQ(status["playing"].toString(), QString::fromUtf8(s.playing)) << s.slot;

@@ -38,7 +38,8 @@ TEST_F(UploadCancelTest, CancelOrEscapeAbandonsAHungUpload) {
   ASSERT_EQ(http::SetReceiveTimeout(kUserValue), 0);
   ChooseCamera(QString::fromStdString(hanging.Host()), hanging.Port(), QStringLiteral("QVM-445T"),
                QStringLiteral("2.10"));
-  const QString song = MakeFile(QStringLiteral("one.mp3"), QByteArray("ID3") + QByteArray(5000, 'x'));
+  const QString song =
+      MakeFile(QStringLiteral("one.mp3"), QByteArray("ID3") + QByteArray(5000, 'x'));
   ChooseSlotFile(1, song);
   ChooseSlotFile(4, song);
 
@@ -52,7 +53,8 @@ TEST_F(UploadCancelTest, CancelOrEscapeAbandonsAHungUpload) {
     ASSERT_TRUE(cli.waitForStarted(10000));
     ASSERT_TRUE(WaitUntil([&] { return Holders() == 1; }, 20000));
 
-    m_dlg->EnableDlgItem(kPlayButton1, true);  // slot 1's Play: the cancelled upload leaves it as it is
+    m_dlg->EnableDlgItem(kPlayButton1,
+                         true);  // slot 1's Play: the cancelled upload leaves it as it is
     m_script->Clear();
     m_script->QueueAnswer(QStringLiteral("File upload is cancelled."), IDOK);
     bool cancelShown = false;

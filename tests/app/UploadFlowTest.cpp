@@ -89,7 +89,8 @@ TEST_F(UploadFlowTest, UploadAllSendsFilledSlotsInOrderAndPlayButtonsFollowTheLi
   const QString twoPath = MakeFile(QStringLiteral("two.mp3"), two);
   ChooseSlotFile(5, fivePath);
   ChooseSlotFile(2, twoPath);
-  m_dlg->EnableDlgItem(kPlayButton3, true);  // slot 3 is not in the job: its button must stay as it is
+  m_dlg->EnableDlgItem(kPlayButton3,
+                       true);  // slot 3 is not in the job: its button must stay as it is
   m_script->Clear();
   m_script->QueueAnswer(kCompleted, IDOK);
 
@@ -107,7 +108,10 @@ TEST_F(UploadFlowTest, UploadAllSendsFilledSlotsInOrderAndPlayButtonsFollowTheLi
   const struct {
     int button;
     bool enabled;
-  } play[] = {{kPlayButton1, false}, {kPlayButton2, true}, {kPlayButton3, true}, {kPlayButton4, false},
+  } play[] = {{kPlayButton1, false},
+              {kPlayButton2, true},
+              {kPlayButton3, true},
+              {kPlayButton4, false},
               {kPlayButton5, true}};
   for (const auto& p : play) EXPECT_EQ(m_dlg->IsDlgItemEnabled(p.button), p.enabled) << p.button;
   EXPECT_EQ(watch.dialogs, 1);

@@ -26,8 +26,8 @@ const std::string kBoundary = "---------------------------7d8337291c0cd8";
 constexpr size_t kLimit = 64u << 20;
 
 std::string UploadHead(size_t length) {
-  return "POST /music/sdcard_upload.cgi HTTP/1.0\r\nContent-Type: multipart/form-data; boundary=" + kBoundary +
-         "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+  return "POST /music/sdcard_upload.cgi HTTP/1.0\r\nContent-Type: multipart/form-data; boundary=" +
+         kBoundary + "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
 TEST(CamsimConnections, SlowSendersAreCutOffAndOthersAreStillAnswered) {
@@ -45,7 +45,8 @@ TEST(CamsimConnections, SlowSendersAreCutOffAndOthersAreStillAnswered) {
   // never done.
   std::vector<bool> closed(slow.size(), false);
   std::thread trickle([&] {
-    for (size_t sent = 1; sent <= 12 && std::count(closed.begin(), closed.end(), false) > 0; ++sent) {
+    for (size_t sent = 1; sent <= 12 && std::count(closed.begin(), closed.end(), false) > 0;
+         ++sent) {
       for (size_t i = 0; i < slow.size(); ++i) {
         if (!closed[i] && ClosedByServer(slow[i], 0)) closed[i] = true;
         if (!closed[i] && !SendAll(slow[i], request.substr(sent, 1))) closed[i] = true;
@@ -57,7 +58,8 @@ TEST(CamsimConnections, SlowSendersAreCutOffAndOthersAreStillAnswered) {
   EXPECT_EQ(reply.status, 200) << "the slow senders kept the camera from answering";
   trickle.join();
   for (size_t i = 0; i < slow.size(); ++i) {
-    EXPECT_TRUE(closed[i] || ClosedByServer(slow[i], 5000)) << "slow sender " << i << " was never cut off";
+    EXPECT_TRUE(closed[i] || ClosedByServer(slow[i], 5000))
+        << "slow sender " << i << " was never cut off";
     close(slow[i]);
   }
   EXPECT_EQ(sim.Fetch("GET", "/status").status, 200);
@@ -109,7 +111,8 @@ TEST(CamsimConnections, OverLargeBodyBeingSentGets413AndNothingIsStored) {
     pollfd wait{fd, POLLIN | POLLOUT, 0};
     ASSERT_GT(poll(&wait, 1, 10000), 0) << "neither an answer nor room to send";
     if (wait.revents & (POLLIN | POLLHUP | POLLERR)) break;
-    const ssize_t n = send(fd, block.data(), std::min(block.size(), length - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n =
+        send(fd, block.data(), std::min(block.size(), length - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno != EAGAIN) break;
     if (n > 0) sent += static_cast<size_t>(n);
   }
@@ -136,14 +139,16 @@ TEST(CamsimConnections, OutOfFileDescriptorsItBacksOffSaysSoAndRecovers) {
   ASSERT_TRUE(SendAll(fd, "GET /status HTTP/1.0\r\n\r\n"));
   bool said = false;
   for (int i = 0; i < 500 && !said; ++i) {
-    said = sim.Stderr().find("cannot accept a connection (Too many open files)") != std::string::npos;
+    said =
+        sim.Stderr().find("cannot accept a connection (Too many open files)") != std::string::npos;
     if (!said) std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(said) << sim.Stderr();
   // While it cannot accept, it waits rather than retrying at once.
   const long before = CpuTicks(sim.Pid());
   std::this_thread::sleep_for(1s);
-  EXPECT_LT(CpuTicks(sim.Pid()) - before, sysconf(_SC_CLK_TCK) / 5) << "it spins while out of descriptors";
+  EXPECT_LT(CpuTicks(sim.Pid()) - before, sysconf(_SC_CLK_TCK) / 5)
+      << "it spins while out of descriptors";
 
   ASSERT_EQ(prlimit(sim.Pid(), RLIMIT_NOFILE, &original, nullptr), 0);
   const std::string reply = ReadUntilClosed(fd, 10000);

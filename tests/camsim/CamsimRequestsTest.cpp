@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <fstream>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
+#include <chrono>
+#include <fstream>
 
 #include "tests/support/CamSimProcess.h"
 
@@ -27,12 +27,14 @@ std::string PlayTarget(const std::string& file) {
   return target.replace(target.find("%s"), 2, file);
 }
 
-HttpReply UploadSlot(const CamSimProcess& sim, const std::string& slot, const std::string& bytes, size_t camera = 0) {
-  const std::string body = "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"" + slot +
-                           "\"\r\nContent-Type: audio/mpeg\r\n\r\n" + bytes + "\r\n--" + kBoundary + "--\r\n";
+HttpReply UploadSlot(const CamSimProcess& sim, const std::string& slot, const std::string& bytes,
+                     size_t camera = 0) {
+  const std::string body =
+      "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"" + slot +
+      "\"\r\nContent-Type: audio/mpeg\r\n\r\n" + bytes + "\r\n--" + kBoundary + "--\r\n";
   return sim.Fetch("POST", "/music/sdcard_upload.cgi", camera, body,
-                   "Content-Type: multipart/form-data; boundary=" + kBoundary + "\r\nContent-Length: " +
-                       std::to_string(body.size()) + "\r\n");
+                   "Content-Type: multipart/form-data; boundary=" + kBoundary +
+                       "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n");
 }
 
 TEST(CamsimRequests, ListPlayStopFollowWhatIsStored) {
@@ -76,14 +78,16 @@ TEST(CamsimRequests, ListPlayStopFollowWhatIsStored) {
 }
 
 TEST(CamsimRequests, ManyCamerasKeepTheirOwnCards) {
-  CamSimProcess sim({"--count", "3", "--name", "Door", "--mac", "02:00:00:00:00:FF", "--model", "QVM-410T"});
+  CamSimProcess sim(
+      {"--count", "3", "--name", "Door", "--mac", "02:00:00:00:00:FF", "--model", "QVM-410T"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
   ASSERT_EQ(sim.Count(), 3u);
   const char* macs[] = {"0200000000FF", "020000000100", "020000000101"};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(sim.Camera(i).name, "Door-" + std::to_string(i + 1));
     EXPECT_EQ(sim.Camera(i).mac, macs[i]);
-    EXPECT_EQ(sim.StorageDir(i).substr(sim.StorageDir(i).rfind('/')), "/cam" + std::to_string(i + 1));
+    EXPECT_EQ(sim.StorageDir(i).substr(sim.StorageDir(i).rfind('/')),
+              "/cam" + std::to_string(i + 1));
     EXPECT_EQ(sim.Status(i)["model"].toString(), "QVM-410T");
   }
   EXPECT_NE(sim.Port(0), sim.Port(1));
@@ -137,8 +141,9 @@ TEST(CamsimFaults, HungUploadNeverAnswersYetTheSimulatorStopsCleanly) {
   CamSimProcess sim({"--hang-upload"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
   const std::string body = "--" + kBoundary + "--\r\n";
-  const HttpReply reply = HttpExchange(sim.Host(), sim.Port(), "POST", "/music/sdcard_upload.cgi", body,
-                                       "Content-Type: multipart/form-data; boundary=" + kBoundary + "\r\n", 1000);
+  const HttpReply reply =
+      HttpExchange(sim.Host(), sim.Port(), "POST", "/music/sdcard_upload.cgi", body,
+                   "Content-Type: multipart/form-data; boundary=" + kBoundary + "\r\n", 1000);
   EXPECT_EQ(reply.status, 0) << "a hung upload answered";
   EXPECT_EQ(sim.Fetch("GET", kList).status, 200);
   std::thread late([&] {
@@ -226,7 +231,10 @@ TEST(CamsimProcess, BusyHttpPortIsAnErrorNotAHang) {
 TEST(CamsimProcess, PasswordNeverReachesItsOutput) {
   CamSimProcess sim({}, {"SONVELLE_CAMSIM_PASSWORD=hunter2-secret"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
-  EXPECT_EQ(sim.Fetch("GET", "/login.cgi", 0, {}, "Authorization: Basic YWRtaW46aHVudGVyMi1zZWNyZXQ=\r\n").status, 200);
+  EXPECT_EQ(
+      sim.Fetch("GET", "/login.cgi", 0, {}, "Authorization: Basic YWRtaW46aHVudGVyMi1zZWNyZXQ=\r\n")
+          .status,
+      200);
   EXPECT_EQ(sim.Fetch("GET", "/login.cgi", 0, {}, "Authorization: Basic YWRtaW46\r\n").status, 401);
   EXPECT_EQ(sim.Fetch("GET", "/status").body.find("hunter2"), std::string::npos);
   sim.Stop();
@@ -242,7 +250,8 @@ struct NameBytes {
 TEST(CamsimProcess, StatusIsValidUtf8WhateverBytesTheNamesHold) {
   const std::vector<NameBytes> cases = {
       {"Latin1", "Caf\xe9", QString::fromUtf8("Caf\u00e9")},
-      {"Utf8", "Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", QString::fromUtf8("Caf\u00e9 \u20ac \U0001F3B5")},
+      {"Utf8", "Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5",
+       QString::fromUtf8("Caf\u00e9 \u20ac \U0001F3B5")},
       {"Overlong", "a\xc0\xaf", QString::fromUtf8("a\u00c0\u00af")},
       {"Surrogate", "\xed\xa0\x80", QString::fromUtf8("\u00ed\u00a0\u0080")},
       {"CutSequence", "x\xe2\x82", QString::fromUtf8("x\u00e2\u0082")},
@@ -259,10 +268,13 @@ TEST(CamsimProcess, StatusIsValidUtf8WhateverBytesTheNamesHold) {
     [[maybe_unused]] const QString decoded = utf8(QByteArray::fromStdString(reply.body));
     EXPECT_FALSE(utf8.hasError()) << c.label << ": the status page is not valid UTF-8";
     QJsonParseError error{};
-    const QJsonObject status = QJsonDocument::fromJson(QByteArray::fromStdString(reply.body), &error).object();
+    const QJsonObject status =
+        QJsonDocument::fromJson(QByteArray::fromStdString(reply.body), &error).object();
     EXPECT_EQ(error.error, QJsonParseError::NoError) << c.label;
     EXPECT_EQ(status["name"].toString(), c.shown) << c.label;
-    EXPECT_EQ(status["files"].toArray()[0].toObject()["name"].toString(), QString::fromUtf8("b\u00e9.mp3")) << c.label;
+    EXPECT_EQ(status["files"].toArray()[0].toObject()["name"].toString(),
+              QString::fromUtf8("b\u00e9.mp3"))
+        << c.label;
   }
 }
 

@@ -45,10 +45,12 @@ Outcome RunUnderFileLimit(rlim_t soft, rlim_t hard, std::vector<std::string> fla
   close(err);
   int status = 0;
   // A simulator that did start is stopped after a while; one that refuses ends by itself.
-  for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(10ms);
   if (waitpid(pid, &status, WNOHANG) == 0) {
     kill(pid, SIGTERM);
-    for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(10ms);
     if (waitpid(pid, &status, WNOHANG) == 0) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
@@ -69,12 +71,15 @@ TEST(CamsimScale, CountBeyondTheHardFileLimitIsRefusedWithTheReason) {
     const char* count;
     const char* needs;
   };
-  for (const Case& c : {Case{1024, "1000", "needs 4064 open files"}, Case{256, "100", "needs 464 open files"}}) {
+  for (const Case& c :
+       {Case{1024, "1000", "needs 4064 open files"}, Case{256, "100", "needs 464 open files"}}) {
     const Outcome outcome = RunUnderFileLimit(c.limit, c.limit, {"--count", c.count});
     EXPECT_EQ(outcome.status, 1) << c.count << ": " << outcome.stderrText;
-    EXPECT_NE(outcome.stderrText.find(std::string("--count ") + c.count + " " + c.needs), std::string::npos)
+    EXPECT_NE(outcome.stderrText.find(std::string("--count ") + c.count + " " + c.needs),
+              std::string::npos)
         << outcome.stderrText;
-    EXPECT_NE(outcome.stderrText.find("hard limit allows " + std::to_string(c.limit)), std::string::npos)
+    EXPECT_NE(outcome.stderrText.find("hard limit allows " + std::to_string(c.limit)),
+              std::string::npos)
         << outcome.stderrText;
   }
 }
@@ -99,16 +104,18 @@ TEST(CamsimScale, AThousandCamerasUnderTheUsualSoftLimitAllAnswerAndIdleCheaply)
   std::unique_ptr<CamSimProcess> sim;
   {
     SoftFileLimit usual(1024);
-    if (usual.Hard() != RLIM_INFINITY && usual.Hard() < 4064) GTEST_SKIP() << "the hard open-file limit is below 4064";
-    sim = std::make_unique<CamSimProcess>(std::vector<std::string>{"--count", "1000"}, std::vector<std::string>{},
-                                          60000);
+    if (usual.Hard() != RLIM_INFINITY && usual.Hard() < 4064)
+      GTEST_SKIP() << "the hard open-file limit is below 4064";
+    sim = std::make_unique<CamSimProcess>(std::vector<std::string>{"--count", "1000"},
+                                          std::vector<std::string>{}, 60000);
   }
   ASSERT_TRUE(sim->Started()) << sim->Error();
   ASSERT_EQ(sim->Count(), 1000u);
   // Idle: no thread wakes up while nobody calls.
   const long before = CpuTicks(sim->Pid());
   std::this_thread::sleep_for(2s);
-  EXPECT_LT(CpuTicks(sim->Pid()) - before, sysconf(_SC_CLK_TCK) / 10) << "1000 idle cameras keep the CPU busy";
+  EXPECT_LT(CpuTicks(sim->Pid()) - before, sysconf(_SC_CLK_TCK) / 10)
+      << "1000 idle cameras keep the CPU busy";
   int answered = 0;
   for (size_t i = 0; i < sim->Count(); ++i) {
     const QJsonObject status = sim->Status(i);

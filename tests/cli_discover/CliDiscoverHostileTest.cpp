@@ -83,15 +83,31 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("\x1b[2J\x1b[31mRed")},
         NameCase{"ForgedRow", "Porch\n10.66.66.66 99", "Porch\\n10.66.66.66 99",
                  QStringLiteral("Porch\n10.66.66.66 99")},
-        NameCase{"CarriageReturnTabDel", "A\rB\tC\x7f", "A\\rB\\tC\\x7f", QStringLiteral("A\rB\tC\x7f")},
-        NameCase{"C1Csi", "X\xc2\x9b" "2JY", "X\\u009b2JY", QString::fromUtf8("X\xc2\x9b" "2JY")},
-        NameCase{"BidiOverride", "cam\xe2\x80\xae" "gpj.exe", "cam\\u202egpj.exe",
-                 QString::fromUtf8("cam\xe2\x80\xae" "gpj.exe")},
+        NameCase{"CarriageReturnTabDel", "A\rB\tC\x7f", "A\\rB\\tC\\x7f",
+                 QStringLiteral("A\rB\tC\x7f")},
+        NameCase{"C1Csi",
+                 "X\xc2\x9b"
+                 "2JY",
+                 "X\\u009b2JY",
+                 QString::fromUtf8("X\xc2\x9b"
+                                   "2JY")},
+        NameCase{"BidiOverride",
+                 "cam\xe2\x80\xae"
+                 "gpj.exe",
+                 "cam\\u202egpj.exe",
+                 QString::fromUtf8("cam\xe2\x80\xae"
+                                   "gpj.exe")},
         NameCase{"BackslashStaysUnambiguous", "A\\x1b", "A\\\\x1b", QStringLiteral("A\\x1b")},
         NameCase{"Latin1Byte", "Caf\xe9", "Caf\xc3\xa9", QString::fromUtf8("Caf\xc3\xa9")},
         NameCase{"Latin1AmongUtf8", "\xe9t\xc3\xa9 \xff", "\xc3\xa9t\xc3\xa9 \xc3\xbf",
                  QString::fromUtf8("\xc3\xa9t\xc3\xa9 \xc3\xbf")},
-        NameCase{"PlainUtf8", "K\xc3\xbc" "che", "K\xc3\xbc" "che", QString::fromUtf8("K\xc3\xbc" "che")}),
+        NameCase{"PlainUtf8",
+                 "K\xc3\xbc"
+                 "che",
+                 "K\xc3\xbc"
+                 "che",
+                 QString::fromUtf8("K\xc3\xbc"
+                                   "che")}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

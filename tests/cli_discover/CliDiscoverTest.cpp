@@ -33,7 +33,8 @@ std::vector<QJsonObject> JsonLines(const QByteArray& out) {
 }
 
 TEST(CliDiscover, JsonListsEveryCameraWithItsFields) {
-  CamSimProcess sim({"--count", "3", "--name", "Porch", "--firmware", "3.1.4", "--model", "QVM-415T"});
+  CamSimProcess sim(
+      {"--count", "3", "--name", "Porch", "--firmware", "3.1.4", "--model", "QVM-415T"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
   const CliResult run = RunCli({"discover", "--json"}, AimedAt(sim.DiscoveryPort()));
   EXPECT_EQ(run.exitCode, 0) << run.err.constData();
@@ -105,11 +106,12 @@ TEST_P(CliDiscoverFilter, ListsOnlyAcceptedVendorAndModelsUnlessAll) {
   EXPECT_EQ(objects[0]["vendor"].toString().toStdString(), c.vendor);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CliDiscoverFilter,
-    testing::Values(FilterCase{"Accepted", "Qelvix", "QVM-445T", true},
-                    FilterCase{"Refused", "Acme", "QVM-445T", false}),
-    [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, CliDiscoverFilter,
+                         testing::Values(FilterCase{"Accepted", "Qelvix", "QVM-445T", true},
+                                         FilterCase{"Refused", "Acme", "QVM-445T", false}),
+                         [](const testing::TestParamInfo<FilterCase>& info) {
+                           return std::string(info.param.label);
+                         });
 
 TEST(CliDiscover, NothingAnswersMeansStatus1) {
   const CliResult run = RunCli({"discover"}, AimedAt(FreeUdpPort()));
@@ -119,8 +121,8 @@ TEST(CliDiscover, NothingAnswersMeansStatus1) {
 }
 
 TEST(CliDiscover, UsageErrorsAndHelp) {
-  for (const QStringList& args :
-       {QStringList{"discover", "--jsn"}, QStringList{"discover", "json"}, QStringList{"discover", "--json", "extra"}}) {
+  for (const QStringList& args : {QStringList{"discover", "--jsn"}, QStringList{"discover", "json"},
+                                  QStringList{"discover", "--json", "extra"}}) {
     const CliResult run = RunCli(args, AimedAt(FreeUdpPort()));
     EXPECT_EQ(run.exitCode, 2) << args.back().toStdString();
     EXPECT_TRUE(run.err.contains("usage: sonvelle-cli discover")) << run.err.constData();
@@ -128,7 +130,8 @@ TEST(CliDiscover, UsageErrorsAndHelp) {
   }
   const CliResult help = RunCli({"discover", "--help"}, AimedAt(FreeUdpPort()));
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* flag : {"--json", "--all", "--help", "SONVELLE_DISCOVERY_PORT", "SONVELLE_DISCOVERY_ADDRS"})
+  for (const char* flag :
+       {"--json", "--all", "--help", "SONVELLE_DISCOVERY_PORT", "SONVELLE_DISCOVERY_ADDRS"})
     EXPECT_TRUE(help.out.contains(flag)) << flag;
 }
 

@@ -3,8 +3,8 @@
 // short, drip it or fall silent; none of them counts as success.
 #include <gtest/gtest.h>
 
-#include "tests/support/CliRun.h"
 #include "tests/platform/PrivateRegistry.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/RawPeer.h"
 
 using sonvelle::test::PeerScript;
@@ -47,8 +47,8 @@ TEST(CliCauseTest, EachFailureIsNamed) {
     SCOPED_TRACE(c.name);
     RawPeer peer(c.script);
     ASSERT_TRUE(peer.Start());
-    const CliResult r = RunCli({"list", "--camera", QStringLiteral("127.0.0.1:%1").arg(peer.Port()),
-                                "--time-limit", "2"});
+    const CliResult r = RunCli(
+        {"list", "--camera", QStringLiteral("127.0.0.1:%1").arg(peer.Port()), "--time-limit", "2"});
     EXPECT_EQ(r.exitCode, 1) << r.err.constData();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
     EXPECT_TRUE(r.err.contains(c.says)) << r.err.constData();

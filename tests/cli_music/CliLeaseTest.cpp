@@ -5,17 +5,17 @@
 #include <csignal>
 #include <functional>
 
+#include <gtest/gtest.h>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include "http/ReceiveTimeout.h"
-#include "tests/support/CliRun.h"
 #include "tests/music/MusicFiles.h"
 #include "tests/platform/PrivateRegistry.h"
 #include "tests/support/CamSimProcess.h"
+#include "tests/support/CliRun.h"
 
 using sonvelle::test::CamSimProcess;
 
@@ -50,9 +50,9 @@ class CliLeaseTest : public ::testing::Test {
   }
 
   void StartUpload(QProcess& cli) {
-    cli.start(QString::fromStdString(sonvelle::test::BinPath("sonvelle-cli")),
-              {"upload", "--camera", CameraArg(m_hanging), "--slot", "1", m_song, "--slot", "3",
-               m_song});
+    cli.start(
+        QString::fromStdString(sonvelle::test::BinPath("sonvelle-cli")),
+        {"upload", "--camera", CameraArg(m_hanging), "--slot", "1", m_song, "--slot", "3", m_song});
     ASSERT_TRUE(cli.waitForStarted(10000));
   }
 
@@ -73,7 +73,8 @@ TEST_F(CliLeaseTest, ASignalMidUploadEndsTheLeaseAndTheCommand) {
     const char* name;
     int exitCode;
   };
-  const Case cases[] = {{SIGINT, "SIGINT", 130}, {SIGTERM, "SIGTERM", 143}, {SIGHUP, "SIGHUP", 129}};
+  const Case cases[] = {
+      {SIGINT, "SIGINT", 130}, {SIGTERM, "SIGTERM", 143}, {SIGHUP, "SIGHUP", 129}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QProcess cli;

@@ -8,8 +8,8 @@
 
 #include "tests/music/MusicFiles.h"
 #include "tests/platform/PrivateRegistry.h"
-#include "tests/support/CliRun.h"
 #include "tests/support/CamSimProcess.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/RawPeer.h"
 
 using sonvelle::test::CamSimProcess;
@@ -40,13 +40,16 @@ TEST_F(CliMusicTest, UploadListPlayStopAgainstTheSimulatedCamera) {
   const QString pathA = m_files.Write(QStringLiteral("first song.mp3"), a);
   const QString pathB = m_files.Write(QStringLiteral("second.mp3"), b);
 
-  CliResult r = RunCli({"upload", "--camera", CameraArg(sim), "--slot", "5", pathA, "--slot", "2", pathB});
+  CliResult r =
+      RunCli({"upload", "--camera", CameraArg(sim), "--slot", "5", pathA, "--slot", "2", pathB});
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-  EXPECT_EQ(r.out,
-            "slot 5: uploaded '" + pathA.toLocal8Bit() + "' as 05.mp3\n"
-            "slot 5: Play enabled (05.mp3 is in the camera's list)\n"
-            "slot 2: uploaded '" + pathB.toLocal8Bit() + "' as 02.mp3\n"
-            "slot 2: Play enabled (02.mp3 is in the camera's list)\n");
+  EXPECT_EQ(r.out, "slot 5: uploaded '" + pathA.toLocal8Bit() +
+                       "' as 05.mp3\n"
+                       "slot 5: Play enabled (05.mp3 is in the camera's list)\n"
+                       "slot 2: uploaded '" +
+                       pathB.toLocal8Bit() +
+                       "' as 02.mp3\n"
+                       "slot 2: Play enabled (02.mp3 is in the camera's list)\n");
   EXPECT_FALSE(r.err.contains('\r')) << "a progress line without a terminal";
   EXPECT_TRUE(Stored(sim, "05.mp3") == a);
   EXPECT_TRUE(Stored(sim, "02.mp3") == b);
@@ -110,7 +113,7 @@ TEST_F(CliMusicTest, FailuresSayWhatHappenedAndExitWith1) {
        "slot 3 ('"},
       {{"upload", "--camera", CameraArg(refusing), "--slot", "3", song, "--slot", "4", other},
        "1 later file(s) not attempted"},
-      {{"list", "--camera", nobody}, "no connection to " },
+      {{"list", "--camera", nobody}, "no connection to "},
       {{"upload", "--camera", nobody, "--slot", "1", song}, "no connection to "},
       {{"play", "--camera", QStringLiteral("bad host:%1").arg(refusing.Port()), "--slot", "1"},
        "bad URL for camera"},
@@ -138,7 +141,8 @@ TEST_F(CliMusicTest, AdmissionRefusesBeforeAnythingIsSent) {
     const char* says;
   };
   const Case cases[] = {
-      {{"--model", "QVM-410T", "--firmware", "1.02"}, 1,
+      {{"--model", "QVM-410T", "--firmware", "1.02"},
+       1,
        "This file format is invalid, please select other file"},
       {{"--model", "QVM-410T", "--firmware", "1.03"}, 0, ""},
       {{"--model", "QVM-410T", "--firmware", "1.02", "--force"}, 0, ""},
@@ -146,12 +150,14 @@ TEST_F(CliMusicTest, AdmissionRefusesBeforeAnythingIsSent) {
   for (const Case& c : cases) {
     QStringList args = {"upload", "--camera", CameraArg(sim), "--slot", "1", untagged};
     args += c.extra;
-    const int uploadsBefore = sim.Status()[QStringLiteral("requests")].toObject()[QStringLiteral("upload")].toInt();
+    const int uploadsBefore =
+        sim.Status()[QStringLiteral("requests")].toObject()[QStringLiteral("upload")].toInt();
     const CliResult r = RunCli(args);
     const std::string what = args.join(u' ').toStdString();
     EXPECT_EQ(r.exitCode, c.exitCode) << what << "\n" << r.err.constData();
     EXPECT_TRUE(r.err.contains(c.says)) << what;
-    const int uploadsAfter = sim.Status()[QStringLiteral("requests")].toObject()[QStringLiteral("upload")].toInt();
+    const int uploadsAfter =
+        sim.Status()[QStringLiteral("requests")].toObject()[QStringLiteral("upload")].toInt();
     EXPECT_EQ(uploadsAfter - uploadsBefore, c.exitCode == 0 ? 1 : 0) << what;
   }
 }

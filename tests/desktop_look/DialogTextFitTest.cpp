@@ -5,8 +5,8 @@
 
 #include <QFontMetrics>
 #include <QImage>
-#include <QPainter>
 #include <QLabel>
+#include <QPainter>
 #include <algorithm>
 
 #include "platform/ui/Dialog.h"
@@ -35,15 +35,16 @@ int InkPixels(const QImage& image) {
     QPainter painter(&canvas);
     painter.setFont(label->font());
     painter.setPen(label->palette().color(QPalette::WindowText));
-    const int flags = static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    const int flags =
+        static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
     painter.drawText(QRect(0, 0, box.width(), canvas.height()), flags, label->text());
   }
   const int whole = InkPixels(canvas);
   const int shown = InkPixels(label->grab().toImage().convertToFormat(QImage::Format_RGB32));
   if (whole > 0 && shown == whole) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << '"' << label->text().toStdString() << "\" shows " << shown
-                                       << " of " << whole << " ink pixels at "
-                                       << label->font().pointSizeF() << " pt";
+  return ::testing::AssertionFailure()
+         << '"' << label->text().toStdString() << "\" shows " << shown << " of " << whole
+         << " ink pixels at " << label->font().pointSizeF() << " pt";
 }
 
 QList<QLabel*> TextLabels(const QWidget* dialog) {
@@ -66,14 +67,16 @@ TEST_P(DialogTextFit, EveryStaticTextIsShownWhole) {
     // Smaller only where the text needs it, and never past readable.
     EXPECT_LE(label->font().pointSizeF(), dialogPoints) << label->text().toStdString();
     EXPECT_GE(label->font().pointSizeF(), dialogPoints * 0.6) << label->text().toStdString();
-    if (QFontMetrics(dialog.font()).horizontalAdvance(label->text()) <= label->contentsRect().width()) {
+    if (QFontMetrics(dialog.font()).horizontalAdvance(label->text()) <=
+        label->contentsRect().width()) {
       EXPECT_EQ(label->font().pointSizeF(), dialogPoints) << label->text().toStdString();
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Templates, DialogTextFit, ::testing::Values(res::kAboutTemplate, res::kMainTemplate,
-                                                           res::kUploadTemplate, res::kLoginTemplate),
+INSTANTIATE_TEST_SUITE_P(Templates, DialogTextFit,
+                         ::testing::Values(res::kAboutTemplate, res::kMainTemplate,
+                                           res::kUploadTemplate, res::kLoginTemplate),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Template" + std::to_string(info.param);
                          });

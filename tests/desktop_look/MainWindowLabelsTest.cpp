@@ -10,7 +10,9 @@ namespace testapp {
 namespace {
 
 // The window and the page alone may come in different pixel formats.
-QImage Picture(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage Picture(QWidget* widget) {
+  return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 int InkPixels(const QImage& image) {
   int ink = 0;
@@ -24,9 +26,9 @@ TEST_F(MainWindowTest, LabelsKeepOffTheCameraListAndShowOnThePanel) {
   CDlgSearch* page = m_dlg->m_searchPage;
   ASSERT_NE(page, nullptr);
   // The empty search has ended, so the page looks the same in both pictures.
-  ASSERT_TRUE(WaitUntil([page] { return page->IsDlgItemEnabled(res::search::kRescanButton); }, 10000));
-  const QList<QLabel*> labels =
-      m_dlg->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(
+      WaitUntil([page] { return page->IsDlgItemEnabled(res::search::kRescanButton); }, 10000));
+  const QList<QLabel*> labels = m_dlg->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_EQ(labels.size(), 6);
 
   const QImage window = Picture(m_dlg.get());

@@ -20,7 +20,8 @@ struct FilterCase {
   bool accepted;
 };
 
-// Rooms are zeroed first, so a text without an explicit NUL still ends in one unless it fills the room.
+// Rooms are zeroed first, so a text without an explicit NUL still ends in one unless it fills the
+// room.
 const FilterCase kCases[] = {
     {"accepted 410", "Qelvix", "QVM-410T", true},
     {"accepted 415", "Qelvix", "QVM-415T", true},

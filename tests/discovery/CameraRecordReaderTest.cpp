@@ -34,8 +34,11 @@ struct PortCase {
 };
 
 TEST(CameraRecord, PortIsLittleEndianAndUnsigned) {
-  const PortCase cases[] = {{0x50, 0x00, 80}, {0x00, 0x50, 20480}, {0xFF, 0xFF, 65535},
-                            {0x01, 0x80, 32769}, {0x00, 0x00, 0}};
+  const PortCase cases[] = {{0x50, 0x00, 80},
+                            {0x00, 0x50, 20480},
+                            {0xFF, 0xFF, 65535},
+                            {0x01, 0x80, 32769},
+                            {0x00, 0x00, 0}};
   for (const PortCase& c : cases) {
     RecordBuilder b = RecordBuilder::Accepted();
     b.Port(c.low, c.high);
@@ -69,11 +72,12 @@ TEST(CameraRecord, UnterminatedTextsStayInsideTheirRooms) {
     char fill;
     QString CameraFields::*field;
   };
-  const Room rooms[] = {{PELQ_OFFSET_IP, PELQ_ROOM_IP, 'i', &CameraFields::ipAddress},
-                        {PELQ_OFFSET_NAME, PELQ_ROOM_NAME, 'n', &CameraFields::cameraName},
-                        {PELQ_OFFSET_VENDOR, PELQ_ROOM_VENDOR, 'v', &CameraFields::vendorName},
-                        {PELQ_OFFSET_MODEL, PELQ_ROOM_MODEL, 'm', &CameraFields::modelName},
-                        {PELQ_OFFSET_FIRMWARE, PELQ_ROOM_FIRMWARE, 'f', &CameraFields::firmwareVersion}};
+  const Room rooms[] = {
+      {PELQ_OFFSET_IP, PELQ_ROOM_IP, 'i', &CameraFields::ipAddress},
+      {PELQ_OFFSET_NAME, PELQ_ROOM_NAME, 'n', &CameraFields::cameraName},
+      {PELQ_OFFSET_VENDOR, PELQ_ROOM_VENDOR, 'v', &CameraFields::vendorName},
+      {PELQ_OFFSET_MODEL, PELQ_ROOM_MODEL, 'm', &CameraFields::modelName},
+      {PELQ_OFFSET_FIRMWARE, PELQ_ROOM_FIRMWARE, 'f', &CameraFields::firmwareVersion}};
   RecordBuilder b;
   b.Fill(0, PELQ_RECORD_SIZE, 'z');
   for (const Room& r : rooms) b.Fill(r.offset, r.room, static_cast<uint8_t>(r.fill));

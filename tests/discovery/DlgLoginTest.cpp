@@ -88,8 +88,7 @@ const LoginCase kCases[] = {
 TEST(DlgLogin, CredentialsTable) {
   for (const LoginCase& c : kCases) {
     SCOPED_TRACE(c.what);
-    CamSimProcess sim({"--user", c.cameraUser},
-                      {"SONVELLE_CAMSIM_PASSWORD=" + c.cameraPassword});
+    CamSimProcess sim({"--user", c.cameraUser}, {"SONVELLE_CAMSIM_PASSWORD=" + c.cameraPassword});
     ASSERT_TRUE(sim.Started()) << sim.Error();
     UseDiscoveryPort(sim.DiscoveryPort());
     RecordSink sink;
@@ -105,8 +104,8 @@ TEST(DlgLogin, CredentialsTable) {
     login.m_cameraIndex = sink.m_indices[0];
     bool focusOnUser = false;
     WhenDialogShows(res::kLoginTemplate, [&](CDialog* dialog) {
-      focusOnUser =
-          WaitUntil([&] { return dialog->GetDlgItem(res::login::kUserNameEdit)->hasFocus(); }, 2000);
+      focusOnUser = WaitUntil(
+          [&] { return dialog->GetDlgItem(res::login::kUserNameEdit)->hasFocus(); }, 2000);
       QTest::keyClicks(dialog->GetDlgItem(res::login::kUserNameEdit), c.typedUser);
       QTest::keyClicks(dialog->GetDlgItem(res::login::kPasswordEdit), c.typedPassword);
       dialog->Item<QPushButton>(IDOK)->click();

@@ -86,7 +86,8 @@ class Paused {
  public:
   explicit Paused(const CamSimProcess& sim) : m_pid(sim.Pid()) {
     int status = 0;
-    m_stopped = kill(m_pid, SIGSTOP) == 0 && waitpid(m_pid, &status, WUNTRACED) == m_pid && WIFSTOPPED(status);
+    m_stopped = kill(m_pid, SIGSTOP) == 0 && waitpid(m_pid, &status, WUNTRACED) == m_pid &&
+                WIFSTOPPED(status);
   }
   ~Paused() { kill(m_pid, SIGCONT); }
   Paused(const Paused&) = delete;
@@ -134,7 +135,8 @@ class SearchPageTest : public ::testing::Test {
     return page.IsDlgItemEnabled(res::search::kRescanButton);
   }
   static void WaitForSearchEnd(const CDlgSearch& page) {
-    ASSERT_TRUE(WaitUntil([&] { return SearchEnded(page); }, kSearchBoundMs)) << "search did not end";
+    ASSERT_TRUE(WaitUntil([&] { return SearchEnded(page); }, kSearchBoundMs))
+        << "search did not end";
   }
   std::vector<PostedMessage> PageDone() const {
     std::vector<PostedMessage> done;
@@ -151,8 +153,8 @@ class SearchPageTest : public ::testing::Test {
 };
 
 TEST_F(SearchPageTest, ListsTheSimulatedCamerasInFourColumns) {
-  CamSimProcess sim({"--count", "2", "--name", "Porch", "--model", "QVM-410T", "--mac",
-                     "00:1A:2B:3C:4D:5E"});
+  CamSimProcess sim(
+      {"--count", "2", "--name", "Porch", "--model", "QVM-410T", "--mac", "00:1A:2B:3C:4D:5E"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
   auto page = OpenPage(sim.DiscoveryPort());
   EXPECT_FALSE(SearchEnded(*page)) << "Rescan must be off while the search runs";
@@ -317,9 +319,9 @@ TEST_F(SearchPageTest, NextWithoutSelectionDoesNothing) {
 
 // The whole flow: a refused login, then the right one; the page hands over the camera.
 TEST_F(SearchPageTest, LoginRefusedThenAcceptedHandsTheCameraToTheParent) {
-  CamSimProcess sim({"--count", "3", "--user", "operator", "--model", "QVM-410T", "--firmware",
-                     "1.02"},
-                    {"SONVELLE_CAMSIM_PASSWORD=s3cret"});
+  CamSimProcess sim(
+      {"--count", "3", "--user", "operator", "--model", "QVM-410T", "--firmware", "1.02"},
+      {"SONVELLE_CAMSIM_PASSWORD=s3cret"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
   auto page = OpenPage(sim.DiscoveryPort());
   WaitForSearchEnd(*page);

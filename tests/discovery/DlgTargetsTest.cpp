@@ -27,8 +27,8 @@ namespace {
 using discovery::testing::RecordingWindow;
 using discovery::testing::UseDiscoveryPort;
 using discovery::testing::WhenDialogShows;
-using sonvelle::test::WaitUntil;
 using sonvelle::test::CamSimProcess;
+using sonvelle::test::WaitUntil;
 using namespace platform::ui;
 
 constexpr int kIdRescan = res::search::kRescanButton;

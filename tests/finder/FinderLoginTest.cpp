@@ -29,7 +29,8 @@ class FoundCamera {
     PelqStartSearch(m_search, 1);
     m_receiver.WaitDone(5s);
     const auto cameras = m_receiver.Cameras();
-    if (cameras.size() == 1) m_index = PelqGetCameraIndex(m_search, cameras[0].data() + PELQ_OFFSET_MAC);
+    if (cameras.size() == 1)
+      m_index = PelqGetCameraIndex(m_search, cameras[0].data() + PELQ_OFFSET_MAC);
   }
   ~FoundCamera() { PelqDestroySearch(m_search); }
   PelqHandle Search() const { return m_search; }
@@ -62,9 +63,12 @@ TEST_P(FinderLogin, AnswersZeroOnlyWhenTheCameraAccepts) {
   ASSERT_GE(camera.Index(), 0);
   EXPECT_EQ(PelqSetLogin(camera.Search(), camera.Index(), c.user, c.password), 0);
   const int32_t result = PelqCheckLogin(camera.Search(), camera.Index());
-  if (c.accepted) EXPECT_EQ(result, 0);
-  else EXPECT_NE(result, 0);
-  EXPECT_EQ(sim.Status()["requests"].toObject()["login"].toInt(), 1) << "the check did not reach the camera once";
+  if (c.accepted)
+    EXPECT_EQ(result, 0);
+  else
+    EXPECT_NE(result, 0);
+  EXPECT_EQ(sim.Status()["requests"].toObject()["login"].toInt(), 1)
+      << "the check did not reach the camera once";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,8 +79,18 @@ INSTANTIATE_TEST_SUITE_P(
                     LoginCase{"WrongUser", {}, {}, "root", "", false},
                     LoginCase{"UserCaseMatters", {}, {}, "Admin", "", false},
                     LoginCase{"SpacesAreKept", {"--user", " admin "}, {}, " admin ", "", true},
-                    LoginCase{"PasswordFromEnvironment", {"--user", "op"}, {"SONVELLE_CAMSIM_PASSWORD=s3cr\xe9t:x"}, "op", "s3cr\xe9t:x", true},
-                    LoginCase{"PasswordPrefixIsNotEnough", {}, {"SONVELLE_CAMSIM_PASSWORD=secret"}, "admin", "secre", false}),
+                    LoginCase{"PasswordFromEnvironment",
+                              {"--user", "op"},
+                              {"SONVELLE_CAMSIM_PASSWORD=s3cr\xe9t:x"},
+                              "op",
+                              "s3cr\xe9t:x",
+                              true},
+                    LoginCase{"PasswordPrefixIsNotEnough",
+                              {},
+                              {"SONVELLE_CAMSIM_PASSWORD=secret"},
+                              "admin",
+                              "secre",
+                              false}),
     [](const testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.label); });
 
 TEST(FinderLoginState, TheLastCredentialsCountAndNoneMeansRefused) {
@@ -103,7 +117,8 @@ class SilentPeer {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(m_fd, 8) == 0 &&
+    if (bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        listen(m_fd, 8) == 0 &&
         getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
       m_port = ntohs(address.sin_port);
   }
@@ -118,7 +133,8 @@ class SilentPeer {
 TEST(FinderLoginState, NoAnswerIsAFailureWithinTheLimit) {
   SilentPeer silent;
   ASSERT_NE(silent.Port(), 0);
-  RawUdpCamera announcer([&](uint32_t nonce) { return std::vector<Bytes>{GoodReply(nonce, silent.Port(), 1)}; });
+  RawUdpCamera announcer(
+      [&](uint32_t nonce) { return std::vector<Bytes>{GoodReply(nonce, silent.Port(), 1)}; });
   FoundCamera camera(announcer.Port());
   ASSERT_GE(camera.Index(), 0);
   PelqSetLogin(camera.Search(), camera.Index(), "admin", "");
@@ -133,27 +149,28 @@ TEST(FinderLoginState, RefusedConnectionIsAFailure) {
     SilentPeer gone;  // a port that was just free again
     closedPort = gone.Port();
   }
-  RawUdpCamera announcer([&](uint32_t nonce) { return std::vector<Bytes>{GoodReply(nonce, closedPort, 1)}; });
+  RawUdpCamera announcer(
+      [&](uint32_t nonce) { return std::vector<Bytes>{GoodReply(nonce, closedPort, 1)}; });
   FoundCamera camera(announcer.Port());
   ASSERT_GE(camera.Index(), 0);
   PelqSetLogin(camera.Search(), camera.Index(), "admin", "");
   EXPECT_NE(PelqCheckLogin(camera.Search(), camera.Index()), 0);
 }
 
-
 // "Heap-Scan-Pw-4711!" and the Base64 of "admin:" and it, masked (see SecretScan.h).
 const std::vector<uint8_t> kMaskedPassword = {0x12, 0x3f, 0x3b, 0x2a, 0x77, 0x09, 0x39, 0x3b, 0x34,
                                               0x77, 0x0a, 0x2d, 0x77, 0x6e, 0x6d, 0x6b, 0x6b, 0x7b};
-const std::vector<uint8_t> kMaskedBasic = {0x03, 0x0d, 0x08, 0x2e, 0x3b, 0x0d, 0x6e, 0x6c, 0x09, 0x1d, 0x0c,
-                                           0x32, 0x39, 0x19, 0x6b, 0x0e, 0x03, 0x68, 0x1c, 0x2f, 0x16, 0x0c,
-                                           0x18, 0x69, 0x16, 0x0e, 0x0b, 0x69, 0x17, 0x0e, 0x1f, 0x32};
+const std::vector<uint8_t> kMaskedBasic = {
+    0x03, 0x0d, 0x08, 0x2e, 0x3b, 0x0d, 0x6e, 0x6c, 0x09, 0x1d, 0x0c, 0x32, 0x39, 0x19, 0x6b, 0x0e,
+    0x03, 0x68, 0x1c, 0x2f, 0x16, 0x0c, 0x18, 0x69, 0x16, 0x0e, 0x0b, 0x69, 0x17, 0x0e, 0x1f, 0x32};
 
 // No copy of the password or of its Base64 form stays in this process's memory once
 // the check has returned and the search is gone: libcurl's copies included.
 TEST(FinderLoginState, CredentialsDoNotOutliveTheCheck) {
   ChildHttpPeer camera(kMaskedBasic, "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
   ASSERT_TRUE(camera.Started());
-  RawUdpCamera announcer([&](uint32_t nonce) { return std::vector<Bytes>{GoodReply(nonce, camera.Port(), 1)}; });
+  RawUdpCamera announcer(
+      [&](uint32_t nonce) { return std::vector<Bytes>{GoodReply(nonce, camera.Port(), 1)}; });
   ASSERT_EQ(CountSecretInOwnMemory(kMaskedBasic), 0) << "the scan sees a copy before the check";
   {
     FoundCamera found(announcer.Port());

@@ -33,7 +33,8 @@ intptr_t FinderReceiver::Send(void* context, uint32_t message, uintptr_t wParam,
   note.thread = std::this_thread::get_id();
   note.at = std::chrono::steady_clock::now();
   const auto* record = reinterpret_cast<const uint8_t*>(lParam);
-  if (wParam == FINDER_NOTIFY_CAMERA && record != nullptr) std::copy(record, record + PELQ_RECORD_SIZE, note.record.begin());
+  if (wParam == FINDER_NOTIFY_CAMERA && record != nullptr)
+    std::copy(record, record + PELQ_RECORD_SIZE, note.record.begin());
   std::function<void(const Notification&, const uint8_t*)> hook;
   {
     std::lock_guard lock(self->m_mutex);

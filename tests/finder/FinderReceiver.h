@@ -69,6 +69,7 @@ class FinderReceiver {
 };
 
 // Runs one search to its end and returns what was delivered (environment as set).
-std::vector<Notification> SearchOnce(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+std::vector<Notification> SearchOnce(
+    std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
 }  // namespace sonvelle::test

@@ -17,16 +17,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-uint16_t PortOf(const CameraBytes& record) { return pelq::GetLe16(record.data() + PELQ_OFFSET_PORT); }
+uint16_t PortOf(const CameraBytes& record) {
+  return pelq::GetLe16(record.data() + PELQ_OFFSET_PORT);
+}
 
-std::string MacOf(const CameraBytes& record) { return pelq::MacText(record.data() + PELQ_OFFSET_MAC); }
+std::string MacOf(const CameraBytes& record) {
+  return pelq::MacText(record.data() + PELQ_OFFSET_MAC);
+}
 
 // Every byte of a record: each text and its NUL within its room, zeros everywhere else.
-void ExpectRecord(const CameraBytes& record, const std::string& ip, const std::string& name, uint16_t port,
-                  const uint8_t mac[6], const std::string& vendor, const std::string& model,
-                  const std::string& firmware) {
+void ExpectRecord(const CameraBytes& record, const std::string& ip, const std::string& name,
+                  uint16_t port, const uint8_t mac[6], const std::string& vendor,
+                  const std::string& model, const std::string& firmware) {
   CameraBytes expected{};
-  const auto put = [&](size_t offset, const std::string& text) { std::memcpy(&expected[offset], text.data(), text.size()); };
+  const auto put = [&](size_t offset, const std::string& text) {
+    std::memcpy(&expected[offset], text.data(), text.size());
+  };
   put(PELQ_OFFSET_IP, ip);
   put(PELQ_OFFSET_NAME, name);
   expected[PELQ_OFFSET_PORT] = static_cast<uint8_t>(port & 0xff);
@@ -35,7 +41,8 @@ void ExpectRecord(const CameraBytes& record, const std::string& ip, const std::s
   put(PELQ_OFFSET_VENDOR, vendor);
   put(PELQ_OFFSET_MODEL, model);
   put(PELQ_OFFSET_FIRMWARE, firmware);
-  for (size_t i = 0; i < PELQ_RECORD_SIZE; ++i) EXPECT_EQ(record[i], expected[i]) << "record byte " << i;
+  for (size_t i = 0; i < PELQ_RECORD_SIZE; ++i)
+    EXPECT_EQ(record[i], expected[i]) << "record byte " << i;
 }
 
 struct RecordCase {
@@ -51,7 +58,8 @@ class FinderRecord : public testing::TestWithParam<RecordCase> {};
 // The whole record as delivered and as read back later, byte for byte.
 TEST_P(FinderRecord, CarriesTheCameraFieldsByteForByte) {
   const RecordCase& c = GetParam();
-  CamSimProcess sim({"--name", c.name, "--vendor", c.vendor, "--model", c.model, "--firmware", c.firmware, "--mac", c.mac});
+  CamSimProcess sim({"--name", c.name, "--vendor", c.vendor, "--model", c.model, "--firmware",
+                     c.firmware, "--mac", c.mac});
   ASSERT_TRUE(sim.Started()) << sim.Error();
   AimFinder(sim.DiscoveryPort());
   FinderReceiver receiver;
@@ -60,7 +68,8 @@ TEST_P(FinderRecord, CarriesTheCameraFieldsByteForByte) {
   ASSERT_TRUE(receiver.WaitDone(5s));
   const auto cameras = receiver.Cameras();
   ASSERT_EQ(cameras.size(), 1u);
-  ExpectRecord(cameras[0], "127.0.0.1", c.name, sim.Port(), c.macBytes, c.vendor, c.model, c.firmware);
+  ExpectRecord(cameras[0], "127.0.0.1", c.name, sim.Port(), c.macBytes, c.vendor, c.model,
+               c.firmware);
 
   const int32_t index = PelqGetCameraIndex(search.handle, cameras[0].data() + PELQ_OFFSET_MAC);
   ASSERT_GE(index, 0);
@@ -74,13 +83,30 @@ TEST_P(FinderRecord, CarriesTheCameraFieldsByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FinderRecord,
-    testing::Values(
-        RecordCase{"Defaults", "Hall", "Qelvix", "QVM-445T", "2.10", "00:1A:2B:3C:4D:5E", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}},
-        // Texts that fill their rooms: the NUL is the room's last byte.
-        RecordCase{"FullRooms", std::string(63, 'n'), std::string(127, 'v'), std::string(31, 'm'), std::string(57, 'f'),
-                   "FFFEFDFCFBFA", {0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA}},
-        RecordCase{"EmptyTexts", "", "", "", "", "02-00-00-00-00-00", {0x02, 0, 0, 0, 0, 0}},
-        RecordCase{"EightBitText", "Caf\xe9 \xc3\xa9t\xe9", "Qelvix", "QVM-410T", "1.0", "0A0B0C0D0E0F", {10, 11, 12, 13, 14, 15}}),
+    testing::Values(RecordCase{"Defaults",
+                               "Hall",
+                               "Qelvix",
+                               "QVM-445T",
+                               "2.10",
+                               "00:1A:2B:3C:4D:5E",
+                               {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}},
+                    // Texts that fill their rooms: the NUL is the room's last byte.
+                    RecordCase{"FullRooms",
+                               std::string(63, 'n'),
+                               std::string(127, 'v'),
+                               std::string(31, 'm'),
+                               std::string(57, 'f'),
+                               "FFFEFDFCFBFA",
+                               {0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA}},
+                    RecordCase{
+                        "EmptyTexts", "", "", "", "", "02-00-00-00-00-00", {0x02, 0, 0, 0, 0, 0}},
+                    RecordCase{"EightBitText",
+                               "Caf\xe9 \xc3\xa9t\xe9",
+                               "Qelvix",
+                               "QVM-410T",
+                               "1.0",
+                               "0A0B0C0D0E0F",
+                               {10, 11, 12, 13, 14, 15}}),
     [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.label); });
 
 TEST(FinderSearch, OneCameraThenOneEndOnTheReceiverThread) {

@@ -75,18 +75,21 @@ void RawUdpCamera::Run() {
     if (poll(&wait, 1, 20) <= 0) continue;
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
-    const ssize_t n = recvfrom(m_socket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const ssize_t n = recvfrom(m_socket, buffer, sizeof buffer, 0,
+                               reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n < 0) continue;
     const Bytes probe(buffer, buffer + n);
     {
       std::lock_guard lock(m_mutex);
       m_probes.push_back(probe);
     }
-    const uint32_t nonce = n >= 12 ? (buffer[8] | buffer[9] << 8 | buffer[10] << 16 | uint32_t{buffer[11]} << 24) : 0;
+    const uint32_t nonce =
+        n >= 12 ? (buffer[8] | buffer[9] << 8 | buffer[10] << 16 | uint32_t{buffer[11]} << 24) : 0;
     const int out = m_otherSocket >= 0 ? m_otherSocket : m_socket;
     for (const Bytes& datagram : m_script(nonce)) {
       // A full socket buffer on loopback makes sendto wait, so a flood arrives whole.
-      while (sendto(out, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength) < 0 &&
+      while (sendto(out, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                    fromLength) < 0 &&
              errno == ENOBUFS && !m_quit) {
       }
     }

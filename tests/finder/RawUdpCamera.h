@@ -17,7 +17,8 @@ using Bytes = std::vector<uint8_t>;
 Bytes ReplyBytes(uint32_t nonce, uint16_t httpPort, const uint8_t mac[6],
                  const std::vector<std::pair<uint8_t, std::string>>& fields);
 // The usual four fields of an accepted camera.
-Bytes GoodReply(uint32_t nonce, uint16_t httpPort, uint8_t macLast, const std::string& name = "raw");
+Bytes GoodReply(uint32_t nonce, uint16_t httpPort, uint8_t macLast,
+                const std::string& name = "raw");
 
 class RawUdpCamera {
  public:

@@ -54,7 +54,8 @@ class FinderNetnsTest : public testing::Test {
   void SetUp() override {
     std::string why;
     if (m_pair.Create(&why)) return;
-    if (m_pair.Unsupported()) GTEST_SKIP() << "cannot make network namespaces here, so no real broadcast: " << why;
+    if (m_pair.Unsupported())
+      GTEST_SKIP() << "cannot make network namespaces here, so no real broadcast: " << why;
     FAIL() << why;
   }
 
@@ -65,7 +66,8 @@ class FinderNetnsTest : public testing::Test {
   }
 
   // The simulator inside B on the default discovery port, which is free there.
-  std::unique_ptr<CamSimProcess> StartCameraInB(std::vector<std::string> flags, std::vector<std::string> env = {}) {
+  std::unique_ptr<CamSimProcess> StartCameraInB(std::vector<std::string> flags,
+                                                std::vector<std::string> env = {}) {
     InNamespace b(m_pair.NameB());
     EXPECT_TRUE(b.Entered()) << b.Error();
     if (!b.Entered()) return nullptr;
@@ -78,11 +80,14 @@ class FinderNetnsTest : public testing::Test {
   CliResult RunCliInA(const QStringList& args, const char* addresses = nullptr) {
     CliRunOptions options;
     options.timeoutMs = 15000;
-    options.env = QStringList{QStringLiteral("SONVELLE_DISCOVERY_PORT"), QStringLiteral("SONVELLE_DISCOVERY_ADDRS")};
+    options.env = QStringList{QStringLiteral("SONVELLE_DISCOVERY_PORT"),
+                              QStringLiteral("SONVELLE_DISCOVERY_ADDRS")};
     if (addresses != nullptr)
-      options.env.append(QStringLiteral("SONVELLE_DISCOVERY_ADDRS=") + QString::fromStdString(Resolve(addresses)));
+      options.env.append(QStringLiteral("SONVELLE_DISCOVERY_ADDRS=") +
+                         QString::fromStdString(Resolve(addresses)));
     // A proxy of this machine cannot be reached from inside A; the camera is on A's own link.
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) options.env.append(QLatin1String(name));
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+      options.env.append(QLatin1String(name));
     InNamespace a(m_pair.NameA());
     EXPECT_TRUE(a.Entered()) << a.Error();
     if (!a.Entered()) return {};
@@ -102,7 +107,8 @@ struct BroadcastCase {
 
 void PrintTo(const BroadcastCase& c, std::ostream* out) { *out << c.label; }
 
-class FinderNetnsDiscover : public FinderNetnsTest, public testing::WithParamInterface<BroadcastCase> {};
+class FinderNetnsDiscover : public FinderNetnsTest,
+                            public testing::WithParamInterface<BroadcastCase> {};
 
 TEST_P(FinderNetnsDiscover, ListsTheCamerasOfTheOtherHostOnceEach) {
   const BroadcastCase& c = GetParam();
@@ -110,8 +116,8 @@ TEST_P(FinderNetnsDiscover, ListsTheCamerasOfTheOtherHostOnceEach) {
   ASSERT_TRUE(sim && sim->Started()) << (sim ? sim->Error() : "");
   ASSERT_EQ(sim->Count(), static_cast<size_t>(c.count));
 
-  const CliResult r = RunCliInA({QStringLiteral("discover"), QStringLiteral("--json"), QStringLiteral("--all")},
-                                c.addresses);
+  const CliResult r = RunCliInA(
+      {QStringLiteral("discover"), QStringLiteral("--json"), QStringLiteral("--all")}, c.addresses);
   if (!c.found) {
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
@@ -150,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
         BroadcastCase{"LoopbackOfAOnly", "127.0.0.1", kPeer, 1, false},
         // A camera serving on its own loopback could not be reached from A, so it stays silent.
         BroadcastCase{"CameraOnItsLoopbackStaysSilent", nullptr, "127.0.0.1", 1, false}),
-    [](const testing::TestParamInfo<BroadcastCase>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<BroadcastCase>& info) {
+      return std::string(info.param.label);
+    });
 
 // A camera on a subnet of its own behind B, routed from A but beyond every broadcast of A:
 // the plain search misses it, a search target finds it, and the address shown is its own.
@@ -158,17 +166,20 @@ TEST_F(FinderNetnsTest, ARoutedCameraIsFoundOnlyThroughASearchTarget) {
   std::string routed = m_pair.AddressB();
   routed.replace(0, routed.find('.', 3), "10.232");  // 10.231.X.2 -> 10.232.X.2
   const std::string range = routed.substr(0, routed.rfind('.')) + ".0/30";
-  const ProgramResult added = RunIp({"-n", m_pair.NameB(), "addr", "add", routed + "/32", "dev", "lo"});
+  const ProgramResult added =
+      RunIp({"-n", m_pair.NameB(), "addr", "add", routed + "/32", "dev", "lo"});
   ASSERT_EQ(added.status, 0) << added.output;
   const auto sim = StartCameraInB({"--bind", routed, "--discovery-bind", routed});
   ASSERT_TRUE(sim && sim->Started()) << (sim ? sim->Error() : "");
 
-  const QStringList discover = {QStringLiteral("discover"), QStringLiteral("--json"), QStringLiteral("--all")};
+  const QStringList discover = {QStringLiteral("discover"), QStringLiteral("--json"),
+                                QStringLiteral("--all")};
   const CliResult plain = RunCliInA(discover);
   EXPECT_EQ(plain.exitCode, 1) << plain.out.toStdString();
   EXPECT_TRUE(plain.err.contains("Camera not found!")) << plain.err.toStdString();
 
-  const CliResult targeted = RunCliInA(discover + QStringList{QStringLiteral("--target"), QString::fromStdString(range)});
+  const CliResult targeted =
+      RunCliInA(discover + QStringList{QStringLiteral("--target"), QString::fromStdString(range)});
   ASSERT_EQ(targeted.exitCode, 0) << targeted.err.toStdString() << "\ncamera: " << sim->Stderr();
   const QJsonObject o = QJsonDocument::fromJson(targeted.out.trimmed()).object();
   EXPECT_EQ(o["ip"].toString().toStdString(), routed) << targeted.out.toStdString();
@@ -182,17 +193,19 @@ TEST_F(FinderNetnsTest, MusicRequestsCrossTheLink) {
   const QByteArray song = QByteArray("ID3") + PatternBytes(6000, 4);
   const QString path = files.Write(QStringLiteral("song.mp3"), song);
   ASSERT_FALSE(path.isEmpty());
-  const QString camera = QString::fromStdString(m_pair.AddressB()) + u':' + QString::number(sim->Port());
+  const QString camera =
+      QString::fromStdString(m_pair.AddressB()) + u':' + QString::number(sim->Port());
 
   const CliResult upload = RunCliInA({QStringLiteral("upload"), QStringLiteral("--camera"), camera,
                                       QStringLiteral("--slot"), QStringLiteral("3"), path});
   ASSERT_EQ(upload.exitCode, 0) << upload.err.toStdString();
-  EXPECT_TRUE(ReadWhole(QString::fromStdString(sim->StorageDir()) + QStringLiteral("/03.mp3")) == song);
+  EXPECT_TRUE(ReadWhole(QString::fromStdString(sim->StorageDir()) + QStringLiteral("/03.mp3")) ==
+              song);
   const CliResult list = RunCliInA({QStringLiteral("list"), QStringLiteral("--camera"), camera});
   EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
   EXPECT_EQ(list.out, "03.mp3\n");
-  const CliResult play = RunCliInA(
-      {QStringLiteral("play"), QStringLiteral("--camera"), camera, QStringLiteral("--slot"), QStringLiteral("3")});
+  const CliResult play = RunCliInA({QStringLiteral("play"), QStringLiteral("--camera"), camera,
+                                    QStringLiteral("--slot"), QStringLiteral("3")});
   EXPECT_EQ(play.exitCode, 0) << play.err.toStdString();
   InNamespace a(m_pair.NameA());
   ASSERT_TRUE(a.Entered()) << a.Error();
@@ -201,7 +214,8 @@ TEST_F(FinderNetnsTest, MusicRequestsCrossTheLink) {
 
 // The finder library itself in A: found by broadcast, then the login check over HTTP to B.
 TEST_F(FinderNetnsTest, LoginCheckReachesTheFoundCamera) {
-  const auto sim = StartCameraInB({"--bind", m_pair.AddressB(), "--user", "op"}, {"SONVELLE_CAMSIM_PASSWORD=s3cret"});
+  const auto sim = StartCameraInB({"--bind", m_pair.AddressB(), "--user", "op"},
+                                  {"SONVELLE_CAMSIM_PASSWORD=s3cret"});
   ASSERT_TRUE(sim && sim->Started()) << (sim ? sim->Error() : "");
   const UnsetEnv addresses("SONVELLE_DISCOVERY_ADDRS");
   const UnsetEnv port("SONVELLE_DISCOVERY_PORT");
@@ -209,7 +223,8 @@ TEST_F(FinderNetnsTest, LoginCheckReachesTheFoundCamera) {
   ASSERT_TRUE(a.Entered()) << a.Error();
 
   FinderReceiver receiver;
-  const std::unique_ptr<PelqSearch, void (*)(PelqHandle)> search(PelqCreateSearch(0), PelqDestroySearch);
+  const std::unique_ptr<PelqSearch, void (*)(PelqHandle)> search(PelqCreateSearch(0),
+                                                                 PelqDestroySearch);
   const PelqWindow window = receiver.Window();
   ASSERT_EQ(PelqSetNotifyWindow(search.get(), &window, 1174), 0);
   ASSERT_EQ(PelqStartSearch(search.get(), 1), 0);
@@ -217,7 +232,8 @@ TEST_F(FinderNetnsTest, LoginCheckReachesTheFoundCamera) {
   const std::vector<CameraBytes> cameras = receiver.Cameras();
   ASSERT_EQ(cameras.size(), 1u);
   const CameraBytes& record = cameras[0];
-  EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + PELQ_OFFSET_IP), m_pair.AddressB().c_str());
+  EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + PELQ_OFFSET_IP),
+               m_pair.AddressB().c_str());
   EXPECT_EQ(pelq::GetLe16(record.data() + PELQ_OFFSET_PORT), sim->Port());
   const int32_t index = PelqGetCameraIndex(search.get(), record.data() + PELQ_OFFSET_MAC);
   ASSERT_EQ(index, 0);

@@ -35,7 +35,8 @@ std::string IpProgram() {
 }
 
 int RemainingMs(Clock::time_point end) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -74,7 +75,8 @@ void EndProcessesInside(const std::string& name) {
 void RemoveNamespace(const std::string& name) {
   EndProcessesInside(name);
   const ProgramResult removed = RunIp({"netns", "del", name});
-  if (removed.status != 0) std::fprintf(stderr, "cannot remove namespace %s: %s\n", name.c_str(), removed.output.c_str());
+  if (removed.status != 0)
+    std::fprintf(stderr, "cannot remove namespace %s: %s\n", name.c_str(), removed.output.c_str());
 }
 
 }  // namespace
@@ -127,8 +129,10 @@ ProgramResult RunIp(const std::vector<std::string>& args) {
   if (timedOut) kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (timedOut) result.output += "[" + Joined(args) + " did not end in time]";
-  else if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (timedOut)
+    result.output += "[" + Joined(args) + " did not end in time]";
+  else if (WIFEXITED(status))
+    result.status = WEXITSTATUS(status);
   return result;
 }
 
@@ -141,7 +145,8 @@ std::string NetnsPair::Address(int host) const {
   return "10.231." + std::to_string(m_subnet) + "." + std::to_string(host);
 }
 
-bool NetnsPair::Step(const std::vector<std::string>& args, bool unsupportedOnFailure, std::string* error) {
+bool NetnsPair::Step(const std::vector<std::string>& args, bool unsupportedOnFailure,
+                     std::string* error) {
   const ProgramResult r = RunIp(args);
   if (r.status == 0) return true;
   m_unsupported = unsupportedOnFailure;
@@ -171,13 +176,15 @@ bool NetnsPair::Create(std::string* error) {
     m_made[i] = true;
   }
   // The pair is made inside A with its peer moved to B: no interface of this machine is touched.
-  if (!Step({"-n", NameA(), "link", "add", "sv0", "type", "veth", "peer", "name", "sv1", "netns", NameB()}, true,
-            error))
+  if (!Step({"-n", NameA(), "link", "add", "sv0", "type", "veth", "peer", "name", "sv1", "netns",
+             NameB()},
+            true, error))
     return false;
   const std::string ends[2] = {"sv0", "sv1"};
   const std::string addresses[2] = {AddressA() + "/24", AddressB() + "/24"};
   for (int i = 0; i < 2; ++i) {
-    if (!Step({"-n", m_names[i], "addr", "add", addresses[i], "broadcast", "+", "dev", ends[i]}, false, error) ||
+    if (!Step({"-n", m_names[i], "addr", "add", addresses[i], "broadcast", "+", "dev", ends[i]},
+              false, error) ||
         !Step({"-n", m_names[i], "link", "set", "lo", "up"}, false, error) ||
         !Step({"-n", m_names[i], "link", "set", ends[i], "up"}, false, error))
       return false;
@@ -198,8 +205,10 @@ InNamespace::InNamespace(const std::string& name) {
     m_error = "cannot open namespace " + name + ": " + std::strerror(errno);
     return;
   }
-  if (setns(target, CLONE_NEWNET) != 0) m_error = "cannot enter " + name + ": " + std::strerror(errno);
-  else m_entered = true;
+  if (setns(target, CLONE_NEWNET) != 0)
+    m_error = "cannot enter " + name + ": " + std::strerror(errno);
+  else
+    m_entered = true;
   close(target);
 }
 

@@ -11,7 +11,7 @@
 namespace sonvelle::test {
 
 struct ProgramResult {
-  int status = -1;  // exit status; -1 when it could not run or did not end in time
+  int status = -1;     // exit status; -1 when it could not run or did not end in time
   std::string output;  // stdout and stderr together
 };
 
@@ -26,8 +26,9 @@ class NetnsPair {
   NetnsPair& operator=(const NetnsPair&) = delete;
 
   // Namespaces named after this process, 10.231.X.1/24 in A and .2 in B on the veth ends,
-  // lo and both ends up, A's default route through the link. False with why; Unsupported() then tells whether this machine
-  // does not permit it (not root, no ip tool, no namespaces or veth) rather than a fault.
+  // lo and both ends up, A's default route through the link. False with why; Unsupported() then
+  // tells whether this machine does not permit it (not root, no ip tool, no namespaces or veth)
+  // rather than a fault.
   bool Create(std::string* error);
   bool Unsupported() const { return m_unsupported; }
 

@@ -52,8 +52,9 @@ TEST(EngineBodyLimit, HostileBodiesFailWithTheirCauseAndLeaveTheOutputsAlone) {
        http::kStatusTimeLimit, RequestCause::NoAnswer},
       {"silence after the headers", Reply({announced100}, PeerScript::End::Stall), 1000,
        http::kStatusTimeLimit, RequestCause::NoAnswer},
-      {"silence after part of the body", Reply({announced100, "0123456789"}, PeerScript::End::Stall),
-       1000, http::kStatusTimeLimit, RequestCause::NoAnswer},
+      {"silence after part of the body",
+       Reply({announced100, "0123456789"}, PeerScript::End::Stall), 1000, http::kStatusTimeLimit,
+       RequestCause::NoAnswer},
       {"body cut short", Reply({announced100, "0123456789"}, PeerScript::End::Close), 20000,
        http::kStatusSendFailed, RequestCause::CutShort},
       {"body cut short without a time limit",
@@ -92,8 +93,8 @@ TEST(EngineBodyLimit, HostileBodiesFailWithTheirCauseAndLeaveTheOutputsAlone) {
 
 TEST(EngineBodyLimit, WholeBodiesStillArrive) {
   const BodyCase cases[] = {
-      {"announced body", Reply({"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\n", "ab", "cd"},
-                               PeerScript::End::Close),
+      {"announced body",
+       Reply({"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\n", "ab", "cd"}, PeerScript::End::Close),
        20000, 200, RequestCause::None},
       {"unannounced body read to its end",
        Reply({"HTTP/1.0 200 OK\r\n\r\n", "ab", "cd"}, PeerScript::End::Close), 20000, 200,

@@ -42,7 +42,9 @@ struct EngineResult {
   char* body = kUntouchedBody;
 
   bool OutputsUntouched() const { return bodySize == kUntouchedSize && body == kUntouchedBody; }
-  std::string Bytes() const { return OutputsUntouched() ? std::string() : std::string(body, bodySize); }
+  std::string Bytes() const {
+    return OutputsUntouched() ? std::string() : std::string(body, bodySize);
+  }
 };
 
 inline const QString* Optional(const std::optional<QString>& text) {

@@ -15,7 +15,6 @@ using sonvelle::test::kOk;
 using sonvelle::test::RawPeer;
 using sonvelle::test::TinyProxy;
 
-
 enum class Way { Direct, ViaProxy };
 
 struct ProxyCase {
@@ -31,14 +30,38 @@ struct ProxyCase {
 
 const ProxyCase kCases[] = {
     {"through the proxy without a bypass check", "127.0.0.1", true, {}, 1, 0, {}, Way::ViaProxy},
-    {"bypass check with a list that does not match", "localhost", true, {}, 1, 1,
-     QStringLiteral("10.*;cam.local"), Way::ViaProxy},
-    {"a matching bypass pattern goes direct", "localhost", true, {}, 1, 1,
-     QStringLiteral("10.*;local*"), Way::Direct},
-    {"a named proxy unused without useProxy", "127.0.0.1", true, {}, 0, 0, {}, Way::Direct},
-    {"useProxy with an empty proxy host goes direct", "127.0.0.1", false, QString(), 1, 0, {},
+    {"bypass check with a list that does not match",
+     "localhost",
+     true,
+     {},
+     1,
+     1,
+     QStringLiteral("10.*;cam.local"),
+     Way::ViaProxy},
+    {"a matching bypass pattern goes direct",
+     "localhost",
+     true,
+     {},
+     1,
+     1,
+     QStringLiteral("10.*;local*"),
      Way::Direct},
-    {"useProxy with an absent proxy host goes direct", "127.0.0.1", false, {}, 1, 0, {},
+    {"a named proxy unused without useProxy", "127.0.0.1", true, {}, 0, 0, {}, Way::Direct},
+    {"useProxy with an empty proxy host goes direct",
+     "127.0.0.1",
+     false,
+     QString(),
+     1,
+     0,
+     {},
+     Way::Direct},
+    {"useProxy with an absent proxy host goes direct",
+     "127.0.0.1",
+     false,
+     {},
+     1,
+     0,
+     {},
      Way::Direct},
 };
 
@@ -61,8 +84,8 @@ TEST_F(EngineProxy, GoesTheWayTheArgumentsSay) {
     const std::string origin = std::string(c.host) + ":" + std::to_string(peer.Port());
     const std::string path = "/music/music_list.cgi?case=" + std::to_string(&c - kCases);
     EngineCall call{QString::fromStdString("http://" + origin + path)};
-    call.proxyHost = c.proxyNamed ? std::optional<QString>(QStringLiteral("127.0.0.1"))
-                                  : c.otherProxyHost;
+    call.proxyHost =
+        c.proxyNamed ? std::optional<QString>(QStringLiteral("127.0.0.1")) : c.otherProxyHost;
     call.proxyPort = proxy_.Port();
     call.useProxy = c.useProxy;
     call.bypassCheck = c.bypassCheck;

@@ -14,15 +14,17 @@ namespace {
 // "Heap-Scan-Pw-4711!" and the Base64 of "admin:" and it, masked (see SecretScan.h).
 const std::vector<uint8_t> kMaskedPassword = {0x12, 0x3f, 0x3b, 0x2a, 0x77, 0x09, 0x39, 0x3b, 0x34,
                                               0x77, 0x0a, 0x2d, 0x77, 0x6e, 0x6d, 0x6b, 0x6b, 0x7b};
-const std::vector<uint8_t> kMaskedBasic = {0x03, 0x0d, 0x08, 0x2e, 0x3b, 0x0d, 0x6e, 0x6c, 0x09, 0x1d, 0x0c,
-                                           0x32, 0x39, 0x19, 0x6b, 0x0e, 0x03, 0x68, 0x1c, 0x2f, 0x16, 0x0c,
-                                           0x18, 0x69, 0x16, 0x0e, 0x0b, 0x69, 0x17, 0x0e, 0x1f, 0x32};
+const std::vector<uint8_t> kMaskedBasic = {
+    0x03, 0x0d, 0x08, 0x2e, 0x3b, 0x0d, 0x6e, 0x6c, 0x09, 0x1d, 0x0c, 0x32, 0x39, 0x19, 0x6b, 0x0e,
+    0x03, 0x68, 0x1c, 0x2f, 0x16, 0x0c, 0x18, 0x69, 0x16, 0x0e, 0x0b, 0x69, 0x17, 0x0e, 0x1f, 0x32};
 
 long CopiesLeft(std::string* where = nullptr) {
   long copies = 0;
   for (const auto* needle : {&kMaskedPassword, &kMaskedBasic})
     for (const bool utf16 : {false, true}) {
-      if (where != nullptr) *where += std::string(needle == &kMaskedBasic ? "Base64" : "password") + (utf16 ? " UTF-16" : " 8-bit") + ":\n";
+      if (where != nullptr)
+        *where += std::string(needle == &kMaskedBasic ? "Base64" : "password") +
+                  (utf16 ? " UTF-16" : " 8-bit") + ":\n";
       const long found = CountSecretInOwnMemory(*needle, utf16, where);
       if (found < 0) return -1;
       copies += found;
@@ -55,8 +57,8 @@ TEST(EngineSecrets, CredentialsDoNotOutliveTheExchange) {
       int32_t bodySize = 0;
       char* body = nullptr;
       const int32_t status = http::HttpRequest(
-          &bodySize, &body, QStringLiteral("http://127.0.0.1:%1/login.cgi").arg(camera.Port()), 80, &verb,
-          &noHeaders, &user, &password, reinterpret_cast<const uint8_t*>(c.body.data()),
+          &bodySize, &body, QStringLiteral("http://127.0.0.1:%1/login.cgi").arg(camera.Port()), 80,
+          &verb, &noHeaders, &user, &password, reinterpret_cast<const uint8_t*>(c.body.data()),
           static_cast<uint32_t>(c.body.size()), c.timeLimitMs, nullptr, 0, 0, 0, nullptr);
       std::free(body);
       platform::Wipe(&password);

@@ -17,7 +17,6 @@ using sonvelle::test::kOk;
 using sonvelle::test::RawPeer;
 using sonvelle::test::WithPort;
 
-
 struct WireCase {
   const char* name;
   EngineCall call;  // url and headers may hold {PORT}
@@ -25,7 +24,9 @@ struct WireCase {
   bool portFromDefault = false;  // the URL names port 0; defaultPort carries the peer's
 };
 
-EngineCall Get(const char* path) { return EngineCall{QStringLiteral("http://127.0.0.1:{PORT}") + QLatin1String(path)}; }
+EngineCall Get(const char* path) {
+  return EngineCall{QStringLiteral("http://127.0.0.1:{PORT}") + QLatin1String(path)};
+}
 
 EngineCall With(EngineCall call, void (*change)(EngineCall&)) {
   change(call);
@@ -39,8 +40,7 @@ const WireCase kCases[] = {
          kAgentLine + "\r\n"},
     {"absent header text builds the same lines",
      With(Get("/x?a=1&b=2"), [](EngineCall& c) { c.headers.reset(); }),
-     "GET /x?a=1&b=2 HTTP/1.0\r\nHost: 127.0.0.1:{PORT}\r\nAccept: */*\r\n" + kAgentLine +
-         "\r\n"},
+     "GET /x?a=1&b=2 HTTP/1.0\r\nHost: 127.0.0.1:{PORT}\r\nAccept: */*\r\n" + kAgentLine + "\r\n"},
     {"empty verb means GET", With(Get("/v"), [](EngineCall& c) { c.verb = QString(); }),
      "GET /v HTTP/1.0\r\nHost: 127.0.0.1:{PORT}\r\nAccept: */*\r\n" + kAgentLine + "\r\n"},
     {"lower-case post is sent as given, without a body no Content-Length",
@@ -163,8 +163,8 @@ TEST_F(EngineWire, ReportsTheBodyAsItLeaves) {
 TEST_F(EngineWire, AnUnsplittableUrlOpensNothing) {
   RawPeer peer({{kOk}});
   ASSERT_TRUE(peer.Start());
-  const char* urls[] = {"http://127.0.0.1:{PORT}x/", "127.0.0.1:{PORT}/x", "http://[127.0.0.1:{PORT}/",
-                        "", "http://:{PORT}/"};
+  const char* urls[] = {"http://127.0.0.1:{PORT}x/", "127.0.0.1:{PORT}/x",
+                        "http://[127.0.0.1:{PORT}/", "", "http://:{PORT}/"};
   for (const char* url : urls) {
     SCOPED_TRACE(url);
     EngineCall call{WithPort(QString::fromUtf8(url), peer.Port())};

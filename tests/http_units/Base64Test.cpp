@@ -1,8 +1,8 @@
 // The Base64 encoder: line layout by input length, and the text without its
 // line feeds against an independent encoder.
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QList>
-#include <gtest/gtest.h>
 #include <vector>
 
 #include "http/Base64.h"
@@ -62,9 +62,14 @@ TEST(Base64Test, TailPaddingAndKnownTexts) {
     const char* in;
     const char* out;
   };
-  const Case cases[] = {{"", ""},           {"f", "Zg=="},       {"fo", "Zm8="},
-                        {"foo", "Zm9v"},    {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-                        {"foobar", "Zm9vYmFy"}, {"user:pass", "dXNlcjpwYXNz"},
+  const Case cases[] = {{"", ""},
+                        {"f", "Zg=="},
+                        {"fo", "Zm8="},
+                        {"foo", "Zm9v"},
+                        {"foob", "Zm9vYg=="},
+                        {"fooba", "Zm9vYmE="},
+                        {"foobar", "Zm9vYmFy"},
+                        {"user:pass", "dXNlcjpwYXNz"},
                         {"\xff\xfe\xfd", "//79"}};
   for (const Case& c : cases) {
     int32_t result = -1;

@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include <thread>
 #include <vector>
@@ -49,7 +49,8 @@ Raw UserSetting() {
                    QString::fromUtf16(http::kReceiveTimeoutValue));
 }
 
-void WriteValue(const QString& keyPath, const QString& name, uint32_t type, const QByteArray& data) {
+void WriteValue(const QString& keyPath, const QString& name, uint32_t type,
+                const QByteArray& data) {
   reg::HKey key = nullptr;
   ASSERT_EQ(reg::RegCreateKey(reg::CurrentUser(), keyPath, &key), reg::ErrorSuccess);
   ASSERT_EQ(reg::RegSetValueEx(key, name, type, reinterpret_cast<const uint8_t*>(data.constData()),
@@ -73,7 +74,13 @@ TEST(ReceiveTimeoutLease, OverlappingHoldersLeaveTheUsersValue) {
   const std::optional<Raw> befores[] = {
       DwordValue(45000),
       std::nullopt,
-      Raw{reg::ErrorSuccess, reg::RegSz, QByteArray("6\0" "0\0" "0\0" "0\0" "0\0\0\0", 12)},
+      Raw{reg::ErrorSuccess, reg::RegSz,
+          QByteArray("6\0"
+                     "0\0"
+                     "0\0"
+                     "0\0"
+                     "0\0\0\0",
+                     12)},
       Raw{reg::ErrorSuccess, reg::RegBinary, QByteArray()},
   };
   for (const std::optional<Raw>& before : befores) {
@@ -166,7 +173,8 @@ TEST(ReceiveTimeoutLease, HoldersWhoseProcessIsGoneAreDroppedByAnyReader) {
                          .arg(BootId())
                          .arg(::getpid())
                          .arg(identity[2].toLongLong() + 1)},
-      {"exited process", QStringLiteral("Holder %1 %2 %3 1").arg(BootId()).arg(ExitedChild()).arg(identity[2])},
+      {"exited process",
+       QStringLiteral("Holder %1 %2 %3 1").arg(BootId()).arg(ExitedChild()).arg(identity[2])},
       {"earlier boot", QStringLiteral("Holder 00000000-0000-0000-0000-000000000000 %1 %2 1")
                            .arg(::getpid())
                            .arg(identity[2])},

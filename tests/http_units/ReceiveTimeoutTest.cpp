@@ -1,7 +1,7 @@
 // The per-user receive time-out: results of the three operations against a
 // private store, including values that read back negative.
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include "http/ReceiveTimeout.h"
 #include "platform/registry.h"
@@ -90,7 +90,8 @@ TEST_F(ReceiveTimeoutTest, EveryOperationCreatesTheKeyPath) {
     op();
     QFile f(fresh.path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().contains("key Software\\Microsoft\\Windows\\CurrentVersion\\Internet%20Settings\n"));
+    EXPECT_TRUE(f.readAll().contains(
+        "key Software\\Microsoft\\Windows\\CurrentVersion\\Internet%20Settings\n"));
   }
 }
 

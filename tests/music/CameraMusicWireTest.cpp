@@ -22,8 +22,8 @@ namespace {
 const std::string kOk = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
 
 std::string Reply(int status, const std::string& body = "x") {
-  return "HTTP/1.0 " + std::to_string(status) + " Status\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n\r\n" + body;
+  return "HTTP/1.0 " + std::to_string(status) +
+         " Status\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 struct Request {
@@ -43,7 +43,10 @@ Request SplitRequest(const std::string& raw) {
   for (size_t at = 0; at < head.size();) {
     const size_t eol = head.find("\r\n", at);
     const std::string line = head.substr(at, eol - at);
-    if (r.line.empty()) r.line = line; else r.headers.push_back(line);
+    if (r.line.empty())
+      r.line = line;
+    else
+      r.headers.push_back(line);
     at = eol + 2;
   }
   return r;
@@ -130,7 +133,8 @@ TEST_F(CameraMusicWireTest, UploadResultFollowsTheStatusOnly) {
       {"202", PeerScript{{Reply(202)}}, 0},
       {"401", PeerScript{{Reply(401)}}, 0},
       {"500", PeerScript{{Reply(500)}}, 0},
-      {"200 in pieces", PeerScript{{"HTTP/1.0 20", "0 OK\r\n\r\n"}, std::chrono::milliseconds(50)}, 1},
+      {"200 in pieces", PeerScript{{"HTTP/1.0 20", "0 OK\r\n\r\n"}, std::chrono::milliseconds(50)},
+       1},
       {"hang-up without reply", PeerScript{{}, {}, false, true}, 0},
   };
   const QString path = m_files.Write(QStringLiteral("a.mp3"), PatternBytes(500));
@@ -170,7 +174,8 @@ TEST_F(CameraMusicWireTest, NothingIsSentForAFileThatCannotBeReadWhole) {
   };
   // A kernel file announces 4096 bytes and delivers fewer, as a shrinking file would.
   if (QFile::exists(QStringLiteral("/sys/devices/system/cpu/online")))
-    cases.push_back({"fewer bytes than its length", QStringLiteral("/sys/devices/system/cpu/online")});
+    cases.push_back(
+        {"fewer bytes than its length", QStringLiteral("/sys/devices/system/cpu/online")});
   for (const Case& c : cases) {
     RawPeer peer(PeerScript{{kOk}});
     ASSERT_TRUE(peer.Start());

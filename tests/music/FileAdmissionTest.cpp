@@ -20,28 +20,14 @@ struct RuleCase {
 };
 
 const RuleCase kRuleCases[] = {
-    {"QVM-410T", "1.02", true},
-    {"QVM-410T", "1.03", false},
-    {"QVM-410T", "1.0200001", false},
-    {"QVM-410T", "1.02000001", true},
-    {"QVM-410T", "1.01", true},
-    {"QVM-410T", "", true},
-    {"QVM-410T", "V1.05", true},
-    {"QVM-410T", " 1.00", true},
-    {"QVM-410T", "1.02build7", true},
-    {"QVM-410T", "+1.5e-1", true},
-    {"QVM-410T", "1e1", false},
-    {"QVM-410T", "-3", true},
+    {"QVM-410T", "1.02", true},       {"QVM-410T", "1.03", false}, {"QVM-410T", "1.0200001", false},
+    {"QVM-410T", "1.02000001", true}, {"QVM-410T", "1.01", true},  {"QVM-410T", "", true},
+    {"QVM-410T", "V1.05", true},      {"QVM-410T", " 1.00", true}, {"QVM-410T", "1.02build7", true},
+    {"QVM-410T", "+1.5e-1", true},    {"QVM-410T", "1e1", false},  {"QVM-410T", "-3", true},
     {"QVM-410T", "1,5", true},  // reads as 1 whatever the locale
-    {"QVM-415T", "1.04", true},
-    {"QVM-415T", "1.05", false},
-    {"QVM-415T", "1.03", true},
-    {"QVM-445T", "0.5", false},
-    {"QVM-445T", "", false},
-    {"qvm-410t", "1.00", false},
-    {"QVM-410T ", "1.00", false},
-    {"QVM-41", "1.00", false},
-    {"", "1.00", false},
+    {"QVM-415T", "1.04", true},       {"QVM-415T", "1.05", false}, {"QVM-415T", "1.03", true},
+    {"QVM-445T", "0.5", false},       {"QVM-445T", "", false},     {"qvm-410t", "1.00", false},
+    {"QVM-410T ", "1.00", false},     {"QVM-41", "1.00", false},   {"", "1.00", false},
 };
 
 void CheckRules() {
@@ -103,7 +89,8 @@ TEST(FileAdmissionTest, VerdictsBySizeAndContent) {
       {"untagged, other model", mpegFrame, 5000, "QVM-445T", "0.1", Admission::Admitted},
       {"untagged, older firmware", mpegFrame, 5000, "QVM-410T", "1.02", Admission::InvalidFormat},
       {"untagged, 415 on newer firmware", mpegFrame, 5000, "QVM-415T", "1.05", Admission::Admitted},
-      {"lower-case tag, lettered firmware", "id3", 4096, "QVM-415T", "V1.05", Admission::InvalidFormat},
+      {"lower-case tag, lettered firmware", "id3", 4096, "QVM-415T", "V1.05",
+       Admission::InvalidFormat},
       {"over, camera model unknown", "ID3", kMusicSizeLimit + 1, "", "", Admission::TooLarge},
       {"at the limit, camera model unknown", "x", kMusicSizeLimit, "", "", Admission::Admitted},
   };
@@ -114,13 +101,14 @@ TEST(FileAdmissionTest, VerdictsBySizeAndContent) {
     if (c.size > c.head.size()) {
       ASSERT_TRUE(QFile::resize(path, c.size));
     }
-    const AdmissionVerdict v = AdmitMusicFile(path, QString::fromLatin1(c.model),
-                                              QString::fromLatin1(c.firmware));
+    const AdmissionVerdict v =
+        AdmitMusicFile(path, QString::fromLatin1(c.model), QString::fromLatin1(c.firmware));
     EXPECT_EQ(v.verdict, c.verdict) << c.what;
-    const char* message =
-        c.verdict == Admission::TooLarge        ? "This file is too large, please select other file"
-        : c.verdict == Admission::InvalidFormat ? "This file format is invalid, please select other file"
-                                                : "";
+    const char* message = c.verdict == Admission::TooLarge
+                              ? "This file is too large, please select other file"
+                          : c.verdict == Admission::InvalidFormat
+                              ? "This file format is invalid, please select other file"
+                              : "";
     EXPECT_EQ(v.reason, QString::fromLatin1(message)) << c.what;
   }
 }
@@ -143,8 +131,8 @@ TEST(FileAdmissionTest, ANamedPipeGetsAVerdictWithoutWaitingForAWriter) {
     const char* model;
     Admission verdict;  // it reads as empty: refused only where the tag is demanded
   };
-  for (const Case& c : {Case{"QVM-410T", Admission::InvalidFormat},
-                        Case{"QVM-445T", Admission::Admitted}}) {
+  for (const Case& c :
+       {Case{"QVM-410T", Admission::InvalidFormat}, Case{"QVM-445T", Admission::Admitted}}) {
     AdmissionVerdict v;
     EXPECT_TRUE(EndsWithoutAWriter(pipe, [&] {
       v = AdmitMusicFile(pipe, QString::fromLatin1(c.model), QStringLiteral("1.00"));

@@ -50,23 +50,23 @@ QByteArray ReadWhole(const QString& path) {
 QByteArray ExpectedUploadBody(const QByteArray& slotName, const QByteArray& file) {
   const QByteArray delimiter = QByteArray(29, '-') + "7d8337291c0cd8";
   QByteArray body;
-  body += delimiter;                                        // 0
-  body += "\r\n";                                           // 43
-  body += "Content-Disposition: form-data; name=";          // 45
-  body += '"';                                              // 82
-  body += "upload";                                         // 83
-  body += '"';                                              // 89
-  body += "; filename=";                                    // 90
-  body += '"';                                              // 101
-  body += slotName;                                         // 102
-  body += '"';                                              // 108
-  body += "\r\n";                                           // 109
-  body += "Content-Type: audio/mpeg";                       // 111
-  body += "\r\n\r\n";                                       // 135
-  body += file;                                             // 139
-  body += "\r\n";                                           // 139 + N
-  body += delimiter;                                        // 141 + N
-  body += "--";                                             // 184 + N
-  body += "\r\n";                                           // 186 + N
+  body += delimiter;                                // 0
+  body += "\r\n";                                   // 43
+  body += "Content-Disposition: form-data; name=";  // 45
+  body += '"';                                      // 82
+  body += "upload";                                 // 83
+  body += '"';                                      // 89
+  body += "; filename=";                            // 90
+  body += '"';                                      // 101
+  body += slotName;                                 // 102
+  body += '"';                                      // 108
+  body += "\r\n";                                   // 109
+  body += "Content-Type: audio/mpeg";               // 111
+  body += "\r\n\r\n";                               // 135
+  body += file;                                     // 139
+  body += "\r\n";                                   // 139 + N
+  body += delimiter;                                // 141 + N
+  body += "--";                                     // 184 + N
+  body += "\r\n";                                   // 186 + N
   return body;
 }

@@ -8,21 +8,23 @@ ScriptedCamera::ScriptedCamera(std::vector<ScriptedReply> uploads, std::vector<S
     : m_server(std::make_unique<httplib::Server>()),
       m_uploads(std::move(uploads)),
       m_lists(std::move(lists)) {
-  m_server->Post("/music/sdcard_upload.cgi", [this](const httplib::Request& q, httplib::Response& r) {
-    const std::string name = q.has_file("upload") ? q.get_file_value("upload").filename : "?";
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_log.push_back("upload " + name);
-    const ScriptedReply reply = Next(m_uploads, m_uploadsUsed);
-    r.status = reply.status;
-    r.set_content(reply.body, "text/plain");
-  });
-  m_server->Get("/music/sdcard_music_list.cgi", [this](const httplib::Request&, httplib::Response& r) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_log.push_back("list");
-    const ScriptedReply reply = Next(m_lists, m_listsUsed);
-    r.status = reply.status;
-    r.set_content(reply.body, "text/plain");
-  });
+  m_server->Post(
+      "/music/sdcard_upload.cgi", [this](const httplib::Request& q, httplib::Response& r) {
+        const std::string name = q.has_file("upload") ? q.get_file_value("upload").filename : "?";
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_log.push_back("upload " + name);
+        const ScriptedReply reply = Next(m_uploads, m_uploadsUsed);
+        r.status = reply.status;
+        r.set_content(reply.body, "text/plain");
+      });
+  m_server->Get("/music/sdcard_music_list.cgi",
+                [this](const httplib::Request&, httplib::Response& r) {
+                  std::lock_guard<std::mutex> lock(m_mutex);
+                  m_log.push_back("list");
+                  const ScriptedReply reply = Next(m_lists, m_listsUsed);
+                  r.status = reply.status;
+                  r.set_content(reply.body, "text/plain");
+                });
 }
 
 ScriptedCamera::~ScriptedCamera() {

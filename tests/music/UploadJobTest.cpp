@@ -75,20 +75,62 @@ TEST_F(UploadJobTest, ScriptedCameraCases) {
     int32_t result;
   };
   const Case cases[] = {
-      {"second upload fails", {1, 3, 5}, {{200}, {500}}, {{200, "01.mp3\n"}},
-       {"upload 01.mp3", "list", "upload 03.mp3"}, {{1, true}}, {{0, true}, {1, false}}, 0},
-      {"first upload fails", {2, 4}, {{401}}, {{200, "02.mp3\n"}}, {"upload 02.mp3"}, {},
-       {{0, false}}, 0},
-      {"list fails: Play unchanged, job succeeds", {2}, {{200}}, {{500, "02.mp3"}},
-       {"upload 02.mp3", "list"}, {}, {{0, true}}, 1},
-      {"list lacks the name: Play disabled", {2}, {{200}}, {{200, "01.mp3\n03.mp3\n"}},
-       {"upload 02.mp3", "list"}, {{2, false}}, {{0, true}}, 1},
-      {"101.mp3 enables slot 1", {1}, {{200}}, {{200, "101.mp3\n"}},
-       {"upload 01.mp3", "list"}, {{1, true}}, {{0, true}}, 1},
-      {"202 is a failure", {4, 5}, {{202}}, {{200, "04.mp3"}}, {"upload 04.mp3"}, {},
-       {{0, false}}, 0},
-      {"list differs per file", {1, 2}, {{200}}, {{200, "01.mp3"}, {500}},
-       {"upload 01.mp3", "list", "upload 02.mp3", "list"}, {{1, true}}, {{0, true}, {1, true}}, 1},
+      {"second upload fails",
+       {1, 3, 5},
+       {{200}, {500}},
+       {{200, "01.mp3\n"}},
+       {"upload 01.mp3", "list", "upload 03.mp3"},
+       {{1, true}},
+       {{0, true}, {1, false}},
+       0},
+      {"first upload fails",
+       {2, 4},
+       {{401}},
+       {{200, "02.mp3\n"}},
+       {"upload 02.mp3"},
+       {},
+       {{0, false}},
+       0},
+      {"list fails: Play unchanged, job succeeds",
+       {2},
+       {{200}},
+       {{500, "02.mp3"}},
+       {"upload 02.mp3", "list"},
+       {},
+       {{0, true}},
+       1},
+      {"list lacks the name: Play disabled",
+       {2},
+       {{200}},
+       {{200, "01.mp3\n03.mp3\n"}},
+       {"upload 02.mp3", "list"},
+       {{2, false}},
+       {{0, true}},
+       1},
+      {"101.mp3 enables slot 1",
+       {1},
+       {{200}},
+       {{200, "101.mp3\n"}},
+       {"upload 01.mp3", "list"},
+       {{1, true}},
+       {{0, true}},
+       1},
+      {"202 is a failure",
+       {4, 5},
+       {{202}},
+       {{200, "04.mp3"}},
+       {"upload 04.mp3"},
+       {},
+       {{0, false}},
+       0},
+      {"list differs per file",
+       {1, 2},
+       {{200}},
+       {{200, "01.mp3"}, {500}},
+       {"upload 01.mp3", "list", "upload 02.mp3", "list"},
+       {{1, true}},
+       {{0, true}, {1, true}},
+       1},
       {"empty job", {}, {{200}}, {{200}}, {}, {}, {}, 1},
   };
   for (const Case& c : cases) {
@@ -111,7 +153,9 @@ TEST_F(UploadJobTest, ProgressIsReportedPerFile) {
   ASSERT_TRUE(camera.Start());
   CameraMusic music = MusicFor(camera.Port());
   uint64_t ownerSaw = 0;  // an observer the owner had set goes on seeing the bytes
-  music.m_uploadProgress = [&ownerSaw](uint64_t sent, uint64_t) { ownerSaw = std::max(ownerSaw, sent); };
+  music.m_uploadProgress = [&ownerSaw](uint64_t sent, uint64_t) {
+    ownerSaw = std::max(ownerSaw, sent);
+  };
   RecordingObserver observer;
   int32_t uploadResult = -1;
   RunUploadJob(music, Job({5, 2, 4}), uploadResult, observer);
@@ -133,8 +177,8 @@ TEST_F(UploadJobTest, FilesLandInTheSimulatedCameraAndPlayFollows) {
   const std::vector<std::pair<uint32_t, bool>> play = {{4, true}, {2, true}};
   EXPECT_EQ(observer.m_play, play);
   for (int i = 0; i < 2; ++i) {
-    const QString stored = QString::fromStdString(sim.StorageDir()) + u'/' +
-                           SlotFileName(job.m_jobSlots[i]);
+    const QString stored =
+        QString::fromStdString(sim.StorageDir()) + u'/' + SlotFileName(job.m_jobSlots[i]);
     EXPECT_EQ(ReadWhole(stored), ReadWhole(job.m_jobPaths[i])) << stored.toStdString();
   }
   EXPECT_TRUE(music.m_musicList.contains(QStringLiteral("02.mp3")));

@@ -39,8 +39,8 @@ TEST(UploadTimeoutTest, TheUsersValueIsBackAfterEveryOutcome) {
         ASSERT_EQ(http::SetReceiveTimeout(*before), 0);
       }
 
-      RawPeer peer(PeerScript{{kind == Peer::Ok ? "HTTP/1.0 200 OK\r\n\r\n"
-                                                : "HTTP/1.0 500 Oops\r\n\r\n"}});
+      RawPeer peer(
+          PeerScript{{kind == Peer::Ok ? "HTTP/1.0 200 OK\r\n\r\n" : "HTTP/1.0 500 Oops\r\n\r\n"}});
       ASSERT_TRUE(peer.Start());
       CameraMusic music;
       music.m_settings.m_cameraHost = QStringLiteral("127.0.0.1");
@@ -92,7 +92,13 @@ RawValue ReadRaw() {
 // for its request and then puts back the same type and bytes, not nothing.
 TEST(UploadTimeoutTest, AValueOfAnotherTypeIsBackByteForByte) {
   const RawValue befores[] = {
-      {reg::ErrorSuccess, reg::RegSz, QByteArray("6\0" "0\0" "0\0" "0\0" "0\0\0\0", 12)},
+      {reg::ErrorSuccess, reg::RegSz,
+       QByteArray("6\0"
+                  "0\0"
+                  "0\0"
+                  "0\0"
+                  "0\0\0\0",
+                  12)},
       {reg::ErrorSuccess, reg::RegBinary, QByteArray("\x10\x27", 2)},
       {reg::ErrorSuccess, reg::RegBinary, QByteArray()},
   };
@@ -107,8 +113,7 @@ TEST(UploadTimeoutTest, AValueOfAnotherTypeIsBackByteForByte) {
       ASSERT_EQ(reg::RegCreateKey(reg::CurrentUser(),
                                   QString::fromUtf16(http::kInternetSettingsKey), &key),
                 reg::ErrorSuccess);
-      ASSERT_EQ(reg::RegSetValueEx(key, QString::fromUtf16(http::kReceiveTimeoutValue),
-                                   before.type,
+      ASSERT_EQ(reg::RegSetValueEx(key, QString::fromUtf16(http::kReceiveTimeoutValue), before.type,
                                    reinterpret_cast<const uint8_t*>(before.data.constData()),
                                    static_cast<uint32_t>(before.data.size())),
                 reg::ErrorSuccess);

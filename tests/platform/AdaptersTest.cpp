@@ -1,8 +1,8 @@
 // The adapter list: the size protocol and the records chained in the caller's buffer.
+#include <gtest/gtest.h>
 #include <QHostAddress>
 #include <cstdlib>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <vector>
 
 #include "platform/adapters.h"
@@ -40,8 +40,7 @@ TEST(AdaptersTest, RecordsAreChainedInsideTheBufferAndLoopbackIsListed) {
     const IpAddressString& mask = a->ipAddressList.ipMask;
     ASSERT_NE(std::memchr(ip.text, 0, sizeof ip.text), nullptr);
     ASSERT_NE(std::memchr(mask.text, 0, sizeof mask.text), nullptr);
-    EXPECT_EQ(QHostAddress(QString::fromLatin1(ip.text)).protocol(),
-              QAbstractSocket::IPv4Protocol)
+    EXPECT_EQ(QHostAddress(QString::fromLatin1(ip.text)).protocol(), QAbstractSocket::IPv4Protocol)
         << ip.text;
     EXPECT_EQ(QHostAddress(QString::fromLatin1(mask.text)).protocol(),
               QAbstractSocket::IPv4Protocol)

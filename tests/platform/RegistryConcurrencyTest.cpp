@@ -3,10 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <atomic>
-#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 

@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <gtest/gtest.h>
 
 #include "platform/registry.h"
 #include "tests/platform/PrivateRegistry.h"
@@ -33,8 +33,7 @@ struct Damage {
   QByteArray bytes;
 };
 
-const QByteArray kGood =
-    "SONVELLE-REGISTRY 1\nkey Software\nvalue Software v 4 01000000\nend\n";
+const QByteArray kGood = "SONVELLE-REGISTRY 1\nkey Software\nvalue Software v 4 01000000\nend\n";
 
 const Damage kDamages[] = {
     {"empty file", ""},
@@ -105,9 +104,11 @@ TEST(RegistryDamageTest, AnUnreadableFileIsNotReplaced) {
   ASSERT_EQ(QFileInfo(registry.path()).fileName(), QStringLiteral("registry"));
   const uint8_t v[4] = {2, 0, 0, 0};
   // A link that leads nowhere readable is named as such, and nothing is written.
-  EXPECT_EQ(RegSetValueEx(CurrentUser(), QStringLiteral("v"), RegDword, v, 4), ErrorCantResolveFilename);
+  EXPECT_EQ(RegSetValueEx(CurrentUser(), QStringLiteral("v"), RegDword, v, 4),
+            ErrorCantResolveFilename);
   HKey key = nullptr;
-  EXPECT_EQ(RegCreateKey(CurrentUser(), QStringLiteral("Software"), &key), ErrorCantResolveFilename);
+  EXPECT_EQ(RegCreateKey(CurrentUser(), QStringLiteral("Software"), &key),
+            ErrorCantResolveFilename);
   EXPECT_EQ(key, nullptr);
   struct stat info {};
   ASSERT_EQ(::lstat(path.constData(), &info), 0);

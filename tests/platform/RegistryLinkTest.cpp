@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include "platform/registry.h"
 #include "tests/platform/PrivateRegistry.h"
@@ -66,9 +66,11 @@ TEST(RegistryLinkTest, WritesGoToTheTargetAndTheLinkStays) {
   EXPECT_NE(stored.indexOf("value Software\\Linked v 4 09000000\n"), -1) << stored.constData();
   EXPECT_NE(stored.indexOf("value Other kept 4 05000000\n"), -1) << stored.constData();
   // Nothing but the target, its lock and the links: no temporary file left beside either.
-  EXPECT_EQ(QDir(registry.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
-            (QStringList{"middle", "real", "registry"}));
-  EXPECT_EQ(QDir(registry.folder() + QStringLiteral("/real")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+  EXPECT_EQ(
+      QDir(registry.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+      (QStringList{"middle", "real", "registry"}));
+  EXPECT_EQ(QDir(registry.folder() + QStringLiteral("/real"))
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             (QStringList{"registry", "registry.lock"}));
   struct stat info;
   ASSERT_EQ(::stat(Native(target).constData(), &info), 0);
@@ -77,8 +79,9 @@ TEST(RegistryLinkTest, WritesGoToTheTargetAndTheLinkStays) {
   HKey key = nullptr;
   ASSERT_EQ(RegCreateKey(CurrentUser(), QStringLiteral("Software\\Linked"), &key), ErrorSuccess);
   uint32_t value = 0, bytes = sizeof value, type = 0;
-  EXPECT_EQ(RegQueryValueEx(key, QStringLiteral("v"), &type, reinterpret_cast<uint8_t*>(&value), &bytes),
-            ErrorSuccess);
+  EXPECT_EQ(
+      RegQueryValueEx(key, QStringLiteral("v"), &type, reinterpret_cast<uint8_t*>(&value), &bytes),
+      ErrorSuccess);
   EXPECT_EQ(value, 9u);
   RegCloseKey(key);
 }
@@ -97,7 +100,8 @@ TEST(RegistryLinkTest, LinksThatLeadNowhereFailAndStayLinks) {
     PrivateRegistry registry;
     ASSERT_EQ(::symlink(c.linkText, Native(registry.path()).constData()), 0) << c.what;
     HKey key = nullptr;
-    EXPECT_EQ(RegCreateKey(CurrentUser(), QStringLiteral("Software\\Linked"), &key), ErrorCantResolveFilename)
+    EXPECT_EQ(RegCreateKey(CurrentUser(), QStringLiteral("Software\\Linked"), &key),
+              ErrorCantResolveFilename)
         << c.what;
     EXPECT_EQ(SetDword(QStringLiteral("Software"), 1), ErrorCantResolveFilename) << c.what;
     EXPECT_TRUE(IsLink(registry.path())) << c.what;

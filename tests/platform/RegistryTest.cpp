@@ -2,8 +2,8 @@
 // and the file's place and mode.
 #include <sys/stat.h>
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include "platform/registry.h"
 #include "platform/registry_store.h"
@@ -62,7 +62,8 @@ TEST_F(RegistryTest, ValuesKeepTheirTypeAndBytes) {
     uint8_t buffer[6000];
     uint32_t size = sizeof buffer;
     uint32_t type = 99;
-    ASSERT_EQ(RegQueryValueEx(other, name, &type, buffer, &size), ErrorSuccess) << name.toStdString();
+    ASSERT_EQ(RegQueryValueEx(other, name, &type, buffer, &size), ErrorSuccess)
+        << name.toStdString();
     EXPECT_EQ(type, c.type) << name.toStdString();
     EXPECT_EQ(QByteArray(reinterpret_cast<char*>(buffer), size), c.data) << name.toStdString();
   }
@@ -119,7 +120,8 @@ TEST_F(RegistryTest, CreatedKeysArePersistedWithTheirParents) {
 TEST_F(RegistryTest, BadArgumentsAreRefused) {
   const uint8_t three[3] = {1, 2, 3};
   EXPECT_EQ(RegSetValueEx(m_key, QStringLiteral("d"), RegDword, three, 3), ErrorInvalidParameter);
-  EXPECT_EQ(RegSetValueEx(m_key, QStringLiteral("d"), RegBinary, nullptr, 3), ErrorInvalidParameter);
+  EXPECT_EQ(RegSetValueEx(m_key, QStringLiteral("d"), RegBinary, nullptr, 3),
+            ErrorInvalidParameter);
   EXPECT_EQ(RegSetValueEx(nullptr, QStringLiteral("d"), RegBinary, three, 3), ErrorInvalidHandle);
   uint32_t size = 4;
   EXPECT_EQ(RegQueryValueEx(nullptr, QStringLiteral("d"), nullptr, nullptr, &size),

@@ -47,8 +47,16 @@ TEST(CrackUrl, SplitsIntoSchemeServerObjectAndPort) {
 
 TEST(CrackUrl, RefusesTextsWithoutAUsableHost) {
   const char* refused[] = {
-      "",  "not a url", "/music/list.cgi", "http://", "http:///x", "http://:80/x",
-      "http://10.0.0.1:99999/x", "http://exa mple.com/", "file:///etc/passwd", "mailto:someone",
+      "",
+      "not a url",
+      "/music/list.cgi",
+      "http://",
+      "http:///x",
+      "http://:80/x",
+      "http://10.0.0.1:99999/x",
+      "http://exa mple.com/",
+      "file:///etc/passwd",
+      "mailto:someone",
   };
   for (const char* url : refused) {
     SCOPED_TRACE(url);

@@ -124,13 +124,12 @@ TEST(InetBody, APeerThatAnswersEarlyStillGetsTheBodyAsItWasAtTheSend) {
   InetChain chain(peer.Port(), QStringLiteral("POST"), QStringLiteral("/up"));
   ASSERT_NE(chain.request, nullptr);
   std::vector<std::pair<uint64_t, uint64_t>> reports;
-  SetSendProgress(chain.request, [&](uint64_t sent, uint64_t total) {
-    reports.emplace_back(sent, total);
-  });
+  SetSendProgress(chain.request,
+                  [&](uint64_t sent, uint64_t total) { reports.emplace_back(sent, total); });
   const QString text = QString::fromStdString(head);
   ASSERT_TRUE(HttpAddRequestHeaders(chain.request, text, text.size(), AddReqFlagAdd));
-  ASSERT_TRUE(HttpSendRequest(chain.request, nullptr, body.data(),
-                              static_cast<uint32_t>(body.size())));
+  ASSERT_TRUE(
+      HttpSendRequest(chain.request, nullptr, body.data(), static_cast<uint32_t>(body.size())));
   const uint64_t sentAtReturn = reports.empty() ? 0 : reports.back().first;
   ASSERT_LT(sentAtReturn, original.size()) << "the answer did not come before the body was out";
 

@@ -128,8 +128,7 @@ TEST_F(InetCancel, APeerThatRefusesOrHangsUpFailsTheSend) {
   EXPECT_FALSE(HttpSendRequest(chain.request, nullptr, nullptr, 0));
   EXPECT_EQ(LastError(), ErrorConnectionAborted);
 
-  InetChain nobody(sonvelle::test::FreeLoopbackPort(), QStringLiteral("GET"),
-                   QStringLiteral("/"));
+  InetChain nobody(sonvelle::test::FreeLoopbackPort(), QStringLiteral("GET"), QStringLiteral("/"));
   EXPECT_FALSE(HttpSendRequest(nobody.request, nullptr, nullptr, 0));
   EXPECT_EQ(LastError(), ErrorCannotConnect);
 }

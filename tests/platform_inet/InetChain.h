@@ -16,8 +16,8 @@ struct InetChain {
   InetChain(uint16_t port, const QString& verb, const QString& object,
             const QString* proxy = nullptr) {
     using namespace platform::inet;
-    internet = InternetOpen(QStringLiteral("test-agent/1"), proxy ? AccessProxy : AccessDirect,
-                            proxy, 0);
+    internet =
+        InternetOpen(QStringLiteral("test-agent/1"), proxy ? AccessProxy : AccessDirect, proxy, 0);
     if (internet)
       connection = InternetConnect(internet, QStringLiteral("127.0.0.1"), port, nullptr, nullptr,
                                    ServiceHttp, 0, 0);

@@ -81,8 +81,8 @@ TEST_F(InetExchange, ReplacingAHeaderKeepsItsPlaceAndACallersAgentWins) {
   const QString first = QStringLiteral("Accept: text/plain\r\nUser-Agent: mine\r\n");
   const QString second = QStringLiteral("accept: */*\r\nX-Late: 2\r\n");
   ASSERT_TRUE(HttpAddRequestHeaders(chain.request, first, first.size(), AddReqFlagAdd));
-  ASSERT_TRUE(HttpAddRequestHeaders(chain.request, second, 0xFFFFFFFFu,
-                                    AddReqFlagAdd | AddReqFlagReplace));
+  ASSERT_TRUE(
+      HttpAddRequestHeaders(chain.request, second, 0xFFFFFFFFu, AddReqFlagAdd | AddReqFlagReplace));
   ASSERT_TRUE(HttpSendRequest(chain.request, nullptr, nullptr, 0));
   EXPECT_EQ(Query(chain.request, QueryStatusCode), QStringLiteral("204"));
   EXPECT_EQ(peer.FirstRequest(),
@@ -95,8 +95,8 @@ TEST_F(InetExchange, ReplacingAHeaderKeepsItsPlaceAndACallersAgentWins) {
 
 TEST_F(InetExchange, RefusesHeaderTextThatCouldSmuggleALine) {
   const char* refused[] = {
-      "X-A: 1\nX-B: 2\r\n", "X-A: 1\rX-B: 2\r\n", "NoColon\r\n", ": empty name\r\n",
-      " X-Lead: 1\r\n", "X-A: 1\r\nbroken\r\n",
+      "X-A: 1\nX-B: 2\r\n", "X-A: 1\rX-B: 2\r\n", "NoColon\r\n",
+      ": empty name\r\n",   " X-Lead: 1\r\n",     "X-A: 1\r\nbroken\r\n",
   };
   for (const char* text : refused) {
     SCOPED_TRACE(text);
@@ -147,11 +147,13 @@ TEST_F(InetExchange, ABodyInPiecesWithPausesComesOutWhole) {
     std::chrono::milliseconds pause;
     std::string body;
   };
-  const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(big.size()) +
-                           "\r\n\r\n";
+  const std::string head =
+      "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n";
   const Case cases[] = {
-      {"small pieces", {"HTTP/1.0 200 OK\r\nContent-Le", "ngth: 11\r\n\r\nhel", "lo wo", "rld"},
-       150ms, "hello world"},
+      {"small pieces",
+       {"HTTP/1.0 200 OK\r\nContent-Le", "ngth: 11\r\n\r\nhel", "lo wo", "rld"},
+       150ms,
+       "hello world"},
       // Larger than what is buffered ahead of the reader, so the transfer pauses and resumes.
       {"large body", {head + big.substr(0, 300000), big.substr(300000)}, 100ms, big},
   };
@@ -179,18 +181,17 @@ TEST_F(InetExchange, ReportsUploadProgressWithoutChangingTheBody) {
   ASSERT_TRUE(peer.Start());
   InetChain chain(peer.Port(), QStringLiteral("POST"), QStringLiteral("/up"));
   std::vector<std::pair<uint64_t, uint64_t>> reports;
-  SetSendProgress(chain.request, [&](uint64_t sent, uint64_t total) {
-    reports.emplace_back(sent, total);
-  });
+  SetSendProgress(chain.request,
+                  [&](uint64_t sent, uint64_t total) { reports.emplace_back(sent, total); });
   const QString text = QString::fromStdString(headers);
   ASSERT_TRUE(HttpAddRequestHeaders(chain.request, text, text.size(), AddReqFlagAdd));
-  ASSERT_TRUE(HttpSendRequest(chain.request, nullptr, body.data(),
-                              static_cast<uint32_t>(body.size())));
+  ASSERT_TRUE(
+      HttpSendRequest(chain.request, nullptr, body.data(), static_cast<uint32_t>(body.size())));
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.back(), std::make_pair(uint64_t{body.size()}, uint64_t{body.size()}));
   for (size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].first, reports[i - 1].first);
-  EXPECT_EQ(peer.FirstRequest(), "POST /up HTTP/1.0\r\n" + headers +
-                                     "User-Agent: test-agent/1\r\n\r\n" + body);
+  EXPECT_EQ(peer.FirstRequest(),
+            "POST /up HTTP/1.0\r\n" + headers + "User-Agent: test-agent/1\r\n\r\n" + body);
 }
 
 TEST_F(InetExchange, DirectAccessIgnoresProxiesFromTheEnvironment) {

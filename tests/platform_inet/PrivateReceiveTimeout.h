@@ -27,9 +27,9 @@ class PrivateReceiveTimeout {
     if (RegCreateKey(CurrentUser(), QString::fromUtf16(http::kInternetSettingsKey), &key) !=
         ErrorSuccess)
       return false;
-    const long result = RegSetValueEx(key, QString::fromUtf16(http::kReceiveTimeoutValue),
-                                      RegDword, reinterpret_cast<const uint8_t*>(&milliseconds),
-                                      sizeof milliseconds);
+    const long result =
+        RegSetValueEx(key, QString::fromUtf16(http::kReceiveTimeoutValue), RegDword,
+                      reinterpret_cast<const uint8_t*>(&milliseconds), sizeof milliseconds);
     RegCloseKey(key);
     return result == ErrorSuccess;
   }

@@ -23,7 +23,8 @@ struct RunResult {
 class RunScriptTest : public ::testing::Test {
  protected:
   // Runs ./run with the programs already built, no display and a private TMPDIR.
-  RunResult Run(const QStringList& args, const QString& binDir = QString::fromStdString(BinPath(""))) {
+  RunResult Run(const QStringList& args,
+                const QString& binDir = QString::fromStdString(BinPath(""))) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -33,7 +34,8 @@ class RunScriptTest : public ::testing::Test {
     QProcess run;
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral("bash"), QStringList{qEnvironmentVariable("SONVELLE_SOURCE_DIR") + "/run"} + args);
+    run.start(QStringLiteral("bash"),
+              QStringList{qEnvironmentVariable("SONVELLE_SOURCE_DIR") + "/run"} + args);
     RunResult result;
     if (!run.waitForFinished(90000)) {
       run.kill();
@@ -44,7 +46,9 @@ class RunScriptTest : public ::testing::Test {
     result.out = QString::fromLocal8Bit(run.readAll());
     return result;
   }
-  QStringList LeftInTmp() const { return QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+  QStringList LeftInTmp() const {
+    return QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  }
 
   QTemporaryDir m_tmp;
   std::vector<std::pair<QString, QString>> m_extraEnv;
@@ -98,7 +102,8 @@ TEST_F(RunScriptTest, UsageErrors) {
 TEST_F(RunScriptTest, AFailedStepKeepsItsStatusAndCleansUp) {
   m_extraEnv = {{"SONVELLE_DISCOVERY_PORT", QString::number(FreeUdpPort())}};
   uint16_t closed = FreeLoopbackPort();
-  const RunResult r = Run({"--camera", QStringLiteral("127.0.0.1:%1").arg(closed), "--upload-demo", "1"});
+  const RunResult r =
+      Run({"--camera", QStringLiteral("127.0.0.1:%1").arg(closed), "--upload-demo", "1"});
   EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
   EXPECT_TRUE(r.out.contains("was not uploaded")) << r.out.toStdString();
   EXPECT_TRUE(LeftInTmp().isEmpty()) << LeftInTmp().join(' ').toStdString();
@@ -116,7 +121,8 @@ TEST_F(RunScriptTest, ASimulatorThatFailsIsStillCleanedUp) {
                  "trap 'kill \"$pid\"; wait \"$pid\"; exit 3' TERM\nwait \"$pid\"\n"));
   wrapper.close();
   ASSERT_TRUE(wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-  ASSERT_TRUE(QFile::link(QString::fromStdString(BinPath("sonvelle-cli")), bin.path() + "/sonvelle-cli"));
+  ASSERT_TRUE(
+      QFile::link(QString::fromStdString(BinPath("sonvelle-cli")), bin.path() + "/sonvelle-cli"));
   QTemporaryDir pidDir;
   const QString pidFile = pidDir.path() + "/pid";
   m_extraEnv = {{"SIM_PID_FILE", pidFile}};
@@ -129,7 +135,8 @@ TEST_F(RunScriptTest, ASimulatorThatFailsIsStillCleanedUp) {
   ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
   const QByteArray simPid = pid.readAll().trimmed();
   ASSERT_FALSE(simPid.isEmpty());
-  EXPECT_FALSE(QFile::exists("/proc/" + QString::fromLatin1(simPid) + "/status")) << "the simulator still runs";
+  EXPECT_FALSE(QFile::exists("/proc/" + QString::fromLatin1(simPid) + "/status"))
+      << "the simulator still runs";
 }
 
 }  // namespace

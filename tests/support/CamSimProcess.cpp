@@ -27,7 +27,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int RemainingMs(Clock::time_point end) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -79,8 +80,9 @@ uint16_t FreeUdpPort() {
   return port;
 }
 
-HttpReply HttpExchange(const std::string& host, uint16_t port, const std::string& method, const std::string& target,
-                       const std::string& body, const std::string& extraHeaders, int timeoutMs) {
+HttpReply HttpExchange(const std::string& host, uint16_t port, const std::string& method,
+                       const std::string& target, const std::string& body,
+                       const std::string& extraHeaders, int timeoutMs) {
   HttpReply reply;
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -92,16 +94,18 @@ HttpReply HttpExchange(const std::string& host, uint16_t port, const std::string
     if (fd >= 0) close(fd);
     return reply;
   }
-  std::string request = method + " " + target + " HTTP/1.0\r\nHost: " + host + ":" + std::to_string(port) + "\r\n" +
-                        extraHeaders;
+  std::string request = method + " " + target + " HTTP/1.0\r\nHost: " + host + ":" +
+                        std::to_string(port) + "\r\n" + extraHeaders;
   if (!body.empty() && extraHeaders.find("Content-Length:") == std::string::npos)
     request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   request += "\r\n" + body;
   bool ok = true;
   for (size_t sent = 0; ok && sent < request.size();) {
     const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) ok = false;
-    else sent += static_cast<size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      sent += static_cast<size_t>(n);
   }
   std::string received;
   char buffer[16384];
@@ -126,7 +130,8 @@ HttpReply HttpExchange(const std::string& host, uint16_t port, const std::string
   return reply;
 }
 
-CamSimProcess::CamSimProcess(std::vector<std::string> flags, std::vector<std::string> env, int startTimeoutMs) {
+CamSimProcess::CamSimProcess(std::vector<std::string> flags, std::vector<std::string> env,
+                             int startTimeoutMs) {
   bool portGiven = false;
   for (const std::string& entry : env)
     if (entry.rfind("SONVELLE_DISCOVERY_PORT=", 0) == 0) {
@@ -169,7 +174,8 @@ CamSimProcess::CamSimProcess(std::vector<std::string> flags, std::vector<std::st
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
-  const int spawned = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned =
+      posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(stderrFd);
@@ -249,9 +255,12 @@ int CamSimProcess::Stop() {
     done = waitpid(m_pid, &status, 0);
   }
   m_pid = -1;
-  if (done < 0) m_exitStatus = -1;
-  else if (WIFEXITED(status)) m_exitStatus = WEXITSTATUS(status);
-  else m_exitStatus = 128 + WTERMSIG(status);
+  if (done < 0)
+    m_exitStatus = -1;
+  else if (WIFEXITED(status))
+    m_exitStatus = WEXITSTATUS(status);
+  else
+    m_exitStatus = 128 + WTERMSIG(status);
   return m_exitStatus;
 }
 

@@ -24,7 +24,7 @@ struct CamSimCamera {
 };
 
 struct HttpReply {
-  int status = 0;  // 0: no answer (no connection, or the peer hung up or stalled)
+  int status = 0;    // 0: no answer (no connection, or the peer hung up or stalled)
   std::string head;  // status line and header lines
   std::string body;
 };

@@ -6,15 +6,15 @@
 namespace sonvelle::test {
 
 struct CliRunOptions {
-  QStringList env;        // changes to this process's environment: "NAME=VALUE" sets, "NAME" removes
-  QByteArray input;       // written to its standard input, which is then closed
+  QStringList env;   // changes to this process's environment: "NAME=VALUE" sets, "NAME" removes
+  QByteArray input;  // written to its standard input, which is then closed
   int timeoutMs = 60000;  // then it is killed
 };
 
 struct CliResult {
   int exitCode = -1;  // -1: did not start, was killed by a signal or did not end in time
   QByteArray out;
-  QByteArray err;     // ends in a note when the run was cut short
+  QByteArray err;  // ends in a note when the run was cut short
 };
 
 CliResult RunCli(const QStringList& args, const CliRunOptions& options = {});

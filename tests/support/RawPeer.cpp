@@ -195,7 +195,8 @@ bool RawPeer::WriteAll(int fd, const std::string& bytes) {
 
 void RawPeer::Handle(int fd, size_t index) {
   if (script_.awaitRequest) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestWaitMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestWaitMs);
     while (!RequestComplete(index) && !Stopping() && std::chrono::steady_clock::now() < deadline)
       if (!ReadSome(fd, index, 100)) break;
   }
@@ -226,7 +227,8 @@ void RawPeer::Handle(int fd, size_t index) {
   }
   // Let the client read to the end, then notice when it hangs up.
   shutdown(fd, SHUT_WR);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestWaitMs);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestWaitMs);
   while (!Stopping() && std::chrono::steady_clock::now() < deadline && ReadSome(fd, index, 100)) {
   }
 }

@@ -33,7 +33,8 @@ std::vector<Region> WritableRegions() {
     char perms[5] = {};
     if (std::sscanf(line, "%lx-%lx %4s", &begin, &end, perms) != 3) continue;
     if (perms[0] != 'r' || perms[1] != 'w') continue;
-    if (std::strstr(line, "[vvar]") != nullptr || std::strstr(line, "[vsyscall]") != nullptr) continue;
+    if (std::strstr(line, "[vvar]") != nullptr || std::strstr(line, "[vsyscall]") != nullptr)
+      continue;
     const char* name = std::strchr(line, '/') ? std::strchr(line, '/') : std::strchr(line, '[');
     std::string text = name ? name : "anonymous";
     if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -70,7 +71,8 @@ long CountSecretInOwnMemory(const std::vector<uint8_t>& masked, bool utf16, std:
   const size_t needle = masked.size() * stride;
   // The window is a map of its own, left out of the search: it holds copies of what it reads.
   constexpr size_t kWindow = 1 << 20;
-  void* mapped = ::mmap(nullptr, kWindow, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapped =
+      ::mmap(nullptr, kWindow, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return -1;
   auto* window = static_cast<uint8_t*>(mapped);
   const auto self = reinterpret_cast<uintptr_t>(window);
@@ -93,12 +95,14 @@ long CountSecretInOwnMemory(const std::vector<uint8_t>& masked, bool utf16, std:
           ++found;
           if (where != nullptr) {
             char place[64];
-            std::snprintf(place, sizeof place, "%#lx+%#lx ", static_cast<unsigned long>(region.begin),
+            std::snprintf(place, sizeof place, "%#lx+%#lx ",
+                          static_cast<unsigned long>(region.begin),
                           static_cast<unsigned long>(at + i - region.begin));
             // What stands before it tells whose buffer it is; the secret itself is not shown.
             std::string before;
             for (size_t k = i >= 32 ? i - 32 : 0; k < i; ++k)
-              before += (window[k] >= 0x20 && window[k] < 0x7F) ? static_cast<char>(window[k]) : '.';
+              before +=
+                  (window[k] >= 0x20 && window[k] < 0x7F) ? static_cast<char>(window[k]) : '.';
             *where += place + region.name + " after \"" + before + "\"\n";
           }
         }
@@ -119,7 +123,8 @@ ChildHttpPeer::ChildHttpPeer(std::vector<uint8_t> maskedRequired, std::string re
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 8) != 0 ||
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 8) != 0 ||
       ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     ::close(listener);
     return;

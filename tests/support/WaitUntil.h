@@ -9,7 +9,8 @@ enum class Events { Run, Hold };
 
 // Until done() holds or timeoutMs pass; says whether it held. Events::Hold leaves this
 // thread's event queue alone meanwhile, for tests that need what is posted to wait there.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000, Events events = Events::Run);
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000,
+               Events events = Events::Run);
 // Keeps the event loop going for a while, for checks that something does not happen.
 void SpinFor(int milliseconds);
 

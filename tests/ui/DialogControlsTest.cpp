@@ -33,8 +33,8 @@ bool IsKind(const QWidget* w, ControlKind kind) {
 }
 
 bool HasText(ControlKind kind) {
-  return kind == ControlKind::Static || kind == ControlKind::Edit || kind == ControlKind::PushButton ||
-         kind == ControlKind::DefPushButton;
+  return kind == ControlKind::Static || kind == ControlKind::Edit ||
+         kind == ControlKind::PushButton || kind == ControlKind::DefPushButton;
 }
 
 // Every control of every template, read from the template table itself: the widget that
@@ -166,7 +166,8 @@ TEST(DialogControls, ShowAndEnableChangeOnlyTheirOwnState) {
 TEST(DialogControls, TabOrderFollowsTheTemplate) {
   CDialog login(form::kTemplate);
   ASSERT_TRUE(login.Create());
-  EXPECT_EQ(login.GetDlgItem(form::kNameEdit)->nextInFocusChain(), login.GetDlgItem(form::kSecretEdit));
+  EXPECT_EQ(login.GetDlgItem(form::kNameEdit)->nextInFocusChain(),
+            login.GetDlgItem(form::kSecretEdit));
   QWidget* w = login.GetDlgItem(form::kSecretEdit)->nextInFocusChain();
   EXPECT_EQ(w, login.GetDlgItem(IDOK));
   EXPECT_EQ(w->nextInFocusChain(), login.GetDlgItem(IDCANCEL));

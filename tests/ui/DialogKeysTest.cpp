@@ -27,7 +27,7 @@ struct KeyCase {
 
 TEST(DialogKeys, EnterAndEscapeSendTheDialogCommands) {
   const KeyCase cases[] = {
-      {form::kTemplate, form::kNameEdit, Qt::Key_Return, {IDOK}, true, IDOK},  // default button
+      {form::kTemplate, form::kNameEdit, Qt::Key_Return, {IDOK}, true, IDOK},   // default button
       {form::kTemplate, form::kSecretEdit, Qt::Key_Enter, {IDOK}, true, IDOK},  // keypad Enter too
       // a focused button clicks itself
       {form::kTemplate, IDCANCEL, Qt::Key_Return, {IDCANCEL}, true, IDCANCEL},

@@ -15,10 +15,10 @@
 
 using namespace platform::ui;
 using namespace testui;
-using testui::Received;
-using testui::RecordingDialog;
 using sonvelle::test::SpinFor;
 using sonvelle::test::WaitUntil;
+using testui::Received;
+using testui::RecordingDialog;
 
 namespace {
 
@@ -103,7 +103,8 @@ TEST(DialogMessages, TimersFireByIdentifierUntilKilled) {
   const auto sevens = std::count(dlg.m_timers.begin(), dlg.m_timers.end(), 7u);
   const auto nines = std::count(dlg.m_timers.begin(), dlg.m_timers.end(), 9u);
   // Timer 9 firing several times more is the window in which 7 must stay quiet.
-  ASSERT_TRUE(WaitUntil([&] { return std::count(dlg.m_timers.begin(), dlg.m_timers.end(), 9u) >= nines + 5; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return std::count(dlg.m_timers.begin(), dlg.m_timers.end(), 9u) >= nines + 5; }));
   EXPECT_EQ(std::count(dlg.m_timers.begin(), dlg.m_timers.end(), 7u), sevens);
   EXPECT_TRUE(dlg.KillTimer(9));
 }

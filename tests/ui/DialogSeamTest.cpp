@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogSeam.h"
@@ -49,8 +49,8 @@ TEST(DialogSeam, ScriptRecordsTextCaptionIconAndOwner) {
   EXPECT_EQ(own.caption, QStringLiteral("Warning"));
   EXPECT_EQ(own.Icon(), MessageIcon::None);
   EXPECT_EQ(own.owner, &login);
-  EXPECT_EQ(script.MessageTexts(),
-            (QStringList{QStringLiteral("Camera not found!"), QStringLiteral("Authentication failed!")}));
+  EXPECT_EQ(script.MessageTexts(), (QStringList{QStringLiteral("Camera not found!"),
+                                                QStringLiteral("Authentication failed!")}));
   SetMainWindow(nullptr);
 }
 
@@ -84,11 +84,14 @@ TEST(DialogSeam, StrictScriptReportsWhatWasNotScripted) {
     // The queued answer names another text: answered, and reported.
     EXPECT_EQ(MessageBox(nullptr, QStringLiteral("surprise"), QString(), MB_OK), IDOK);
     // Nothing queued and not allowed: the first button, and reported.
-    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("File upload is failed!"), QString(), MB_YESNO), IDYES);
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("File upload is failed!"), QString(), MB_YESNO),
+              IDYES);
     ASSERT_EQ(reported.size(), 2);
     EXPECT_TRUE(reported[0].contains(QStringLiteral("\"surprise\""))) << reported[0].toStdString();
-    EXPECT_TRUE(reported[0].contains(QStringLiteral("\"never shown\""))) << reported[0].toStdString();
-    EXPECT_TRUE(reported[1].contains(QStringLiteral("File upload is failed!"))) << reported[1].toStdString();
+    EXPECT_TRUE(reported[0].contains(QStringLiteral("\"never shown\"")))
+        << reported[0].toStdString();
+    EXPECT_TRUE(reported[1].contains(QStringLiteral("File upload is failed!")))
+        << reported[1].toStdString();
     EXPECT_EQ(script.Unexpected(), reported);
     // The queued name goes to the first file dialog; a second one was not scripted.
     FileOpenRequest request;
@@ -179,7 +182,8 @@ TEST(DialogSeam, RealFileDialogOpensExistingFilesWithTheGivenFilters) {
   }
   FileOpenRequest request;
   request.title = QStringLiteral("Select the upload music files");
-  request.filters = QStringList{QStringLiteral("mp3 file (*.mp3)"), QStringLiteral("All files(*.*)")};
+  request.filters =
+      QStringList{QStringLiteral("mp3 file (*.mp3)"), QStringLiteral("All files(*.*)")};
   request.defaultSuffix = QStringLiteral("mp3");
   struct Seen {
     QString title;
@@ -193,8 +197,8 @@ TEST(DialogSeam, RealFileDialogOpensExistingFilesWithTheGivenFilters) {
   ModalWatcher watcher([&](QWidget* widget) {
     auto* dialog = qobject_cast<QFileDialog*>(widget);
     if (!dialog) return;
-    seen = {dialog->windowTitle(), dialog->nameFilters(), dialog->selectedNameFilter(),
-            dialog->defaultSuffix(), dialog->fileMode(), dialog->acceptMode()};
+    seen = {dialog->windowTitle(),   dialog->nameFilters(), dialog->selectedNameFilter(),
+            dialog->defaultSuffix(), dialog->fileMode(),    dialog->acceptMode()};
     if (cancelNext) {
       dialog->reject();
       return;

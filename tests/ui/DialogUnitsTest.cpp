@@ -21,14 +21,13 @@ struct MulDivCase {
 
 TEST(DialogUnits, MulDivRoundsHalfAwayFromZero) {
   const MulDivCase cases[] = {
-      {10, 7, 4, 18},   // 17.5
-      {9, 7, 4, 16},    // 15.75
-      {-10, 7, 4, -18}, // -17.5
-      {1, 1, 2, 1},     // 0.5
-      {1, 1, 3, 0},     // 0.33
-      {5, 3, -2, -8},   // -7.5
-      {7, 0, 4, 0},
-      {3, 5, 0, -1},    // division by zero reports -1
+      {10, 7, 4, 18},                   // 17.5
+      {9, 7, 4, 16},                    // 15.75
+      {-10, 7, 4, -18},                 // -17.5
+      {1, 1, 2, 1},                     // 0.5
+      {1, 1, 3, 0},                     // 0.33
+      {5, 3, -2, -8},                   // -7.5
+      {7, 0, 4, 0},     {3, 5, 0, -1},  // division by zero reports -1
   };
   for (const MulDivCase& c : cases) {
     EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
@@ -96,14 +95,14 @@ TEST(DialogUnits, TemplateControlsSitAtTheirConvertedPlaces) {
     int id;
     QRect px;
   } places[] = {
-      {window::kFirstPathEdit, QRect(60, 43, 438, 26)},  // 30, 23, 219 x 14 units
-      {window::kLastPathEdit, QRect(60, 174, 438, 26)},  // 30, 93, 219 x 14 units
-      {window::kAddButton, QRect(502, 43, 44, 26)},  // 251, 23, 22 x 14 units
-      {window::kFirstPlay, QRect(604, 109, 44, 26)},  // 302, 58, 22 x 14 units
-      {window::kBackButton, QRect(436, 214, 100, 26)},  // 218, 114, 50 x 14 units
+      {window::kFirstPathEdit, QRect(60, 43, 438, 26)},   // 30, 23, 219 x 14 units
+      {window::kLastPathEdit, QRect(60, 174, 438, 26)},   // 30, 93, 219 x 14 units
+      {window::kAddButton, QRect(502, 43, 44, 26)},       // 251, 23, 22 x 14 units
+      {window::kFirstPlay, QRect(604, 109, 44, 26)},      // 302, 58, 22 x 14 units
+      {window::kBackButton, QRect(436, 214, 100, 26)},    // 218, 114, 50 x 14 units
       {window::kHiddenButton, QRect(548, 214, 100, 26)},  // 274, 114, 50 x 14 units
-      {window::kHiddenEdit, QRect(180, 154, 100, 26)},  // 90, 82, 50 x 14 units
-      {window::kNumberEdit, QRect(342, 163, 100, 26)},  // 171, 87, 50 x 14 units
+      {window::kHiddenEdit, QRect(180, 154, 100, 26)},    // 90, 82, 50 x 14 units
+      {window::kNumberEdit, QRect(342, 163, 100, 26)},    // 171, 87, 50 x 14 units
   };
   for (const auto& p : places) {
     QWidget* w = dlg.GetDlgItem(p.id);

@@ -20,7 +20,8 @@ constexpr const char* kFont = "Microsoft Sans Serif";
 
 constexpr ControlTemplate kForm[] = {
     {form::kNameEdit, ControlKind::Edit, "", 60, 18, 108, 14, kShown | CsBorder | CsTabStop},
-    {form::kSecretEdit, ControlKind::Edit, "", 60, 36, 108, 14, kShown | CsBorder | CsTabStop | CsPassword},
+    {form::kSecretEdit, ControlKind::Edit, "", 60, 36, 108, 14,
+     kShown | CsBorder | CsTabStop | CsPassword},
     {IDOK, ControlKind::DefPushButton, "OK", 102, 72, 50, 14, kButton},
     {IDCANCEL, ControlKind::PushButton, "Cancel", 35, 72, 50, 14, kButton},
     {kNoControlId, ControlKind::Static, "Name", 21, 21, 33, 8, kShown},
@@ -46,7 +47,8 @@ constexpr ControlTemplate kPage[] = {
     {IDOK, ControlKind::DefPushButton, "Next", 274, 112, 50, 14, kButton},
     {child::kRescanButton, ControlKind::PushButton, "Rescan", 218, 112, 50, 14, kButton},
     {IDCANCEL, ControlKind::PushButton, "Exit", 7, 112, 50, 14, kButton},
-    {child::kList, ControlKind::ListView, "", 7, 7, 317, 100, kShown | CsReportView | CsBorder | CsTabStop},
+    {child::kList, ControlKind::ListView, "", 7, 7, 317, 100,
+     kShown | CsReportView | CsBorder | CsTabStop},
 };
 
 constexpr ControlTemplate kProgress[] = {
@@ -66,9 +68,10 @@ constexpr DialogTemplate kTemplates[] = {
      DsCaption | DsSysMenu | DsMinimizeBox | DsModalFrame | DsVisible | DsAppWindow, kWindow,
      int(std::size(kWindow))},
     {child::kTemplate, "", 0, 0, 331, 133, kFont, 10, DsChild, kPage, int(std::size(kPage))},
-    {progress::kTemplate, "", 0, 0, 186, 61, kFont, 10, DsModalFrame, kProgress, int(std::size(kProgress))},
-    {box::kTemplate, "Box", 0, 0, 235, 55, "MS Shell Dlg", 8, DsCaption | DsSysMenu | DsModalFrame, kBox,
-     int(std::size(kBox))},
+    {progress::kTemplate, "", 0, 0, 186, 61, kFont, 10, DsModalFrame, kProgress,
+     int(std::size(kProgress))},
+    {box::kTemplate, "Box", 0, 0, 235, 55, "MS Shell Dlg", 8, DsCaption | DsSysMenu | DsModalFrame,
+     kBox, int(std::size(kBox))},
 };
 
 class SyntheticTemplates : public ::testing::Environment {

@@ -23,10 +23,10 @@ constexpr int kLastPathEdit = 21;   // read-only
 constexpr int kHiddenEdit = 22;
 constexpr int kNumberEdit = 23;  // hidden
 constexpr int kAddButton = 30;
-constexpr int kSendButton = 31;    // disabled
+constexpr int kSendButton = 31;  // disabled
 constexpr int kSecondAdd = 32;
-constexpr int kFirstPlay = 33;     // disabled
-constexpr int kSecondPlay = 34;    // disabled
+constexpr int kFirstPlay = 33;   // disabled
+constexpr int kSecondPlay = 34;  // disabled
 constexpr int kBackButton = 35;
 constexpr int kHiddenButton = 36;
 }  // namespace window
