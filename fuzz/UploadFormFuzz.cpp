@@ -19,8 +19,9 @@ struct Outcome {
 
 Outcome Read(std::string_view contentType, std::string_view body, size_t piece) {
   Outcome out;
-  camsim::UploadFormReader reader([&](int slot) { return slot >= 1 && slot <= 5; },
-                                  [&](const char* data, size_t size) { out.stored.append(data, size); });
+  camsim::UploadFormReader reader(
+      [&](int slot) { return slot >= 1 && slot <= 5; },
+      [&](const char* data, size_t size) { out.stored.append(data, size); });
   out.begin = reader.Begin(contentType);
   if (!out.begin.empty()) return out;
   for (size_t at = 0; at < body.size(); at += piece)
