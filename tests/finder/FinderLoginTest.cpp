@@ -167,6 +167,8 @@ const std::vector<uint8_t> kMaskedBasic = {
 // No copy of the password or of its Base64 form stays in this process's memory once
 // the check has returned and the search is gone: libcurl's copies included.
 TEST(FinderLoginState, CredentialsDoNotOutliveTheCheck) {
+  if (!sonvelle::test::kOwnMemoryScannable)
+    GTEST_SKIP() << "memory is not the program's own under a sanitizer";
   ChildHttpPeer camera(kMaskedBasic, "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
   ASSERT_TRUE(camera.Started());
   RawUdpCamera announcer(

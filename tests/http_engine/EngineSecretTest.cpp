@@ -33,6 +33,8 @@ long CopiesLeft(std::string* where = nullptr) {
 }
 
 TEST(EngineSecrets, CredentialsDoNotOutliveTheExchange) {
+  if (!sonvelle::test::kOwnMemoryScannable)
+    GTEST_SKIP() << "memory is not the program's own under a sanitizer";
   struct Case {
     const char* what;
     uint32_t timeLimitMs;  // a limit sends on a thread of its own

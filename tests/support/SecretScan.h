@@ -20,6 +20,20 @@ std::string Unmasked(const std::vector<uint8_t>& masked);
 // Zeroes a string's bytes and empties it.
 void WipeString(std::string* text);
 
+// A sanitizer's allocator keeps freed blocks and maps terabytes of shadow: there the
+// scan says nothing about the program's own heap and takes far too long.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kOwnMemoryScannable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kOwnMemoryScannable = false;
+#else
+constexpr bool kOwnMemoryScannable = true;
+#endif
+#else
+constexpr bool kOwnMemoryScannable = true;
+#endif
+
 // How many places hold the secret, as 8-bit text or (utf16) as UTF-16LE text.
 // -1 when this process's memory cannot be read. `where`, when given, receives the
 // address and mapping of each place, for the failure message.
