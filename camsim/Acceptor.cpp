@@ -153,19 +153,17 @@ void Acceptor::Accept(size_t index) {
 }
 
 void Acceptor::Finish(size_t index, int fd) {
-  {
-    std::lock_guard lock(m_mutex);
-    // Closed under the lock, so that a new connection cannot take the number while it is listed.
-    m_open.erase(fd);
-    close(fd);
-    --m_active;
-    --m_listeners[index].active;
-    if (!m_stopping) {
-      if (m_active < m_maxConnections) {
-        for (size_t i = 0; i < m_listeners.size(); ++i)
-          if (!m_listeners[i].armed && m_listeners[i].active < m_perCamera) Arm(i, true);
-      }
-    }
+  // Notified under the lock: once Stop() sees the last connection gone it may destroy the
+  // condition variable, so no thread may still be about to touch it.
+  std::lock_guard lock(m_mutex);
+  // Closed under the lock, so that a new connection cannot take the number while it is listed.
+  m_open.erase(fd);
+  close(fd);
+  --m_active;
+  --m_listeners[index].active;
+  if (!m_stopping && m_active < m_maxConnections) {
+    for (size_t i = 0; i < m_listeners.size(); ++i)
+      if (!m_listeners[i].armed && m_listeners[i].active < m_perCamera) Arm(i, true);
   }
   m_changed.notify_all();
 }

@@ -18,10 +18,9 @@ PelqWindow FinderReceiver::Window() { return PelqWindow{this, Post, Send}; }
 
 void FinderReceiver::Post(void* context, void (*task)(void*), void* arg) {
   auto* self = static_cast<FinderReceiver*>(context);
-  {
-    std::lock_guard lock(self->m_mutex);
-    self->m_tasks.emplace_back(task, arg);
-  }
+  // Notified under the lock, so that a receiver being destroyed never meets a late notify.
+  std::lock_guard lock(self->m_mutex);
+  self->m_tasks.emplace_back(task, arg);
   self->m_changed.notify_all();
 }
 
@@ -41,10 +40,8 @@ intptr_t FinderReceiver::Send(void* context, uint32_t message, uintptr_t wParam,
     hook = self->m_hook;
   }
   if (hook) hook(note, record);
-  {
-    std::lock_guard lock(self->m_mutex);
-    self->m_notes.push_back(note);
-  }
+  std::lock_guard lock(self->m_mutex);
+  self->m_notes.push_back(note);
   self->m_changed.notify_all();
   return 0;
 }
