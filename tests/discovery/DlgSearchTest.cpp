@@ -36,10 +36,14 @@
 
 namespace {
 
+using discovery::testing::kSearchBoundMs;
+using discovery::testing::OpenSearchPage;
 using discovery::testing::PostedMessage;
 using discovery::testing::RecordBuilder;
 using discovery::testing::RecordingWindow;
+using discovery::testing::SearchEnded;
 using discovery::testing::UseDiscoveryPort;
+using discovery::testing::WaitForSearchEnd;
 using discovery::testing::WhenDialogShows;
 using platform::ui::CDialog;
 using sonvelle::test::CamSimProcess;
@@ -50,7 +54,6 @@ using sonvelle::test::StrictDialogs;
 using sonvelle::test::WaitUntil;
 using namespace platform::ui;
 
-constexpr int kSearchBoundMs = 5000;  // the finder ends a search well within this
 const QString kCameraNotFound = QStringLiteral("Camera not found!");
 
 // Stands between a search of the page and the page: counts what the search posts and
@@ -123,20 +126,8 @@ class SearchPageTest : public ::testing::Test {
   }
   void TearDown() override { SetMainWindow(nullptr); }
 
-  // Points discovery at a simulator (or at a port where nothing answers) and opens the page.
   std::unique_ptr<CDlgSearch> OpenPage(uint16_t discoveryPort) {
-    UseDiscoveryPort(discoveryPort);
-    auto page = std::make_unique<CDlgSearch>();
-    EXPECT_TRUE(page->Create(&m_parent));
-    page->show();
-    return page;
-  }
-  static bool SearchEnded(const CDlgSearch& page) {
-    return page.IsDlgItemEnabled(res::search::kRescanButton);
-  }
-  static void WaitForSearchEnd(const CDlgSearch& page) {
-    ASSERT_TRUE(WaitUntil([&] { return SearchEnded(page); }, kSearchBoundMs))
-        << "search did not end";
+    return OpenSearchPage(&m_parent, discoveryPort);
   }
   std::vector<PostedMessage> PageDone() const {
     std::vector<PostedMessage> done;

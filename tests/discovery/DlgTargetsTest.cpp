@@ -24,8 +24,10 @@
 
 namespace {
 
+using discovery::testing::OpenSearchPage;
 using discovery::testing::RecordingWindow;
 using discovery::testing::UseDiscoveryPort;
+using discovery::testing::WaitForSearchEnd;
 using discovery::testing::WhenDialogShows;
 using sonvelle::test::CamSimProcess;
 using sonvelle::test::WaitUntil;
@@ -164,15 +166,7 @@ CamSimProcess FarCamera() {
 class SearchPageTargetsTest : public TargetsDialogTest {
  protected:
   std::unique_ptr<CDlgSearch> OpenPage(uint16_t discoveryPort) {
-    UseDiscoveryPort(discoveryPort);
-    auto page = std::make_unique<CDlgSearch>();
-    EXPECT_TRUE(page->Create(&m_parent));
-    page->show();
-    return page;
-  }
-  static void WaitForSearchEnd(const CDlgSearch& page) {
-    ASSERT_TRUE(WaitUntil([&] { return page.IsDlgItemEnabled(kIdRescan); }, 5000))
-        << "search did not end";
+    return OpenSearchPage(&m_parent, discoveryPort);
   }
   static QStringList Ips(const CDlgSearch& page) {
     QStringList ips;

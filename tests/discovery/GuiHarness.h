@@ -1,15 +1,21 @@
 #pragma once
 // What the discovery dialog tests share beyond tests/support: a parent window that
-// records the messages posted to it, and a finder aimed at one simulator.
+// records the messages posted to it, a finder aimed at one simulator, and the search page
+// opened over that window.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "discovery/DlgSearch.h"
 #include "platform/ui/Dialog.h"
 #include "res/ResourceIds.h"
 #include "tests/support/ModalWatcher.h"
+#include "tests/support/WaitUntil.h"
 
 namespace discovery::testing {
 
@@ -49,6 +55,29 @@ inline void WhenDialogShows(int templateId, std::function<void(platform::ui::CDi
         return dialog != nullptr && dialog->TemplateId() == templateId;
       },
       [action = std::move(action)](QWidget* widget) { action(qobject_cast<CDialog*>(widget)); });
+}
+
+constexpr int kSearchBoundMs = 5000;  // the finder ends a search well within this
+
+// Points discovery at a simulator (or at a port where nothing answers) and opens the page,
+// which starts its first search at once.
+inline std::unique_ptr<CDlgSearch> OpenSearchPage(platform::ui::CDialog* parent,
+                                                  uint16_t discoveryPort) {
+  UseDiscoveryPort(discoveryPort);
+  auto page = std::make_unique<CDlgSearch>();
+  EXPECT_TRUE(page->Create(parent));
+  page->show();
+  return page;
+}
+
+// A search has ended when Rescan can be pressed again.
+inline bool SearchEnded(const CDlgSearch& page) {
+  return page.IsDlgItemEnabled(res::search::kRescanButton);
+}
+
+inline void WaitForSearchEnd(const CDlgSearch& page) {
+  ASSERT_TRUE(sonvelle::test::WaitUntil([&] { return SearchEnded(page); }, kSearchBoundMs))
+      << "search did not end";
 }
 
 }  // namespace discovery::testing

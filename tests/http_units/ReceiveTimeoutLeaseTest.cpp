@@ -22,31 +22,11 @@ namespace reg = platform::registry;
 constexpr uint32_t kUploadValue = 30000000;
 const QString kLeaseKey = QStringLiteral("Software\\Sonvelle\\ReceiveTimeoutLease");
 
-struct Raw {
-  long rc = reg::ErrorFileNotFound;
-  uint32_t type = 0;
-  QByteArray data;
-  bool operator==(const Raw&) const = default;
-  friend void PrintTo(const Raw& v, std::ostream* os) {
-    *os << "rc " << v.rc << " type " << v.type << " bytes " << v.data.toHex().constData();
-  }
-};
-
-Raw ReadValue(const QString& keyPath, const QString& name) {
-  Raw v;
-  reg::HKey key = nullptr;
-  if (reg::RegCreateKey(reg::CurrentUser(), keyPath, &key) != reg::ErrorSuccess) return v;
-  uint8_t data[64] = {};
-  uint32_t size = sizeof data;
-  v.rc = reg::RegQueryValueEx(key, name, &v.type, data, &size);
-  if (v.rc == reg::ErrorSuccess) v.data = QByteArray(reinterpret_cast<char*>(data), size);
-  reg::RegCloseKey(key);
-  return v;
-}
+using Raw = RawStoredValue;
 
 Raw UserSetting() {
-  return ReadValue(QString::fromUtf16(http::kInternetSettingsKey),
-                   QString::fromUtf16(http::kReceiveTimeoutValue));
+  return ReadRawValue(QString::fromUtf16(http::kInternetSettingsKey),
+                      QString::fromUtf16(http::kReceiveTimeoutValue));
 }
 
 void WriteValue(const QString& keyPath, const QString& name, uint32_t type,

@@ -63,29 +63,11 @@ TEST(UploadTimeoutTest, TheUsersValueIsBackAfterEveryOutcome) {
 
 namespace reg = platform::registry;
 
-struct RawValue {
-  long rc = reg::ErrorFileNotFound;
-  uint32_t type = 0;
-  QByteArray data;
-  bool operator==(const RawValue&) const = default;
-  friend void PrintTo(const RawValue& v, std::ostream* os) {
-    *os << "rc " << v.rc << " type " << v.type << " bytes " << v.data.toHex().constData();
-  }
-};
+using RawValue = RawStoredValue;
 
 RawValue ReadRaw() {
-  RawValue v;
-  reg::HKey key = nullptr;
-  if (reg::RegCreateKey(reg::CurrentUser(), QString::fromUtf16(http::kInternetSettingsKey), &key) !=
-      reg::ErrorSuccess)
-    return v;
-  uint8_t data[64] = {};
-  uint32_t size = sizeof data;
-  v.rc = reg::RegQueryValueEx(key, QString::fromUtf16(http::kReceiveTimeoutValue), &v.type, data,
-                              &size);
-  if (v.rc == reg::ErrorSuccess) v.data = QByteArray(reinterpret_cast<char*>(data), size);
-  reg::RegCloseKey(key);
-  return v;
+  return ReadRawValue(QString::fromUtf16(http::kInternetSettingsKey),
+                      QString::fromUtf16(http::kReceiveTimeoutValue));
 }
 
 // Another program may keep the value in another type; the upload replaces it
