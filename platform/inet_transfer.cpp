@@ -236,9 +236,14 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
     t->m_headers.clear();
     t->m_status = 0;
     const size_t space = line.find(' ');
-    if (space != std::string_view::npos) {
-      for (size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-        t->m_status = t->m_status * 10 + (line[i] - '0');
+    // A status is exactly three digits; anything else is not an HTTP answer we can trust.
+    const size_t end = space == std::string_view::npos ? space : space + 4;
+    if (end != std::string_view::npos && end <= line.size() &&
+        (end == line.size() || line[end] == ' ')) {
+      int status = 0;
+      for (size_t i = space + 1; i < end && line[i] >= '0' && line[i] <= '9'; ++i)
+        status = status * 10 + (line[i] - '0');
+      if (status >= 100) t->m_status = status;
     }
     return bytes;
   }
