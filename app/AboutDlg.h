@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CAboutDlg: the about box on template 100; OK and Escape close it.
 #include "platform/ui/Dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/LabelsOverPage.h"
 
 #include <QEvent>

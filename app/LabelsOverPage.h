@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window's slot labels and note stay shown on both pages, above the
 // search page in the Z order. While the page lies under them they are left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The music slot panel: choose a file per slot, upload one or all, play and stop.
 #include "app/SlotTable.h"
 #include "app/SonvelleDlg.h"

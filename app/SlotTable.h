@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The slot table: for each music slot, the controls of its row on the main
 // window's template.

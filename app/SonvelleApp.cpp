@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/SonvelleApp.h"
 
 #include <sys/socket.h>

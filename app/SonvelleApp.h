@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CSonvelleApp: checks that sockets can be used, then runs the main window
 // modally; when it ends, the program ends.

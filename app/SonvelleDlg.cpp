@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: start-up, the page switch, the about entry and closing.
 // The slot panel's handlers are in SlotPanel.cpp.
 #include "app/SonvelleDlg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CSonvelleDlg: the main window on template 102. Its client area shows the
 // search page or the music slot panel; it holds the connection settings, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/CommandLine.h"
 #include "app/SonvelleApp.h"
 #include "platform/receive_timeout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "camsim/Acceptor.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Accepts the connections of every camera on one thread and serves each on a thread of its
 // own. It stops taking connections for a camera at its share and for all at the process's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "camsim/CameraServer.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // httplib's request handling over connections that the acceptor hands in: each connection
 // is read through a ConnectionStream, and a body announced larger than the limit is refused

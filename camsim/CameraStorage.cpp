@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "camsim/CameraStorage.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One camera's SD card: a folder holding the slot files. Nothing is ever written
 // outside it, and a file only appears under its final name once it is complete (CardUpload).

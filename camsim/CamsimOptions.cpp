@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "camsim/CamsimOptions.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Command-line flags of sonvelle-camsim.
 #include <cstdint>

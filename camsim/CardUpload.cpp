@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "camsim/CardUpload.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One upload on its way to the card: the file's bytes go to a temporary file in the storage
 // folder as they arrive, and only a complete, accepted upload is renamed to its slot name.

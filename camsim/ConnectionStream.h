@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A served connection as httplib reads and writes it, with the limits that keep a slow or
 // silent client from holding a camera: the request head must arrive whole within a deadline,

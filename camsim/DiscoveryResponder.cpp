@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "camsim/DiscoveryResponder.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Answers discovery probes for every camera of this process, one unicast reply each.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "camsim/JsonText.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A small JSON writer for the status page; the simulator has no JSON library.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "camsim/MultipartForm.h"
 
 #include <algorithm>

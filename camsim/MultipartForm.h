@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Checks an upload as the camera does, while it streams in: one multipart form part named
 // "upload" carrying a slot file name, framed by the boundary of the Content-Type header.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "camsim/OpenFileLimit.h"
 
 #include <sys/resource.h>

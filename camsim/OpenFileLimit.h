@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The open-file budget of the simulator: each camera holds a listening socket and, while it
 // serves, a socket and a card file per connection; the limit is raised to fit, or the count

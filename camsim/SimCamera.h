@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One simulated camera: its identity, its SD card and its HTTP interface (the
 // login check, the four music requests and a status page for tests).

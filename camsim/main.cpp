@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sonvelle-camsim: one or many simulated cameras on this machine.
 #include <arpa/inet.h>
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/CameraAddress.h"
 
 bool ParseCameraAddress(const QString& text, CameraAddress* out, QString* error) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // "HOST[:PORT]" as the music commands take it; the port defaults to 80.
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One function per command of sonvelle-cli; each returns the exit status
 // (0 success, 1 the camera refused or could not be reached / nothing found, 2 usage).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sonvelle-cli discover: one search through the finder library, the cameras it finds printed.
 #include <algorithm>
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The --target options of sonvelle-cli discover: checked all together before a search starts.
 #include <string>

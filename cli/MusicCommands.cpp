@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sonvelle-cli upload, list, play and stop: the desktop program's camera
 // requests and upload job, run from a terminal or a script.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the music commands' options. Which option a command takes is a table;
 // the password is never among them.
 #include "cli/MusicOptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The options of the music commands (upload, list, play, stop), read from argv.
 #include <QList>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Text a camera sent, made safe to print: it is data, never control of the terminal
 // or of the layout. Applied to every human-readable line, on a terminal or not, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/SignalWatch.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // SIGINT, SIGTERM and SIGHUP during a music command: the request in flight is
 // abandoned through the control, the command ends cleanly (the receive

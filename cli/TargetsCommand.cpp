@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sonvelle-cli targets: the user's list of search targets, which every search probes by
 // unicast beside the broadcasts.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sonvelle-cli: the camera work of the desktop program from a terminal.
 #include <cstdio>
 #include <cstring>

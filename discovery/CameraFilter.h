@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Which cameras the search page lists: the accepted vendor and models, compared
 // as raw bytes of the record (terminating NUL included, case significant).

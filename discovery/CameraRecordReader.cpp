@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "discovery/CameraRecordReader.h"
 
 #include "finder/RecordFields.h"

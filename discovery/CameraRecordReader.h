@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading of the finder's 388-byte camera record. Every text is read within its
 // own room, so a record whose texts lack their terminating NUL never reads past it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CDlgLogin: asks for a user name and password and has the finder library check
 // them with the chosen camera. Ends with IDOK only when the camera accepts them,

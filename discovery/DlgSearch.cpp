@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "discovery/DlgSearch.h"
 
 #include <QMouseEvent>

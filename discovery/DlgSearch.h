@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CDlgSearch: the search page. Runs a camera search, lists the cameras of the
 // accepted vendor and models, and after a successful login keeps the chosen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CDlgTargets: edits the user's search targets, the addresses and ranges every search
 // also probes by unicast. OK saves the list to the settings store; the next search uses it.

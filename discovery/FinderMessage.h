@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window message the finder library's notifications arrive as, at the
 // search page and in the command line's discover loop (WM_USER + 150).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "discovery/FinderWindow.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window a finder search reports to, for a dialog: the library's tasks run in
 // the dialog's own message queue and its notifications go through the dialog's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "discovery/ReportListStyle.h"
 
 #include <QHeaderView>

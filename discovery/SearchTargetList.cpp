@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "discovery/SearchTargetList.h"
 
 #include "finder/SearchTargets.h"

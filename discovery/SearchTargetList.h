@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The user's list of search targets and the edits the CLI and the search page's dialog make
 // to it: every entry is checked and kept in its canonical form, so an add is idempotent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The user's search targets in the per-user settings store: a REG_SZ, one target per line,
 // under the program's own key. The finder reads the same value at every search.

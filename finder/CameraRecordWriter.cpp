@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "finder/CameraRecordWriter.h"
 
 #include <arpa/inet.h>

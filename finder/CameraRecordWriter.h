@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Fills the 388-byte camera record from a validated reply.
 #include <netinet/in.h>

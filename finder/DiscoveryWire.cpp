@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "finder/DiscoveryWire.h"
 
 #include <cstring>

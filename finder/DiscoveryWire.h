@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The discovery datagrams shared by the finder and the simulated camera: a probe
 // from the finder and one unicast reply per camera. Layout in docs/discovery.md.

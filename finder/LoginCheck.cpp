@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "finder/LoginCheck.h"
 
 #include <curl/curl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Asks a camera whether it accepts a user name and password.
 #include <cstdint>

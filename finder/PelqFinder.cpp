@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eight operations of the finder library over a search and its worker thread.
 #include "finder/PelqFinder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 /* Camera finder: searches the local network for cameras and checks credentials
    with one. C interface, no toolkit types. See docs/discovery.md. */

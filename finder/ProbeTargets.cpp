@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "finder/ProbeTargets.h"
 
 #include <arpa/inet.h>

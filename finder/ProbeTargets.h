@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where a search sends its probes: the discovery port and the destination addresses.
 #include <netinet/in.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Fields laid out the same way in the discovery reply and in the 388-byte
 // camera record: the HTTP port, little-endian whatever the host's byte order,

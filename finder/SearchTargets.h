@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Search targets: IPv4 addresses and ranges that a search probes by unicast, for cameras
 // that broadcasts do not reach. No toolkit types: the finder, the CLI and the desktop

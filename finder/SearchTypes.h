@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The inside of one search: its cameras, its window and the gate that keeps
 // notifications of a destroyed search from being delivered.

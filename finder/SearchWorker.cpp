@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "finder/SearchWorker.h"
 
 #include <arpa/inet.h>

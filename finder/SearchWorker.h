@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The receive loop of a search: probes, validated replies, notifications, the end.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "finder/StoredTargets.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The user's stored search targets, read from the per-user settings store without the
 // toolkit: the finder reads them at the start of every search.

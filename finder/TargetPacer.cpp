@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "finder/TargetPacer.h"
 
 #include <sys/socket.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Unicast probes to the search targets, spread over a quarter second so that a /22 does
 // not arrive as one burst, and sent twice, as the broadcasts are: a lost datagram costs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A camera's discovery reply and a finder's probe, as any host on the segment may forge them.
 #include <cstdlib>
 

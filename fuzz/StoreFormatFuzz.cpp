@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings store's file, as a damaged disk, another program or a hand edit may leave it.
 #include <cstdlib>
 

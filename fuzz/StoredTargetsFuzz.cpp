@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The finder's own reading of the stored search targets, from a store file as a damaged
 // disk or a hand edit may leave it, and the targets read from it.
 #include <cstdlib>

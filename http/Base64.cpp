@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base64 for the Basic authentication header, with a line feed after every
 // 19 full groups (76 characters), never after the padded tail.
 #include "http/Base64.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Base64 with a line feed after every 76 characters of text.
 #include <cstdint>

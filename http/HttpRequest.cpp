@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One request-response exchange: split the URL, build the header text, open
 // internet handle, connection and request, send (on a thread of its own when a
 // time limit is given), then read status and body. The time limit bounds the

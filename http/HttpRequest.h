@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One HTTP request-response exchange with a camera. Returns the server's
 // status, or 404 (status unreadable), 408 (the time limit passed, or abandoned),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a request skips the proxy: a host on an adapter's subnet, or one
 // that matches a pattern of the bypass list. Nothing is cached between calls.
 #include "http/ProxyBypass.h"

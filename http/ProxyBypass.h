@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whether a request should skip the proxy: hosts on a local adapter's subnet,
 // or matching a ";"-separated list of "*" patterns.

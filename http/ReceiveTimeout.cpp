@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-user receive time-out value: open the key (creating it), one value
 // step, close the key whatever the step gave. Saving and restoring go through
 // the store's lease, which is the one place that knows who replaced the value.

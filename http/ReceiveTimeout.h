@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The per-user receive time-out (milliseconds) that the HTTP service honours
 // as its longest wait for response data.

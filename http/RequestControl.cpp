@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "http/RequestControl.h"
 
 namespace http {

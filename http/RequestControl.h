@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a caller may hand the request engine beyond its sixteen arguments: a way
 // to abandon requests from another thread, and why the last request failed.

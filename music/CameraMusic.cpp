@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The camera's four music requests, each one exchange through HttpRequest.
 // The upload builds its multipart body once, with the file read straight into it.
 #include "music/CameraMusic.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The camera's four music requests. The desktop main window owns one of these;
 // the command-line companion makes its own. Each returns 1 only for status 200.

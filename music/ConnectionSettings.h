@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every camera request passes to the request engine.
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "music/DlgUpload.h"
 
 #include <QProgressBar>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CDlgUpload: the modal progress dialog (template 129) that runs one upload
 // job on a worker thread, animates its wait text each second, and reports

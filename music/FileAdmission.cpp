@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a camera can take a music file: the size limit for every camera and
 // the ID3 tag demanded by older firmware of two models.
 #include "music/FileAdmission.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whether a camera can take a music file: a size limit for every camera and,
 // for older firmware of two models, an ID3 tag at the start of the file.

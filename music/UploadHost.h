@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the upload progress dialog needs of the window whose job it runs: the
 // camera connection, the job lists, the result field and the Play buttons.

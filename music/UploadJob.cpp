@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The upload job on the worker thread: entries in order, the first failed
 // upload ends it, and each uploaded slot's Play button follows the music list.
 #include "music/UploadJob.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An upload job: slots and files uploaded in order, stopping at the first
 // failure, with each slot's Play button following the camera's music list.

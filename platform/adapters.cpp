@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local IPv4 adapters, one record per interface that is up and has an
 // IPv4 address, chained inside the caller's buffer.
 #include "platform/adapters.h"

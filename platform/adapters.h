@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The local IPv4 adapters as fixed-size records chained by next, each with its
 // first address and mask as dotted-decimal text.

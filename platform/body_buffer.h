@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Memory for a request body that is built whole before it is sent.
 #include <cstddef>

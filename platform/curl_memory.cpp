@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/curl_memory.h"
 
 #include <malloc.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // libcurl's memory, wiped before it is given back: the credentials libcurl copies
 // (user name, password, the Basic header it builds, the request text it sends) would

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // HTTP service stand-in over libcurl. One request per handle chain
 // (internet -> connection -> request); every operation reports failure

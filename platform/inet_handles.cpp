@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handle table and the operations on internet handles and connections.
 #include <mutex>
 #include <unordered_map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small helpers for 8-bit header lines "Name: value".
 #include <strings.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Private shapes behind the HTTP service's handles. A handle is a key into a
 // table of shared objects, so a call on one thread and a close on another never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Requests: open, header lines, send, header queries and body reads.
 #include <QUrl>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The longest wait for response data: the current user's ReceiveTimeout, read
 // afresh for every exchange so that a changed value governs the next request.
 #include "platform/inet_objects.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives one exchange: headers first (the send), then the body on demand (the
 // reads). Waits are curl_multi_poll calls that a close on another thread ends
 // through curl_multi_wakeup; a stall is measured from the last byte that moved.

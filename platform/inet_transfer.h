@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One HTTP exchange driven over a libcurl easy handle inside a multi handle of
 // its own, so that a close on another thread can end any wait at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Canonicalises and splits a URL: dot segments resolved, unsafe characters
 // percent-encoded, host lower-cased; the object keeps the query, not the fragment.
 #include <QUrl>

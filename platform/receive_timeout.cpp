@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one read of the receive time-out: open the key (creating it), read at most
 // four bytes, close the key whatever the read gave.
 #include "platform/receive_timeout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The per-user receive time-out of the HTTP service: where it is kept, its one
 // read, and the lease that requests hold on it while they replace it.

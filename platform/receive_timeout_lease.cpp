@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receive time-out lease, kept in the settings store beside the value it
 // guards and changed only inside store transactions, so that every process of
 // the user sees one lease. A holder is named by boot, PID, start time and a

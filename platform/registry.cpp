@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registry operations over the per-user store; every call reads the file
 // afresh under the lock, so processes see each other's changes at once.
 #include "platform/registry.h"

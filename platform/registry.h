@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Per-user settings store behind the current-user root. One file per user
 // (SONVELLE_REGISTRY_FILE overrides its place), mode 0600, replaced atomically

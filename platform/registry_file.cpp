@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry store's file: found per user, read and replaced under a lock
 // file so that processes of the same user never lose each other's values.
 #include <fcntl.h>

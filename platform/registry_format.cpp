@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry store's text form: what is written and what counts as damaged.
 #include <QSet>
 

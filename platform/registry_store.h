@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The registry store's contents, its text form and its file. Private to the
 // registry stand-in.

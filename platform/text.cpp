@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversion between UTF-16 and the locale's 8-bit text, in one place so that
 // every caller agrees on what a character the code page lacks turns into.
 #include "platform/text.h"

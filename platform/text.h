@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one place that converts between UTF-16 text and the 8-bit text of the
 // locale's code page. A character the code page lacks becomes its default character.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Threads with a waitable end. The state is shared by the running thread and
 // the handle, so it lives until both the body has returned and the handle is closed.
 #include "platform/threads.h"

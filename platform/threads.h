@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A started thread, a wait with a time limit, an exit code.
 #include <cstdint>

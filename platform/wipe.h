@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Zeroing of buffers that held credentials, before they are released; the compiler
 // may not drop it as a dead store. A shared Qt buffer is left to its other holders

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's dialog templates, in dialog units and in tab order.
 #include "res/DialogTemplates.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's dialog templates, which it hands to the dialog layer at start-up.
 #include <span>

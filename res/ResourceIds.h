@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Numbers of the program's resources and of the controls we add to them.
 // Control numbers are per template: 1014 and 1015 are buttons of the main

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linked into every test binary: gives each test the same environment whether it
 // runs under ctest, from ./test or by hand, without overriding what the caller set.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Widgets for template controls, and the text every control kind shows.
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CDialog: a dialog built from a numbered template of the program, with controls
 // found by identifier, numbered messages, timers and modal runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Message boxes and the file-open dialog go through one seam. By default it
 // shows the real dialogs; a test installs ScriptedDialogs to answer them and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Dialog templates as data: a dialog and its controls in dialog units. The
 // program tables its own and hands them over at start-up; the dialog layer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Dialog units to pixels. One horizontal unit is a quarter of the dialog
 // font's average character width, one vertical unit an eighth of its height.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs a function on the thread of a context object and waits until it has
 // run; on that thread itself it runs at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The wait cursor: shown while an object lives, or between Begin and End.
 // Nested uses stack; the normal cursor returns when the last one ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The application object: makes the toolkit's application, names it after
 // the executable, and runs InitInstance (which runs the main window modally).

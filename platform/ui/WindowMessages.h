@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Numbers shared by the dialogs: window messages, command identifiers,
 // system commands and message-box types.

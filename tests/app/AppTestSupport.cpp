@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/app/AppTestSupport.h"
 
 #include <QFile>

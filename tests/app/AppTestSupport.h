@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window under test: a private registry file and discovery port,
 // strictly scripted message boxes and file dialogs, and helpers to choose a camera,

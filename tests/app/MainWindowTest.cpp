@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: start-up state, the page switch, Back, the about entry,
 // and the ways the program ends.
 #include <QLabel>

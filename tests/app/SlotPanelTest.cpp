@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "+" through the scripted file dialog into the admission rules (their table is
 // FileAdmissionTest), and the Play/Stop captions with the requests a real
 // simulated camera saw.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cancel in the progress dialog against a camera that never answers its
 // upload: the request in flight is abandoned, the job ends with "File upload
 // is cancelled.", and the receive time-out lease is shared with a command-line

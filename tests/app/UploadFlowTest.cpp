@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Uploads through the progress dialog against a real simulated camera: the
 // job the handlers build, the Play buttons the worker sets, the wait text,
 // the outcome messages, and a dialog the user cannot end early.

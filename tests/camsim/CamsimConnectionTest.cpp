@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the simulated camera treats clients that misbehave on the connection: senders too slow
 // to finish a request, bodies larger than it takes, and a process out of file descriptors.
 #include <gtest/gtest.h>

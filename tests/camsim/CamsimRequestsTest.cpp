@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated camera's list, play, stop and status requests, its fault flags, its
 // command line, and its life as a process.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many cameras in one process: the open-file limit is raised to what they need, a count that
 // the hard limit cannot carry is refused with the reason, and idle cameras cost next to nothing.
 #include <gtest/gtest.h>

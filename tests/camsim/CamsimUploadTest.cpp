@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated camera's upload check, fed the exact request the desktop program sends
 // (HTTP/1.0, fixed boundary, one part) and variations of it, over a plain socket.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/camsim/RawClient.h"
 
 #include <arpa/inet.h>

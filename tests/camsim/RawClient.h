@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A plain TCP client on 127.0.0.1 for the simulator tests that need to misbehave on the wire:
 // send a request in pieces, stall, send more than the server wants, read with a bound.

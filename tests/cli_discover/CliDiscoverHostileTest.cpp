@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Camera names that try to steer the terminal or forge rows: the discover table shows
 // them as visible escapes (a pipe gets the same as a terminal would), and --json keeps
 // them exactly, as valid UTF-8 with JSON's own escapes. Bytes that are not valid UTF-8

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sonvelle-cli discover against simulated cameras on loopback: its table, its JSON
 // lines, its filter of vendor and models, and its exit statuses.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Search targets through the real sonvelle-cli: the targets command and its store, and a
 // camera that only a unicast probe reaches. Everything stays on loopback: the simulator
 // answers only probes sent to 127.0.0.2, and the broadcasts go to 127.0.0.1 alone.

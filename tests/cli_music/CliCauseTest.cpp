@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sonvelle-cli names why a request failed, against raw peers that refuse,
 // reset, answer something that is not HTTP, ask for credentials, cut the body
 // short, drip it or fall silent; none of them counts as success.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sonvelle-cli upload stopped by a signal against a camera that never answers
 // its upload: the request is abandoned, the command says what was and was not
 // uploaded, and the user's receive time-out is exactly as it was, also after

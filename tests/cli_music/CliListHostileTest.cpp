@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sonvelle-cli list against a camera whose list reply carries terminal controls and
 // bytes that are not UTF-8: one output line per line of the reply, each shown as data.
 #include <gtest/gtest.h>

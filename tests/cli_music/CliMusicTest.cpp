@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sonvelle-cli upload, list, play and stop as a user runs them: against the
 // simulated camera, and cameras that refuse, hang or are not there.
 #include <gtest/gtest.h>

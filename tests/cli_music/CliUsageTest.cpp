@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Usage errors of the music commands end with status 2 and say what is wrong;
 // --help answers for each command. Nothing here reaches a camera.
 #include <gtest/gtest.h>

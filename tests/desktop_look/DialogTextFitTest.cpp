@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Static texts of the templates, and texts set into them later, are shown
 // whole in their boxes even where the dialog font is wider than the face the
 // boxes were laid out for; texts that fit keep the dialog font.

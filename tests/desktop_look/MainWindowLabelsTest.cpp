@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The slot labels and the note of the main window stay shown above the search
 // page, but leave the camera list as the page draws it; on the slot panel
 // they are drawn.

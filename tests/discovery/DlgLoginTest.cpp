@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The login dialog against a real search of a simulated camera with known credentials.
 #include "discovery/DlgLogin.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search page against a real simulated camera, under the offscreen platform.
 #include "discovery/DlgSearch.h"
 

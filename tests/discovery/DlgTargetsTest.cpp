@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search targets dialog and its way in from the search page, under the offscreen
 // platform, with a private settings store, against a simulated camera that only a unicast
 // probe to 127.0.0.2 reaches.

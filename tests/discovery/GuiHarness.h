@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the discovery dialog tests share beyond tests/support: a parent window that
 // records the messages posted to it, a finder aimed at one simulator, and the search page

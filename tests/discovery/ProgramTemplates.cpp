@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own templates, handed to the dialog layer as the program does at start-up.
 #include <gtest/gtest.h>
 

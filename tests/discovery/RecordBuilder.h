@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Builds 388-byte camera records byte by byte, hostile ones included.
 #include <array>

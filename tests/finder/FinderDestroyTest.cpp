@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A destroyed search delivers nothing: not the tasks already posted, not the end,
 // and destroy waits for a notification that is being handled on another thread.
 #include <gtest/gtest.h>

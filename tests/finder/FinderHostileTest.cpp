@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replies are hostile input: a hand-driven camera answers the probe with malformed,
 // oversized, stale and flooding datagrams, and the search keeps only what is sound.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The login check against a real simulated camera, and against peers that refuse the
 // connection or accept it and never answer.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/finder/FinderReceiver.h"
 
 namespace sonvelle::test {

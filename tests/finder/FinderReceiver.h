@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The receiving side of a search for tests: a thread of its own that runs the tasks
 // the library posts, in order, and records every notification it is sent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Searches against real simulated cameras on loopback: what arrives, in what order,
 // the bytes of each record, and the operations that read a search afterwards.
 #include <gtest/gtest.h>

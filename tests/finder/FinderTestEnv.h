@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Points the finder of this test process at loopback and at one discovery port only.
 #include <cstdint>

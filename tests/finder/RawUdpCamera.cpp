@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/finder/RawUdpCamera.h"
 
 #include <arpa/inet.h>

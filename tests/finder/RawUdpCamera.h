@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A hand-driven camera on the discovery port of 127.0.0.1: it records each probe and
 // answers it with whatever datagrams the test scripts, well formed or not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Discovery as it happens on a real LAN: the finder in namespace A broadcasts over a veth
 // pair to the simulated camera in namespace B, which is reachable by nothing else, and the
 // camera's HTTP interface is then used across the same link.

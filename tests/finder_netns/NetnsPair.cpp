@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/finder_netns/NetnsPair.h"
 
 #include <dirent.h>

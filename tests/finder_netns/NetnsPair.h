@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Two private network namespaces joined by a veth pair, so that a real broadcast can go
 // from one host to another without a packet reaching any interface of this machine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The --target options of sonvelle-cli discover, checked before any search starts (nothing
 // is sent here), and the warning for targets that the test environment keeps unprobed.
 #include "cli/DiscoverTargets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole searches with targets, on loopback only: every address of a /22 in 127.0.0.0/8 gets
 // its probes and nothing else does; stored targets join the given ones; the environment
 // that keeps tests on this machine keeps targets there too.

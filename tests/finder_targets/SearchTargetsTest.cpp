@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a target, the addresses a range stands for, and the list forms.
 #include "finder/SearchTargets.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored list: the edits the CLI and the dialog make, the value in the settings store,
 // and the finder's own reading of that value, which must agree with the store's writer.
 #include "finder/StoredTargets.h"

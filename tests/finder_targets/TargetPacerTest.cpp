@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The paced unicast probes, driven with chosen clock readings against a real socket on
 // 127.0.0.1: how many go out when, both rounds, and that all are out well before the
 // search window ends.

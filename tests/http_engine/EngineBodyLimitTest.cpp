@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile bodies: the caller's time limit bounds the body read as it bounds the
 // send, a body that ends before its Content-Length is a failure, and a control
 // abandons a request from another thread. Each case names why it failed.

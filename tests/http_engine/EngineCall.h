@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The sixteen arguments of one engine call with the usual values, so that a
 // test case names only what it changes; absent texts stay absent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Direct or through a real proxy: the proxy's log tells which way a request went.
 #include <gtest/gtest.h>
 

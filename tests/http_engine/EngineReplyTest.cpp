@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the engine makes of what a server answers, honest or hostile.
 #include <gtest/gtest.h>
 

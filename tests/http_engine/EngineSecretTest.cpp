@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // After an exchange with credentials, no copy of the password or of its Base64 form
 // stays in this process's memory: not in the engine's buffers, not in the HTTP
 // service's header lines, not in libcurl's copies. The camera runs in a child process

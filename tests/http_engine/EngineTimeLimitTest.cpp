@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A server that accepts and never answers: the time limit or the user's
 // receive time-out, whichever comes first, ends the call, and the call
 // returns only after its send thread has let go of the connection.

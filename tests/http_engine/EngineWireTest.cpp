@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exact bytes the engine puts on the wire, read by a raw peer: default
 // header lines, a caller's complete header text, Authorization forms, verbs.
 #include <gtest/gtest.h>

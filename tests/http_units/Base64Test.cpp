@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Base64 encoder: line layout by input length, and the text without its
 // line feeds against an independent encoder.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The proxy bypass decision: the wildcard matcher, the list split, the subnet
 // test and the decision with the machine's own adapters.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receive time-out lease: uploads that overlap, in one process or several,
 // see the user's value as it was before the first of them and leave exactly
 // that behind; holders whose process is gone are dropped by whoever opens the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-user receive time-out: results of the three operations against a
 // private store, including values that read back negative.
 #include <gtest/gtest.h>

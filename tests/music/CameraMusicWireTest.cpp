@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four music requests on the wire, read by a raw TCP peer: request lines,
 // the upload's header lines and multipart body byte for byte, and the results.
 #include <gtest/gtest.h>

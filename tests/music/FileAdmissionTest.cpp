@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Music file admission: the size limit, the ID3 rule by model and firmware
 // (read with "." as decimal point whatever the locale), and the verdicts.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/music/MusicFiles.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Local music files for the tests, in a private temporary folder.
 #include <QByteArray>

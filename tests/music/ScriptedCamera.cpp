@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/music/ScriptedCamera.h"
 
 #include <httplib.h>

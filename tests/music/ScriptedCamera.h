@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An in-process camera whose answers follow a script, for the job cases the
 // simulator has no fault for: each request of a kind takes the next scripted

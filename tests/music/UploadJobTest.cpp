@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The upload job: order, the stop at the first failed upload, the Play state
 // from the music list, and progress per file; against a scripted camera for
 // the faults and against the simulated camera for real uploads.

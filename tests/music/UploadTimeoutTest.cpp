@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's receive time-out around an upload: replaced while the request
 // runs, then exactly as before, whatever became of the request.
 #include <gtest/gtest.h>

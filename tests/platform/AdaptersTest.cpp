@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The adapter list: the size protocol and the records chained in the caller's buffer.
 #include <gtest/gtest.h>
 #include <QHostAddress>

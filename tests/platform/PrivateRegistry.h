@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Points the registry store of this test process at a file of its own, so
 // tests running in parallel never share settings or touch the user's.

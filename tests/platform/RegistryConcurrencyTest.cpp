@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writers in several processes and threads at once lose no value, and a reader
 // that ignores the lock never sees a half-written file.
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A damaged store file makes every operation fail with ErrorBadStore and is
 // left exactly as it was, for the user to look at.
 #include <sys/stat.h>

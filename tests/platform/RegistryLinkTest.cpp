@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A store path that is a symbolic link: writes go through it to its target (the link
 // stays a link), and a link that leads nowhere fails clearly and is left alone.
 #include <sys/stat.h>

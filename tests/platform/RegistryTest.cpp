@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry store's values: types and sizes kept, lookups, key creation,
 // and the file's place and mode.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions between UTF-16 and the locale's 8-bit text.
 #include <gtest/gtest.h>
 

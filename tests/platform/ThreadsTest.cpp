@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Started threads: a wait with a limit, the exit code, and a handle closed
 // while the thread still runs.
 #include <gtest/gtest.h>

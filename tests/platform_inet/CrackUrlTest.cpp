@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // URL splitting: what a request is sent to, and which texts are refused.
 #include <gtest/gtest.h>
 

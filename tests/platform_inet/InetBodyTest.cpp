@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The request body is sent from the caller's own bytes, which are the caller's
 // again once the send returns, even when a peer answers before it has them all.
 #include <arpa/inet.h>

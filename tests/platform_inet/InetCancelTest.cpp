@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waits that must end: a close from another thread, and a peer that stops
 // sending for longer than the user's receive time-out.
 #include <gtest/gtest.h>

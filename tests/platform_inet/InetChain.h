@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The three handles of one request to a loopback port, closed in order
 // request, connection, internet handle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One exchange through the HTTP service against a raw peer: what goes on the
 // wire, what the header queries give, and how the body comes out of reads.
 #include <gtest/gtest.h>

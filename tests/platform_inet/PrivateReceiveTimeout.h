@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Points the per-user store at a private file for the life of a test and sets
 // the receive time-out in it, the way a user's setting would be found.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ./run without a display: a named camera is only looked at unless --upload-demo asks
 // for an upload (and says what it overwrites), and every way out removes the temporary
 // folder and stops the simulator while keeping the script's own exit status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A running sonvelle-camsim for a test: started from SONVELLE_BIN_DIR with the given
 // flags and a private discovery port, stopped with SIGTERM when the object goes.

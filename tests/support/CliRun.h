@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs the real sonvelle-cli from SONVELLE_BIN_DIR to its end and collects what it did.
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Acting on modal dialogs while they run: a watcher looks at the active modal
 // widget every 10 ms; WhenModalShows acts once on the first one that matches.

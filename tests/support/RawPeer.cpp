@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The peer serves its connections one after another on a thread of its own;
 // a pipe wakes it for stopping so that no wait outlives the test.
 #include "tests/support/RawPeer.h"

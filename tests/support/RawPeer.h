@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A TCP peer on 127.0.0.1 for wire tests: records every byte a client sends on
 // each connection and answers with scripted bytes, optionally in pieces with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/SecretScan.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Looks for a secret in this process's own writable memory (heap, anonymous maps,
 // stacks), to prove that credentials do not outlive the call that used them. The

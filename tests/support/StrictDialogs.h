@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The dialog seam in strict mode for GUI tests: a message box or file dialog the
 // test did not script fails the running test with what it showed.

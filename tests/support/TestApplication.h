@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one application object of a GUI test binary, and readable Qt values in failures.
 // Binaries declared GUI in tests/CMakeLists.txt make it before their first test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port is picked free and handed to the proxy; another process may take it
 // in between, so a start that does not come up is tried again on a new port.
 #include "tests/support/TinyProxy.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A real HTTP proxy for tests: a private tinyproxy process on an ephemeral
 // loopback port, with its configuration and log in a temporary folder.

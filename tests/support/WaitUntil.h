@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Waiting on an event with a bound, for every test: with an application object on
 // this thread the event loop runs meanwhile, otherwise the caller just polls.

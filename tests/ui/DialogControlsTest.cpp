@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Controls found by identifier, their kinds and states from the template,
 // item text and numbers.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Enter, Escape and the close box, and modal runs that disable their owner.
 #include <gtest/gtest.h>
 

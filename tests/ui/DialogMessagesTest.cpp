@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Posted and sent messages, tasks, timers and the system menu.
 #include <gtest/gtest.h>
 

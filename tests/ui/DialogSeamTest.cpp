@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message boxes and the file-open dialog: the scripted seam, and the real
 // Qt dialogs the default seam shows.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialog units: rounding, conversion, the fallback font, and templates
 // turned into widgets at the converted places.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A dialog that records what reaches each handler, and on which thread.
 #include <QThread>

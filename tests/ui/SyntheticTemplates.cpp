@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/ui/SyntheticTemplates.h"
 
 #include <gtest/gtest.h>

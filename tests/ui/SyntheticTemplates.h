@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small templates of the tests' own, in the shapes the dialog layer must
 // handle: a form with a default button, a window without one, a child page
