@@ -9,6 +9,8 @@
 #include "http/RequestControl.h"
 #include "music/ConnectionSettings.h"
 
+class UploadBody;
+
 class CameraMusic {
  public:
   ConnectionSettings m_settings;
@@ -20,6 +22,8 @@ class CameraMusic {
   std::function<void(uint64_t sent, uint64_t total)> m_uploadProgress;
 
   int32_t UploadMusicFile(uint32_t slot, const QString& path);
+  // The same upload with a body built beforehand, which many cameras may share.
+  int32_t UploadMusicBody(const UploadBody& body);
   int32_t FetchMusicList();
   int32_t PlayMusic(int32_t slot);
   int32_t StopMusic();
