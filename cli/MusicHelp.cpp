@@ -56,12 +56,12 @@ struct OptionHelp {
 
 constexpr uint32_t Bit(MusicCommand c) { return 1u << static_cast<int>(c); }
 constexpr uint32_t kUpload = Bit(MusicCommand::Upload);
-constexpr uint32_t kAll = kUpload | Bit(MusicCommand::List) | Bit(MusicCommand::Play) |
-                          Bit(MusicCommand::Stop);
+constexpr uint32_t kAll =
+    kUpload | Bit(MusicCommand::List) | Bit(MusicCommand::Play) | Bit(MusicCommand::Stop);
 
 constexpr OptionHelp kOptionHelp[] = {
-    {"--camera HOST[:PORT]",
-     "the camera: an IPv4 address or a host name; the port defaults to 80", kAll},
+    {"--camera HOST[:PORT]", "the camera: an IPv4 address or a host name; the port defaults to 80",
+     kAll},
     {"--slot K FILE", "put FILE into music slot K (1-5); repeatable, each slot once", kUpload},
     {"--slot K", "the music slot to play, from 1 to 5", Bit(MusicCommand::Play)},
     {"--model M, --firmware F", "the camera's model and firmware, for the tag check", kUpload},
@@ -130,8 +130,8 @@ void PrintMusicUsage(MusicCommand command, FILE* out) {
     if (!(option.commands & Bit(command))) continue;
     text += QStringLiteral("  %1\n      %2\n")
                 .arg(QLatin1String(option.words),
-                     Indented(option.text, 6).replace(QLatin1String("%1"),
-                                                      QString::number(kDefaultTimeoutMs / 1000)));
+                     Indented(option.text, 6)
+                         .replace(QLatin1String("%1"), QString::number(kDefaultTimeoutMs / 1000)));
   }
   text += QStringLiteral("\n%1\n\n").arg(QLatin1String(kOptionsEnd[upload ? 0 : 1]));
   text += QStringLiteral(

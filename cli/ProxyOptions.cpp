@@ -37,8 +37,8 @@ bool ParseProxyAddress(const QString& given, const QString& where, ProxyOptions*
   const qsizetype scheme = text.indexOf(QLatin1String("://"));
   if (scheme >= 0) {
     if (text.left(scheme).compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) {
-      *error = QStringLiteral("%1: '%2': only an HTTP proxy (http://) can be used")
-                   .arg(where, text);
+      *error =
+          QStringLiteral("%1: '%2': only an HTTP proxy (http://) can be used").arg(where, text);
       return false;
     }
     text = text.mid(scheme + 3);
@@ -88,8 +88,7 @@ bool NoProxyPatterns(const QString& entry, QStringList* patterns) {
   QString domain = entry;
   if (domain.startsWith(QLatin1String("*."))) domain.remove(0, 2);
   if (domain.startsWith(u'.')) domain.remove(0, 1);
-  if (domain.isEmpty() || domain.contains(u'*') || domain.contains(u':') ||
-      domain.contains(u'/'))
+  if (domain.isEmpty() || domain.contains(u'*') || domain.contains(u':') || domain.contains(u'/'))
     return false;
   patterns->append(domain);
   patterns->append(QStringLiteral("*.") + domain);
