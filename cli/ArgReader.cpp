@@ -18,8 +18,8 @@ ArgReader::Kind ArgReader::Next() {
       m_optionsEnded = true;
       continue;
     }
-    // Only long options carry an inline value; "-h=x" stays one unknown word.
-    const char* equals = arg[1] == '-' ? std::strchr(arg, '=') : nullptr;
+    // Split for short options too, so that "-p=x" is named as "-p" and its value never echoed.
+    const char* equals = std::strchr(arg, '=');
     if (equals == nullptr) {
       m_name = arg;
     } else {

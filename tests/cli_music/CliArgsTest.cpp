@@ -93,6 +93,8 @@ TEST_F(CliArgsTest, UsageErrorsOfTheNewFormsNameTheOptionNotItsValue) {
       {{"upload", "--camera", Camera(), "--slot", "1", song, "--force=yes"},
        "--force takes no value"},
       {{"list", "--camera", Camera(), "--help=s3cret"}, "--help takes no value"},
+      {{"list", "--camera", Camera(), "-h=s3cret"}, "-h takes no value"},
+      {{"list", "--camera", Camera(), "-p=s3cret"}, "unknown option '-p'"},
       {{"list", "--camera", Camera(), "--", "extra"}, "unexpected argument 'extra'"},
       {{"play", "--camera", Camera(), "--", "--slot", "1"}, "unexpected argument '--slot'"},
       {{"upload", "--camera", Camera(), "--", "1"}, "--slot 1 needs a FILE"},
@@ -147,8 +149,7 @@ TEST(CliArgs, ABareCommandLinePrintsTheUsageOnStandardError) {
 // Each command's help speaks of what that command does: its default time limit, its own
 // exit statuses, and for upload which firmware counts as older.
 TEST(CliArgs, EachCommandsHelpSaysItsOwnLimitsAndExitStatuses) {
-  const QByteArray defaultLimit =
-      "(default " + QByteArray::number(kDefaultTimeoutMs / 1000) + ")";
+  const QByteArray defaultLimit = "(default " + QByteArray::number(kDefaultTimeoutMs / 1000) + ")";
   struct Case {
     const char* command;
     QList<QByteArray> says;

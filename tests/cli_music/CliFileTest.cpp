@@ -26,7 +26,8 @@ namespace {
 
 // count frames of MPEG-1 (or MPEG-2) Layer III, no CRC, stereo, no padding.
 QByteArray Frames(int count, bool mpeg1, int bitrateIndex, int rateIndex) {
-  static const int kMpeg1Kbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+  static const int kMpeg1Kbps[] = {0,   32,  40,  48,  56,  64,  80, 96,
+                                   112, 128, 160, 192, 224, 256, 320};
   static const int kMpeg2Kbps[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
   static const int kMpeg1Rates[] = {44100, 48000, 32000};
   static const int kMpeg2Rates[] = {22050, 24000, 16000};
@@ -77,8 +78,7 @@ TEST_F(CliFileTest, EachFileIsLookedIntoAndUploadedWhateverItHolds) {
        "no MPEG audio found (it has an ID3 tag but no MPEG audio after it)", true},
       {"wave.mp3", QByteArray("RIFF\x24\x08\x00\x00WAVEfmt ", 16) + QByteArray(500, '\0'),
        "no MPEG audio found (it starts like a RIFF (WAV) file)", true},
-      {"cbr.mp3", Frames(130, true, 9, 0), "MPEG 1 Layer III, 44100 Hz, 128 kbit/s, 0:03.4",
-       false},
+      {"cbr.mp3", Frames(130, true, 9, 0), "MPEG 1 Layer III, 44100 Hz, 128 kbit/s, 0:03.4", false},
       {"tagged.mp3", Id3Tag() + Frames(40, true, 9, 0),
        "MPEG 1 Layer III, 44100 Hz, 128 kbit/s, 0:01.0", false},
       {"vbr.mp3", vbr, "MPEG 1 Layer III, 44100 Hz, VBR, about 96 kbit/s, 0:02.6", false},
@@ -132,8 +132,8 @@ TEST_F(CliFileTest, AFileThatCannotBeReadSaysWhyInTheSystemsWords) {
     SCOPED_TRACE(c.path.toStdString());
     const CliResult r = RunCli({"upload", "--camera", Camera(), "--slot", "1", c.path});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(r.err.contains(
-        QStringLiteral("cannot read '%1': %2\n").arg(c.path, c.says).toLocal8Bit()))
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("cannot read '%1': %2\n").arg(c.path, c.says).toLocal8Bit()))
         << r.err.constData();
   }
   EXPECT_EQ(Uploads(), 0);
@@ -150,11 +150,9 @@ TEST_F(CliFileTest, AFileWithoutReadPermissionSaysPermissionDenied) {
     if (setpriv.isEmpty()) GTEST_SKIP() << "running as root without setpriv to drop the rights";
     options.runAs = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
     // The folder must let the user reach the file, so that the file's own mode is what refuses.
-    ASSERT_TRUE(QFile::setPermissions(m_files.Folder(), QFileDevice::ReadOwner |
-                                                            QFileDevice::WriteOwner |
-                                                            QFileDevice::ExeOwner |
-                                                            QFileDevice::ExeGroup |
-                                                            QFileDevice::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        m_files.Folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ExeGroup | QFileDevice::ExeOther));
   }
   const CliResult r = RunCli({"upload", "--camera", Camera(), "--slot", "1", path}, options);
   EXPECT_EQ(r.exitCode, 2) << r.err.constData();
