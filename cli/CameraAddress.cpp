@@ -10,7 +10,8 @@ bool ParseCameraAddress(const QString& text, CameraAddress* out, QString* error)
     *error = QStringLiteral("no camera host in '%1'").arg(text);
     return false;
   }
-  if (host.contains(u':') || host.contains(u'/') || host.contains(u'@')) {
+  // No host name or address starts with '-': such a value is an option that lost its own.
+  if (host.contains(u':') || host.contains(u'/') || host.contains(u'@') || host.startsWith(u'-')) {
     *error = QStringLiteral("'%1' is not HOST[:PORT] (IPv4 address or host name)").arg(text);
     return false;
   }

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -16,6 +15,7 @@
 #include <QList>
 #include <QString>
 
+#include "cli/ArgReader.h"
 #include "cli/Commands.h"
 #include "cli/DiscoverTargets.h"
 #include "cli/ShownText.h"
@@ -121,6 +121,8 @@ void PrintHelp(FILE* out) {
       "           unicast: for cameras that broadcasts do not reach; repeatable. The targets of\n"
       "           'sonvelle-cli targets' are probed as well.\n"
       "  --help   this text\n\n"
+      "A value may also follow an equals sign (--target=10.20.0.0/24); after a lone --\n"
+      "nothing more is read as an option, and this command takes no other arguments.\n\n"
       "environment:\n"
       "  SONVELLE_DISCOVERY_PORT   UDP port of the search (when cameras were moved from the "
       "default)\n"
@@ -134,20 +136,34 @@ void PrintHelp(FILE* out) {
 
 int RunDiscover(int argc, char** argv) {
   DiscoverRun run;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--json") == 0)
-      run.json = true;
-    else if (std::strcmp(argv[i], "--all") == 0)
-      run.all = true;
-    else if (std::strcmp(argv[i], "--target") == 0 && i + 1 < argc)
-      run.targets.push_back(argv[++i]);
-    else if (std::strncmp(argv[i], "--target=", 9) == 0)
-      run.targets.push_back(argv[i] + 9);
-    else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      PrintHelp(stdout);
-      return 0;
+  ArgReader args(argc, argv);
+  for (ArgReader::Kind kind; (kind = args.Next()) != ArgReader::Kind::End;) {
+    const std::string& name = args.Name();
+    std::string problem;
+    if (kind == ArgReader::Kind::Operand) {
+      problem = std::string("unexpected argument '") + args.Text() + "'";
+    } else if (name == "--target") {
+      std::string value;
+      if (args.Value(&value))
+        run.targets.push_back(value);
+      else
+        problem = "--target needs a value";
+    } else if (name == "--json" || name == "--all" || name == "--help" || name == "-h") {
+      if (args.HasInlineValue())
+        problem = name + " takes no value";
+      else if (name == "--json")
+        run.json = true;
+      else if (name == "--all")
+        run.all = true;
+      else {
+        PrintHelp(stdout);
+        return 0;
+      }
     } else {
-      std::fprintf(stderr, "sonvelle-cli discover: unknown option '%s'\n", argv[i]);
+      problem = "unknown option '" + name + "'";
+    }
+    if (!problem.empty()) {
+      std::fprintf(stderr, "sonvelle-cli discover: %s\n", problem.c_str());
       PrintHelp(stderr);
       return 2;
     }

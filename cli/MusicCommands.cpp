@@ -3,13 +3,14 @@
 // requests and upload job, run from a terminal or a script.
 #include <unistd.h>
 
-#include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/FileInspection.h"
+#include "cli/FileReadError.h"
 #include "cli/MusicOptions.h"
 #include "cli/ShownText.h"
 #include "cli/SignalWatch.h"
@@ -74,7 +75,12 @@ QString OutcomeText(int32_t status, http::RequestCause cause, const MusicOptions
 }
 
 QString OutcomeText(const CameraMusic& music, const MusicOptions& o) {
-  return OutcomeText(music.m_lastStatus, music.m_lastCause, o);
+  const QString text = OutcomeText(music.m_lastStatus, music.m_lastCause, o);
+  const QString proxy = ProxyInUse(music.m_settings);
+  // A failure through a proxy may be the proxy's: say that it was in the way.
+  return proxy.isEmpty() || music.m_lastStatus == 0
+             ? text
+             : QStringLiteral("%1 (through the proxy %2)").arg(text, proxy);
 }
 
 void Fail(MusicCommand command, const QString& message) {
@@ -103,6 +109,7 @@ std::optional<MusicOptions> Options(MusicCommand command, int argc, char** argv,
     *exitCode = kExitOk;
     return std::nullopt;
   }
+  for (const QString& note : options.proxy.notes) Fail(command, note);
   return options;
 }
 
@@ -111,6 +118,7 @@ CameraMusic MusicFor(const MusicOptions& o) {
   music.m_settings.m_cameraHost = o.camera.host;
   music.m_settings.m_cameraPort = o.camera.port;
   music.m_settings.m_timeoutMs = o.timeLimitMs;
+  ApplyProxy(o.proxy, &music.m_settings);
   return music;
 }
 
@@ -166,17 +174,25 @@ class CliJobObserver : public UploadJobObserver {
 int CheckFiles(const MusicOptions& o) {
   for (qsizetype i = 0; i < o.uploadFiles.size(); ++i) {
     const QString& path = o.uploadFiles[i];
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable()) {
-      Fail(MusicCommand::Upload, QStringLiteral("cannot read '%1'").arg(path));
+    if (const QString why = FileReadError(path); !why.isEmpty()) {
+      Fail(MusicCommand::Upload, QStringLiteral("cannot read '%1': %2").arg(path, why));
       return kExitUsage;
     }
-    if (o.force) continue;
-    const AdmissionVerdict verdict = AdmitMusicFile(path, o.model, o.firmware);
-    if (verdict.verdict != Admission::Admitted) {
-      Fail(MusicCommand::Upload, QStringLiteral("'%1': %2").arg(path, verdict.reason));
-      return kExitRefused;
+    if (!o.force) {
+      const AdmissionVerdict verdict = AdmitMusicFile(path, o.model, o.firmware);
+      if (verdict.verdict != Admission::Admitted) {
+        Fail(MusicCommand::Upload, QStringLiteral("'%1': %2").arg(path, verdict.reason));
+        return kExitRefused;
+      }
     }
+    // Standard error only: standard output carries the upload's results alone.
+    const FileInspection look = InspectMusicFile(path);
+    if (look.audio)
+      std::fprintf(stderr, "'%s': %s\n", path.toLocal8Bit().constData(),
+                   look.text.toLocal8Bit().constData());
+    else
+      Fail(MusicCommand::Upload,
+           QStringLiteral("warning: '%1': %2; uploading it all the same").arg(path, look.text));
   }
   return kExitOk;
 }

@@ -3,13 +3,25 @@
 // the password is never among them.
 #include "cli/MusicOptions.h"
 
-#include <cstring>
+#include <string>
 
+#include "cli/ArgReader.h"
 #include "music/MusicSlots.h"
 
 namespace {
 
-enum OptionId { kCamera, kSlot, kModel, kFirmware, kForce, kTimeLimit, kHelp };
+enum OptionId {
+  kCamera,
+  kSlot,
+  kModel,
+  kFirmware,
+  kForce,
+  kTimeLimit,
+  kProxy,
+  kProxyBypass,
+  kBypassLocal,
+  kHelp
+};
 
 struct OptionSpec {
   OptionId id;
@@ -29,35 +41,18 @@ constexpr OptionSpec kOptions[] = {
     {kFirmware, "--firmware", true, Bit(MusicCommand::Upload)},
     {kForce, "--force", false, Bit(MusicCommand::Upload)},
     {kTimeLimit, "--time-limit", true, kAll},
+    {kProxy, "--proxy", true, kAll},
+    {kProxyBypass, "--proxy-bypass", true, kAll},
+    {kBypassLocal, "--bypass-local", false, kAll},
     {kHelp, "--help", false, kAll},
     {kHelp, "-h", false, kAll},
 };
 
 constexpr int kMaxTimeLimitSeconds = 86400;
 
-struct Usage {
-  const char* synopsis;
-  const char* description;
-};
-
-constexpr Usage kUsages[] = {
-    {"upload --camera HOST[:PORT] --slot K FILE [--slot K FILE]... [--model M --firmware F] "
-     "[--force] [--time-limit S]",
-     "Uploads each FILE into music slot K (1-5) of the camera, in the order given, stopping at\n"
-     "the first failed upload; after each upload the camera's music list tells whether the\n"
-     "slot can be played. Files over 10485760 bytes are refused; with --model and --firmware,\n"
-     "older firmware of QVM-410T and QVM-415T also needs an ID3 tag. --force skips both checks.\n"
-     "The camera's music requests carry no credentials, so none are asked for."},
-    {"list --camera HOST[:PORT] [--time-limit S]",
-     "Prints the camera's music list as the camera sends it."},
-    {"play --camera HOST[:PORT] --slot K [--time-limit S]",
-     "Plays the music of slot K (1-5) on the camera."},
-    {"stop --camera HOST[:PORT] [--time-limit S]", "Stops playing."},
-};
-
-const OptionSpec* FindOption(const char* arg) {
+const OptionSpec* FindOption(const std::string& name) {
   for (const OptionSpec& spec : kOptions) {
-    if (std::strcmp(arg, spec.name) == 0) return &spec;
+    if (name == spec.name) return &spec;
   }
   return nullptr;
 }
@@ -93,15 +88,6 @@ const char* MusicCommandName(MusicCommand command) {
   return kNames[static_cast<int>(command)];
 }
 
-void PrintMusicUsage(MusicCommand command, FILE* out) {
-  const Usage& usage = kUsages[static_cast<int>(command)];
-  std::fprintf(out,
-               "usage: sonvelle-cli %s\n\n%s\n\nExit status: 0 when every request got status 200; "
-               "1 when a file was refused or the camera refused or could not be reached; "
-               "2 for a usage error.\n",
-               usage.synopsis, usage.description);
-}
-
 bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions* out,
                        QString* error) {
   MusicOptions options;
@@ -109,28 +95,57 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
   bool haveModel = false;
   bool haveFirmware = false;
   bool havePlaySlot = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (std::strncmp(arg, "--password", 10) == 0 || std::strncmp(arg, "--pass", 6) == 0) {
+  // An upload's slot and file, from --slot K FILE or from a K FILE pair after "--".
+  const auto addUpload = [&](const QString& slotText, ArgReader& args) {
+    uint32_t slot = 0;
+    if (!ParseSlot(slotText, &slot, error)) return false;
+    std::string file;
+    if (!args.Following(&file)) {
+      *error = QStringLiteral("--slot %1 needs a FILE after it").arg(slot);
+      return false;
+    }
+    if (options.uploadSlots.contains(slot)) {
+      *error = QStringLiteral("slot %1 is given twice").arg(slot);
+      return false;
+    }
+    options.uploadSlots.append(slot);
+    options.uploadFiles.append(QString::fromLocal8Bit(file));
+    return true;
+  };
+  ArgReader args(argc, argv);
+  for (ArgReader::Kind kind; (kind = args.Next()) != ArgReader::Kind::End;) {
+    if (kind == ArgReader::Kind::Operand) {
+      if (command == MusicCommand::Upload && args.OptionsEnded()) {
+        if (!addUpload(QString::fromLocal8Bit(args.Text()), args)) return false;
+        continue;
+      }
+      *error = QStringLiteral("unexpected argument '%1'").arg(QString::fromLocal8Bit(args.Text()));
+      return false;
+    }
+    // Only the name is ever echoed: what follows '=' may be a secret.
+    const QString name = QString::fromLocal8Bit(args.Name());
+    if (name.startsWith(QLatin1String("--pass"))) {
       *error = QStringLiteral(
           "passwords are never taken from the command line (and the music requests need "
           "none)");
       return false;
     }
-    const OptionSpec* spec = FindOption(arg);
+    const OptionSpec* spec = FindOption(args.Name());
     if (spec == nullptr || !(spec->commands & Bit(command))) {
-      *error = arg[0] == '-'
-                   ? QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(arg))
-                   : QStringLiteral("unexpected argument '%1'").arg(QString::fromLocal8Bit(arg));
+      *error = QStringLiteral("unknown option '%1'").arg(name);
       return false;
     }
     QString value;
     if (spec->takesValue) {
-      if (i + 1 >= argc) {
-        *error = QStringLiteral("%1 needs a value").arg(QString::fromLatin1(spec->name));
+      std::string text;
+      if (!args.Value(&text)) {
+        *error = QStringLiteral("%1 needs a value").arg(name);
         return false;
       }
-      value = QString::fromLocal8Bit(argv[++i]);
+      value = QString::fromLocal8Bit(text);
+    } else if (args.HasInlineValue()) {
+      *error = QStringLiteral("%1 takes no value").arg(name);
+      return false;
     }
     switch (spec->id) {
       case kHelp: out->help = true; return true;
@@ -139,23 +154,12 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
         haveCamera = true;
         break;
       case kSlot: {
-        uint32_t slot = 0;
-        if (!ParseSlot(value, &slot, error)) return false;
-        if (command == MusicCommand::Play) {
-          options.playSlot = slot;
-          havePlaySlot = true;
+        if (command == MusicCommand::Upload) {
+          if (!addUpload(value, args)) return false;
           break;
         }
-        if (i + 1 >= argc) {
-          *error = QStringLiteral("--slot %1 needs a FILE after it").arg(slot);
-          return false;
-        }
-        if (options.uploadSlots.contains(slot)) {
-          *error = QStringLiteral("slot %1 is given twice").arg(slot);
-          return false;
-        }
-        options.uploadSlots.append(slot);
-        options.uploadFiles.append(QString::fromLocal8Bit(argv[++i]));
+        if (!ParseSlot(value, &options.playSlot, error)) return false;
+        havePlaySlot = true;
         break;
       }
       case kModel:
@@ -170,6 +174,13 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
       case kTimeLimit:
         if (!ParseTimeLimit(value, &options.timeLimitMs, error)) return false;
         break;
+      case kProxy:
+        if (!ParseProxyArgument(value, &options.proxy, error)) return false;
+        break;
+      case kProxyBypass:
+        if (!AddProxyBypass(value, &options.proxy, error)) return false;
+        break;
+      case kBypassLocal: options.proxy.bypassLocal = true; break;
     }
   }
   if (!haveCamera) {
@@ -188,6 +199,7 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
     *error = QStringLiteral("--model and --firmware go together");
     return false;
   }
+  if (!FinishProxyOptions(&options.proxy, error)) return false;
   *out = options;
   return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "cli/CameraAddress.h"
+#include "cli/ProxyOptions.h"
 #include "music/ConnectionSettings.h"
 
 enum class MusicCommand { Upload, List, Play, Stop };
@@ -22,6 +23,7 @@ struct MusicOptions {
   QString firmware;
   bool force = false;
   int32_t timeLimitMs = kDefaultTimeoutMs;
+  ProxyOptions proxy;
 };
 
 // argv[0] is the command's name. False, with a reason, on a usage error.

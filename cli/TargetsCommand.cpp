@@ -2,11 +2,13 @@
 // sonvelle-cli targets: the user's list of search targets, which every search probes by
 // unicast beside the broadcasts.
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
 
+#include "cli/ArgReader.h"
 #include "cli/Commands.h"
 #include "discovery/SearchTargetList.h"
 #include "discovery/SearchTargetStore.h"
@@ -24,6 +26,7 @@ void PrintHelp(FILE* out) {
       "do not reach, such as those behind a router.\n\n"
       "  TARGET   an IPv4 address (192.168.7.20) or a range up to a /22 (192.168.7.0/24);\n"
       "           a range's network and broadcast addresses are not probed\n\n"
+      "After a lone -- nothing more is read as an option.\n\n"
       "exit status: 0 done (add of a listed target included), 1 remove of a target that is\n"
       "not listed, a full list or a settings store that cannot be used, 2 usage error\n");
 }
@@ -43,18 +46,28 @@ int StoreFailed(long code) {
 }  // namespace
 
 int RunTargets(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+  std::vector<std::string> words;  // the subcommand and its TARGET
+  ArgReader args(argc, argv);
+  for (ArgReader::Kind kind; (kind = args.Next()) != ArgReader::Kind::End;) {
+    if (kind == ArgReader::Kind::Operand) {
+      words.emplace_back(args.Text());
+      continue;
+    }
+    const std::string& name = args.Name();
+    if (name != "--help" && name != "-h") return Usage(("unknown option '" + name + "'").c_str());
+    if (args.HasInlineValue()) return Usage((name + " takes no value").c_str());
     PrintHelp(stdout);
     return 0;
   }
-  if (argc < 2) return Usage("a subcommand is needed: list, add or remove");
-  const char* sub = argv[1];
-  const bool list = std::strcmp(sub, "list") == 0;
-  const bool add = std::strcmp(sub, "add") == 0;
-  const bool remove = std::strcmp(sub, "remove") == 0;
+  if (words.empty()) return Usage("a subcommand is needed: list, add or remove");
+  const std::string& sub = words[0];
+  const bool list = sub == "list";
+  const bool add = sub == "add";
+  const bool remove = sub == "remove";
   if (!list && !add && !remove) return Usage("unknown subcommand; use list, add or remove");
-  if (list && argc != 2) return Usage("list takes no argument");
-  if (!list && argc != 3) return Usage("add and remove take one TARGET");
+  if (list && words.size() != 1) return Usage("list takes no argument");
+  if (!list && words.size() != 2) return Usage("add and remove take one TARGET");
+  const char* targetArg = list ? "" : words[1].c_str();
 
   QStringList targets;
   if (const long rc = discovery::LoadSearchTargets(&targets); rc != 0) return StoreFailed(rc);
@@ -63,14 +76,14 @@ int RunTargets(int argc, char** argv) {
     return 0;
   }
 
-  const QString text = QString::fromLocal8Bit(argv[2]);
+  const QString text = QString::fromLocal8Bit(targetArg);
   QString canonical, why;
   const discovery::TargetEdit edit =
       add ? discovery::AddTarget(&targets, text, &canonical, &why)
           : discovery::RemoveTarget(&targets, text, &canonical, &why);
   switch (edit) {
     case discovery::TargetEdit::kInvalid:
-      std::fprintf(stderr, "sonvelle-cli targets: '%s': %s\n", argv[2],
+      std::fprintf(stderr, "sonvelle-cli targets: '%s': %s\n", targetArg,
                    why.toLocal8Bit().constData());
       return 2;
     case discovery::TargetEdit::kTooMany:

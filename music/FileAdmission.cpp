@@ -20,11 +20,6 @@ const char* const kInvalidFormatMessage = "This file format is invalid, please s
 
 namespace {
 
-struct Id3Row {
-  const char* model;
-  double firmwareAtMost;
-};
-
 constexpr Id3Row kId3Rows[] = {
     {"QVM-410T", 1.02},
     {"QVM-415T", 1.04},
@@ -43,6 +38,8 @@ AdmissionVerdict Refuse(Admission verdict, const char* message) {
 }
 
 }  // namespace
+
+std::span<const Id3Row> Id3Rows() { return kId3Rows; }
 
 float FirmwareValue(const QString& firmware) {
   const QByteArray text = platform::text::ToAnsi(firmware);

@@ -4,6 +4,7 @@
 // for older firmware of two models, an ID3 tag at the start of the file.
 #include <QString>
 #include <cstdint>
+#include <span>
 
 constexpr int64_t kMusicSizeLimit = 10485760;
 
@@ -17,6 +18,14 @@ struct AdmissionVerdict {
 extern const char* const kTooLargeMessage;  // "This file is too large, please select other file"
 extern const char* const
     kInvalidFormatMessage;  // "This file format is invalid, please select other file"
+
+// A model whose firmware up to firmwareAtMost (inclusive) wants the ID3 tag.
+struct Id3Row {
+  const char* model;
+  double firmwareAtMost;
+};
+// The rows of the tag rule, for texts that explain it.
+std::span<const Id3Row> Id3Rows();
 
 // The firmware text read as a leading decimal number (C-locale), stored single precision.
 float FirmwareValue(const QString& firmware);

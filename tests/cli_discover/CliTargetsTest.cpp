@@ -158,7 +158,7 @@ TEST_F(CliTargets, DiscoverRefusesTargetsItCannotProbe) {
       {{"discover", "--target", "10.0.0.0/22", "--target", "10.0.4.0/22", "--target", "10.0.8.0/22",
         "--target", "10.0.12.0/22", "--target", "10.0.16.0/28"},
        "at most 4096"},
-      {{"discover", "--target"}, "unknown option '--target'"},
+      {{"discover", "--target"}, "--target needs a value"},
   };
   for (const auto& c : cases) {
     const TextRun run = Run(c.args);

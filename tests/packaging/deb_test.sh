@@ -38,7 +38,7 @@ awk 'length > 80 { exit 1 }' <<<"$(field Description)" || fail "a Description li
 
 # What the programs need at run time: what they link (found by dpkg-shlibdeps) and Qt's platform plugins.
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ *(.*//')
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libcurl4 qt6-qpa-plugins; do
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libcurl4 libmpg123-0 qt6-qpa-plugins; do
   grep -qx "$package" <<<"$depends" || fail "Depends lacks $package: $(field Depends)"
 done
 grep -q sonvelle <<<"$depends" && fail "the package depends on a library of its own: $(field Depends)"

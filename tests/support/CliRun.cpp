@@ -20,7 +20,12 @@ CliResult RunCli(const QStringList& args, const CliRunOptions& options) {
   }
   QProcess cli;
   cli.setProcessEnvironment(env);
-  cli.start(QString::fromStdString(BinPath("sonvelle-cli")), args);
+  if (!options.workingDirectory.isEmpty()) cli.setWorkingDirectory(options.workingDirectory);
+  const QString program = QString::fromStdString(BinPath("sonvelle-cli"));
+  if (options.runAs.isEmpty())
+    cli.start(program, args);
+  else
+    cli.start(options.runAs.first(), options.runAs.mid(1) + QStringList{program} + args);
   if (!cli.waitForStarted(10000)) {
     result.err = "[did not start: " + cli.errorString().toUtf8() + "]";
     return result;

@@ -10,6 +10,10 @@ struct CliRunOptions {
   QStringList env;   // changes to this process's environment: "NAME=VALUE" sets, "NAME" removes
   QByteArray input;  // written to its standard input, which is then closed
   int timeoutMs = 60000;  // then it is killed
+  // A program and its arguments that start the CLI in its turn (such as setpriv, to run it
+  // as another user); empty: the CLI is started directly.
+  QStringList runAs;
+  QString workingDirectory;  // empty: this process's
 };
 
 struct CliResult {
