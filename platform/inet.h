@@ -84,4 +84,8 @@ bool InternetReadFile(Handle request, void* buffer, uint32_t toRead, uint32_t* b
 // Safe from any thread; a send blocked on this request returns promptly.
 bool InternetCloseHandle(Handle handle);
 
+// The service's one-time set-up (the TLS library and its configuration), done now rather than
+// by the first request, so that a caller can run it beside other work. Safe from any thread.
+void PrepareService();
+
 }  // namespace platform::inet

@@ -15,7 +15,8 @@ uint32_t ReceiveTimeoutMs() {
   uint32_t value = 0;
   uint32_t type = registry::RegNone;
   uint32_t size = 0;
-  if (receive_timeout::Read(&value, &type, &size) != 0 || type != registry::RegDword || size != 4)
+  if (receive_timeout::ReadOnly(&value, &type, &size) != 0 || type != registry::RegDword ||
+      size != 4)
     return kDefaultReceiveTimeoutMs;
   // Zero would fail every exchange at once; it reads as "not set".
   return value == 0 ? kDefaultReceiveTimeoutMs : value;

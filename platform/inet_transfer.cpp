@@ -39,6 +39,8 @@ bool HasHeader(const std::vector<std::string>& lines, std::string_view name) {
 
 }  // namespace
 
+void PrepareService() { GlobalInit(); }
+
 uint32_t ErrorFromCurl(CURLcode code) {
   switch (code) {
     case CURLE_OK: return 0;

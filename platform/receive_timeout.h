@@ -16,6 +16,9 @@ constexpr const char16_t* kValueName = u"ReceiveTimeout";
 // type and size; -1 when the key cannot be opened, -2 when the value is absent or
 // longer than 4 bytes. Outputs may be null and are untouched on failure.
 int32_t Read(uint32_t* raw, uint32_t* type = nullptr, uint32_t* size = nullptr);
+// The same answers in one shared-lock pass that creates no key, for the HTTP service,
+// which reads the value before every exchange.
+int32_t ReadOnly(uint32_t* raw, uint32_t* type = nullptr, uint32_t* size = nullptr);
 
 // The user's value exactly as stored, whatever its type and size.
 struct UserValue {

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 
 #include "platform/receive_timeout.h"
@@ -73,6 +74,16 @@ bool HolderAlive(const QString& name) {
   const qint64 pid = parts[2].toLongLong(&ok);
   QString start;
   return ok && pid > 0 && ProcessStart(pid, &start) && start == parts[3];
+}
+
+// A key the lease makes for itself: its own, the leased value's, or a parent of either.
+bool IsLeaseKey(const QString& path) {
+  for (const QString& own : {LeaseKey(), SettingsKey()}) {
+    if (own.compare(path, Qt::CaseInsensitive) == 0 ||
+        own.startsWith(path + u'\\', Qt::CaseInsensitive))
+      return true;
+  }
+  return false;
 }
 
 bool HasHolders(const store::Store& s) {
@@ -190,6 +201,31 @@ bool SweepLeaseHolders(Store& s) {
   }
   if (dropped && !any) RestoreUserValue(s);
   return dropped;
+}
+
+bool OnlyLeaseChanged(const Store& before, const Store& after) {
+  using namespace platform::receive_timeout;
+  for (const QString& k : before.keys)
+    if (!after.HasKey(k)) return false;
+  for (const QString& k : after.keys)
+    if (!before.HasKey(k) && !IsLeaseKey(k)) return false;
+  const bool leased = HasHolders(before) || HasHolders(after);
+  const auto lasting = [&](const Store& s) {
+    QList<StoredValue> kept;
+    for (const StoredValue& v : s.values) {
+      const bool own = v.keyPath.compare(LeaseKey(), Qt::CaseInsensitive) == 0;
+      const bool held = leased && v.keyPath.compare(SettingsKey(), Qt::CaseInsensitive) == 0 &&
+                        v.name.compare(ValueName(), Qt::CaseInsensitive) == 0;
+      if (!own && !held) kept.append(v);
+    }
+    return kept;
+  };
+  const QList<StoredValue> was = lasting(before);
+  const QList<StoredValue> is = lasting(after);
+  return std::equal(
+      was.begin(), was.end(), is.begin(), is.end(), [](const StoredValue& a, const StoredValue& b) {
+        return a.keyPath == b.keyPath && a.name == b.name && a.type == b.type && a.data == b.data;
+      });
 }
 
 }  // namespace platform::registry::store

@@ -59,8 +59,10 @@ ReadResult ReadWhole(const QByteArray& path, QByteArray* out) {
   return result;
 }
 
-// Temporary file in the same folder, flushed to disk, then renamed over the store.
-bool ReplaceAtomically(const QByteArray& path, const QByteArray& bytes) {
+// Temporary file in the same folder, flushed to disk, then renamed over the store. The
+// file's own flush is what keeps a crash from leaving an empty store behind; the folder's
+// flush only makes the rename itself lasting at once, which a lasting change needs.
+bool ReplaceAtomically(const QByteArray& path, const QByteArray& bytes, bool syncFolder) {
   QByteArray temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
@@ -71,6 +73,7 @@ bool ReplaceAtomically(const QByteArray& path, const QByteArray& bytes) {
     ::unlink(temp.constData());
     return false;
   }
+  if (!syncFolder) return true;
   const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
   const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
@@ -135,10 +138,12 @@ long TransactOnce(bool write, const std::function<long(Store& store, bool* chang
   if (read == ReadResult::Ok && !Parse(text, &store)) {
     result = ErrorBadStore;
   } else if (read != ReadResult::Failed) {
+    const Store before = store;
     *swept = SweepLeaseHolders(store);
     bool changed = false;
     result = op(store, &changed);
-    if ((changed || *swept) && write && !ReplaceAtomically(path, Serialize(store)))
+    if ((changed || *swept) && write &&
+        !ReplaceAtomically(path, Serialize(store), !OnlyLeaseChanged(before, store)))
       result = ErrorAccessDenied;
   }
 

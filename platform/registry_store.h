@@ -53,11 +53,18 @@ QString StorePath();
 // none remain, puts the user's value back; true when the contents changed.
 bool SweepLeaseHolders(Store& store);
 
+// True when before and after differ only in what the receive time-out lease may
+// lose to a crash: its own records, and the leased value while a holder stands on
+// either side. Either state is whole and the lease repairs both, so such a change
+// needs no flush of the store's folder.
+bool OnlyLeaseChanged(const Store& before, const Store& after);
+
 // Runs op on the current contents under a lock held across processes
 // (exclusive when write is set); when op reports a change, the file is replaced
-// atomically. Every transaction first sweeps the lease (a read one sees the swept
-// contents and has them written by a transaction of its own). A path that is a
-// symbolic link is followed: the link's target is replaced, the link kept. Returns
+// atomically, and its folder flushed unless only the lease changed. Every
+// transaction first sweeps the lease (a read one sees the swept contents and has
+// them written by a transaction of its own). A path that is a symbolic link is
+// followed: the link's target is replaced, the link kept. Returns
 // op's result, ErrorBadStore for a damaged file (left as it is),
 // ErrorCantResolveFilename for a dangling link or a link loop, or
 // ErrorAccessDenied when the file cannot be read or written.
