@@ -5,11 +5,25 @@
 
 #include <cstring>
 
+#include "cli/FleetOptions.h"
 #include "music/MusicSlots.h"
 
 namespace {
 
-enum OptionId { kCamera, kSlot, kModel, kFirmware, kForce, kTimeLimit, kHelp };
+enum OptionId {
+  kCamera,
+  kSlot,
+  kModel,
+  kFirmware,
+  kForce,
+  kTimeLimit,
+  kHelp,
+  kCameras,
+  kAllCameras,
+  kAnyModel,
+  kJobs,
+  kJson
+};
 
 struct OptionSpec {
   OptionId id;
@@ -31,6 +45,11 @@ constexpr OptionSpec kOptions[] = {
     {kTimeLimit, "--time-limit", true, kAll},
     {kHelp, "--help", false, kAll},
     {kHelp, "-h", false, kAll},
+    {kCameras, "--cameras", true, kAll},
+    {kAllCameras, "--all", false, kAll},
+    {kAnyModel, "--any-model", false, kAll},
+    {kJobs, "--jobs", true, kAll},
+    {kJson, "--json", false, kAll},
 };
 
 constexpr int kMaxTimeLimitSeconds = 86400;
@@ -100,6 +119,7 @@ void PrintMusicUsage(MusicCommand command, FILE* out) {
                "1 when a file was refused or the camera refused or could not be reached; "
                "2 for a usage error.\n",
                usage.synopsis, usage.description);
+  PrintFleetUsage(command, out);
 }
 
 bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions* out,
@@ -136,8 +156,22 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
       case kHelp: out->help = true; return true;
       case kCamera:
         if (!ParseCameraAddress(value, &options.camera, error)) return false;
+        options.cameras.append(options.camera);
         haveCamera = true;
         break;
+      case kCameras:
+        if (value == QLatin1String("-") && options.cameraFiles.contains(value)) {
+          *error = QStringLiteral("--cameras - is given twice (standard input is read once)");
+          return false;
+        }
+        options.cameraFiles.append(value);
+        break;
+      case kAllCameras: options.allCameras = true; break;
+      case kAnyModel: options.anyModel = true; break;
+      case kJobs:
+        if (!ParseJobs(value, &options.jobs, error)) return false;
+        break;
+      case kJson: options.json = true; break;
       case kSlot: {
         uint32_t slot = 0;
         if (!ParseSlot(value, &slot, error)) return false;
@@ -172,8 +206,12 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
         break;
     }
   }
-  if (!haveCamera) {
-    *error = QStringLiteral("--camera HOST[:PORT] is needed");
+  if (!haveCamera && options.cameraFiles.isEmpty() && !options.allCameras) {
+    *error = QStringLiteral("--camera HOST[:PORT] is needed (or --cameras FILE, or --all)");
+    return false;
+  }
+  if (options.anyModel && !options.allCameras) {
+    *error = QStringLiteral("--any-model goes with --all");
     return false;
   }
   if (command == MusicCommand::Upload && options.uploadSlots.isEmpty()) {
