@@ -28,11 +28,14 @@ class FleetUploadObserver : public UploadJobObserver {
     m_live->entry.store(index);
     m_live->sent.store(sent);
     m_live->total.store(total);
+    m_live->phase.store(LiveSlot::kSending);
   }
   void OnFileUploaded(int index, int, bool uploaded) override {
     m_last = index;
     if (uploaded) m_uploaded = index + 1;
+    m_live->earlierBytes.store(BytesSent());
     m_live->sent.store(0);
+    m_live->phase.store(uploaded ? LiveSlot::kListing : LiveSlot::kWaiting);
   }
   void OnListFetched(int index, bool fetched) override {
     if (fetched || m_listFailed >= 0) return;
@@ -68,7 +71,10 @@ class FleetUploadObserver : public UploadJobObserver {
 
 CameraChain::CameraChain(const FleetWork& work, int index, const CameraAddress& camera,
                          LiveSlot* live)
-    : m_work(work), m_index(index), m_camera(camera), m_live(live),
+    : m_work(work),
+      m_index(index),
+      m_camera(camera),
+      m_live(live),
       m_music(work.makeMusic(camera)) {
   m_music.m_control = &m_control;
 }
@@ -78,9 +84,11 @@ CameraOutcome CameraChain::Run() {
   out.index = m_index;
   out.camera = m_camera;
   const FleetClock::time_point start = FleetClock::now();
+  m_live->phase.store(LiveSlot::kWaiting);
   m_live->entry.store(0);
   m_live->sent.store(0);
   m_live->total.store(0);
+  m_live->earlierBytes.store(0);
   m_live->startedMs.store(MsSince(m_work.began));
   m_live->camera.store(m_index);
   switch (m_work.command) {
@@ -134,8 +142,7 @@ void CameraChain::RunUpload(CameraOutcome* out) {
       // Abandoned before this entry's upload went out.
       out->end = CameraOutcome::End::Failed;
       out->status = http::kStatusTimeLimit;
-      out->error =
-          OutcomeText(out->status, http::RequestCause::Cancelled, m_camera, o.timeLimitMs);
+      out->error = OutcomeText(out->status, http::RequestCause::Cancelled, m_camera, o.timeLimitMs);
     }
     out->detail = QStringLiteral("slot %1 ('%2') was not uploaded: %3")
                       .arg(out->slot)
@@ -153,9 +160,9 @@ void CameraChain::RunUpload(CameraOutcome* out) {
     out->status = observer.m_listStatus;
     out->answered = observer.m_listCause == http::RequestCause::Status;
     out->answeredAt = FleetClock::now();
-    out->error =
-        OutcomeText(observer.m_listStatus, observer.m_listCause, m_camera, o.timeLimitMs);
-    out->detail = QStringLiteral("slot %1: Play state unknown (music list: %2)").arg(slot).arg(out->error);
+    out->error = OutcomeText(observer.m_listStatus, observer.m_listCause, m_camera, o.timeLimitMs);
+    out->detail =
+        QStringLiteral("slot %1: Play state unknown (music list: %2)").arg(slot).arg(out->error);
     return;
   }
   Ended(1, out);

@@ -18,11 +18,14 @@ using FleetClock = std::chrono::steady_clock;
 
 // What a camera in flight shows on its live line; one per worker, reused camera after camera.
 struct LiveSlot {
+  enum Phase { kWaiting, kSending, kListing };
   std::atomic<int> camera{-1};  // index in the set; -1 while the worker has none
-  std::atomic<int> entry{0};    // upload: the entry being sent
+  std::atomic<int> phase{kWaiting};
+  std::atomic<int> entry{0};  // upload: the entry being sent or listed after
   std::atomic<uint64_t> sent{0};
   std::atomic<uint64_t> total{0};
-  std::atomic<int64_t> startedMs{0};  // since the run began
+  std::atomic<uint64_t> earlierBytes{0};  // upload: bytes of the camera's entries already ended
+  std::atomic<int64_t> startedMs{0};      // since the run began
 };
 
 struct CameraOutcome {
@@ -32,11 +35,11 @@ struct CameraOutcome {
   End end = End::NotStarted;
   uint32_t slot = 0;  // 0: no slot (list, stop)
   int32_t status = 0;
-  uint64_t bytes = 0;  // upload: body bytes sent; list: bytes of the list received
-  int64_t ms = 0;      // wall time of the chain
-  QString error;       // why the failed request failed (OutcomeText); empty when none failed
-  QString detail;      // for the human line: what was done, or what failed where
-  QStringList list;    // list: the camera's lines
+  uint64_t bytes = 0;        // upload: body bytes sent; list: bytes of the list received
+  int64_t ms = 0;            // wall time of the chain
+  QString error;             // why the failed request failed (OutcomeText); empty when none failed
+  QString detail;            // for the human line: what was done, or what failed where
+  QStringList list;          // list: the camera's lines
   QList<uint32_t> uploaded;  // upload: slots stored, in order
   bool answered = false;     // the last request got an HTTP answer (any status)
   FleetClock::time_point answeredAt;

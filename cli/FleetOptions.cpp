@@ -45,8 +45,7 @@ void PrintFleetUsage(MusicCommand command, FILE* out) {
       "request) holds up no other. A line per camera as it ends (on a terminal: a live line per\n"
       "camera in flight and a total line); standard error names every camera that failed and\n"
       "why. Exit status 0 when every camera succeeded, 1 when any failed.\n",
-      kMaxJobs,
-      command == MusicCommand::Play ? "the whole set, so that all start together" : "8",
+      kMaxJobs, command == MusicCommand::Play ? "the whole set, so that all start together" : "8",
       command == MusicCommand::List ? " (and list: the camera's lines)" : "",
       command == MusicCommand::Upload ? " (each file's upload body is built once and shared)"
       : command == MusicCommand::Play

@@ -56,8 +56,13 @@ QString SlotsText(const QList<uint32_t>& list) {
 FleetReport::FleetReport(MusicCommand command, Mode mode, const MusicOptions& options,
                          const QList<CameraAddress>& cameras, const LiveSlot* live, int liveCount,
                          FleetClock::time_point began)
-    : m_command(command), m_mode(mode), m_options(options), m_cameras(cameras), m_live(live),
-      m_liveCount(liveCount), m_began(began) {}
+    : m_command(command),
+      m_mode(mode),
+      m_options(options),
+      m_cameras(cameras),
+      m_live(live),
+      m_liveCount(liveCount),
+      m_began(began) {}
 
 void FleetReport::Finished(const CameraOutcome& o) {
   std::lock_guard lock(m_mutex);
@@ -108,7 +113,8 @@ QString FleetReport::HumanLine(const CameraOutcome& o) const {
 
 QString FleetReport::StoppedText(const CameraOutcome& o, const char* signalName) const {
   QString text = QStringLiteral("stopped by %1").arg(QString::fromLatin1(signalName));
-  if (m_command != MusicCommand::Upload) return text + QStringLiteral(" (the request was abandoned)");
+  if (m_command != MusicCommand::Upload)
+    return text + QStringLiteral(" (the request was abandoned)");
   QList<uint32_t> notUploaded;
   for (const uint32_t slot : m_options.uploadSlots)
     if (!o.uploaded.contains(slot)) notUploaded.append(slot);
@@ -144,16 +150,19 @@ void FleetReport::DrawLive() {
     if (++inFlight > room) continue;
     QString line = QStringLiteral("  ") + ShownText(CameraText(m_cameras[index]));
     const uint64_t total = slot.total.load();
-    if (m_command == MusicCommand::Upload && total > 0) {
-      const int entry = slot.entry.load();
+    const int phase = slot.phase.load();
+    const uint32_t entrySlot = m_options.uploadSlots.value(slot.entry.load());
+    if (phase == LiveSlot::kSending && total > 0) {
       const uint64_t sent = slot.sent.load();
       line += QStringLiteral("  slot %1  %2%  (%3 of %4)")
-                  .arg(m_options.uploadSlots.value(entry))
+                  .arg(entrySlot)
                   .arg(int(sent * 100 / total), 3)
                   .arg(Bytes(sent), Bytes(total));
+    } else if (phase == LiveSlot::kListing) {
+      line += QStringLiteral("  slot %1  uploaded; asking for the music list").arg(entrySlot);
     } else {
-      line += QStringLiteral("  waiting %1 s").arg(double(nowMs - slot.startedMs.load()) / 1000,
-                                                   0, 'f', 1);
+      line += QStringLiteral("  waiting %1 s")
+                  .arg(double(nowMs - slot.startedMs.load()) / 1000, 0, 'f', 1);
     }
     std::printf("%s\n", FitTo(line, columns).toLocal8Bit().constData());
     ++m_drawn;
@@ -169,7 +178,8 @@ void FleetReport::DrawLive() {
 QString FleetReport::TotalLine() const {
   uint64_t bytes = m_bytes;
   for (int w = 0; w < m_liveCount; ++w)
-    if (m_live[w].camera.load() >= 0) bytes += m_live[w].sent.load();
+    if (m_live[w].camera.load() >= 0)
+      bytes += m_live[w].earlierBytes.load() + m_live[w].sent.load();
   const double seconds = SecondsSince(m_began);
   const int failed = m_done - m_succeeded;
   QString line = QStringLiteral("%1 of %2 cameras done, %3 failed")
@@ -225,9 +235,9 @@ int FleetReport::Finish(const char* signalName) {
   if (m_command == MusicCommand::Play && m_answers > 0) {
     const auto spread =
         std::chrono::duration_cast<std::chrono::milliseconds>(m_lastAnswer - m_firstAnswer);
-    std::fprintf(stderr, "sonvelle-cli play: spread %lld ms between first and last answer (%d %s)\n",
-                 static_cast<long long>(spread.count()), m_answers,
-                 m_answers == 1 ? "camera" : "cameras");
+    std::fprintf(
+        stderr, "sonvelle-cli play: spread %lld ms between first and last answer (%d %s)\n",
+        static_cast<long long>(spread.count()), m_answers, m_answers == 1 ? "camera" : "cameras");
   }
   std::fflush(stderr);
   return failed;

@@ -47,7 +47,7 @@ class FleetReport {
   int m_done = 0;
   int m_succeeded = 0;
   uint64_t m_bytes = 0;
-  int m_drawn = 0;  // live lines on the screen below the ended ones
+  int m_drawn = 0;                           // live lines on the screen below the ended ones
   std::vector<CameraOutcome> m_unsucceeded;  // kept for the summary, in the order they ended
   int m_answers = 0;
   FleetClock::time_point m_firstAnswer;

@@ -117,7 +117,8 @@ int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& make
   if (o.allCameras) {
     if (const int rc = AddSearchedCameras(command, o, &set); rc != kExitOk) return rc;
   }
-  if (set.Size() == 0) return UsageError(command, QStringLiteral("the cameras files name no camera"));
+  if (set.Size() == 0)
+    return UsageError(command, QStringLiteral("the cameras files name no camera"));
   if (watch.Signal() != 0) {
     Say(command, QStringLiteral("stopped by %1 before any request went out")
                      .arg(QString::fromLatin1(watch.SignalName())));
@@ -137,7 +138,7 @@ int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& make
   const QList<CameraAddress>& cameras = set.Cameras();
   const int count = static_cast<int>(cameras.size());
   const int jobs = std::min(FleetJobs(command, o), count);
-  const FleetReport::Mode mode = o.json                           ? FleetReport::Mode::Json
+  const FleetReport::Mode mode = o.json                         ? FleetReport::Mode::Json
                                  : ::isatty(STDOUT_FILENO) == 1 ? FleetReport::Mode::Live
                                                                 : FleetReport::Mode::Lines;
   work.began = FleetClock::now();
@@ -195,8 +196,8 @@ int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& make
     outcome.end = CameraOutcome::End::NotStarted;
     if (command == MusicCommand::Upload) outcome.slot = o.uploadSlots.front();
     if (command == MusicCommand::Play) outcome.slot = o.playSlot;
-    outcome.error = QStringLiteral("not started (stopped by %1)")
-                        .arg(QString::fromLatin1(watch.SignalName()));
+    outcome.error =
+        QStringLiteral("not started (stopped by %1)").arg(QString::fromLatin1(watch.SignalName()));
     outcome.detail = outcome.error;
     report.Finished(outcome);
   }

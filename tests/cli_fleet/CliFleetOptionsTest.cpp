@@ -45,7 +45,8 @@ TEST_F(CliFleetOptionsTest, CamerasFileLinesAndStandardInput) {
   };
   const std::string a = A().toStdString(), b = B().toStdString(), c = C().toStdString();
   const Case cases[] = {
-      {"comments and blanks", "# head\n\n" + A() + "\n   " + B() + "   # the door\n\t\n" + C(),
+      {"comments and blanks",
+       "# head\n\n" + A() + "\n   " + B() + "   # the door\n\t\n" + C(),
        {a, b, c}},
       {"CR LF endings", A() + "\r\n" + B() + "\r\n", {a, b}},
       {"a camera named twice is served once", A() + "\n" + B() + "\n" + A() + "\n", {a, b}},
@@ -63,7 +64,8 @@ TEST_F(CliFleetOptionsTest, CamerasFileLinesAndStandardInput) {
   }
   // Files and --camera add up.
   const QString file = WriteFile(m_files.Folder(), QStringLiteral("one.txt"), A() + "\n");
-  const CliResult both = RunCli({"stop", "--json", "--cameras", file, "--camera", C(), "--camera", A()});
+  const CliResult both =
+      RunCli({"stop", "--json", "--cameras", file, "--camera", C(), "--camera", A()});
   EXPECT_EQ(both.exitCode, 0) << both.err.constData();
   EXPECT_EQ(Cameras(both.out), (std::set<std::string>{a, c}));
 }
@@ -87,11 +89,8 @@ TEST_F(CliFleetOptionsTest, ABadLineIsAUsageErrorNamingFileAndLine) {
     const QString file = WriteFile(m_files.Folder(), QStringLiteral("bad.txt"), c.text);
     CliResult r = RunCli({"stop", "--cameras", file});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("--cameras '%1', line %2: ")
-                                   .arg(file)
-                                   .arg(c.line)
-                                   .toUtf8() +
-                               c.says))
+    EXPECT_TRUE(r.err.contains(
+        QStringLiteral("--cameras '%1', line %2: ").arg(file).arg(c.line).toUtf8() + c.says))
         << r.err.constData();
     EXPECT_TRUE(r.out.isEmpty());
     CliRunOptions piped;
@@ -174,15 +173,15 @@ TEST(CliFleetSearch, AllTakesTheAcceptedCamerasAndAnyModelEveryOne) {
   r = RunCli({"stop", "--all", "--json"}, AimedAt(other.DiscoveryPort()));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
-  EXPECT_TRUE(r.err.contains("--all: no camera of the accepted vendor and models answered the "
-                             "search (2 other camera(s) did; --any-model takes them)"))
+  EXPECT_TRUE(
+      r.err.contains("--all: no camera of the accepted vendor and models answered the "
+                     "search (2 other camera(s) did; --any-model takes them)"))
       << r.err.constData();
   EXPECT_EQ(other.Status(0)["requests"].toObject()["stop"].toInt(), 0);
 
   r = RunCli({"stop", "--all", "--any-model", "--json"}, AimedAt(other.DiscoveryPort()));
   EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-  EXPECT_EQ(Cameras(r.out),
-            (std::set<std::string>{CameraOf(other, 0), CameraOf(other, 1)}));
+  EXPECT_EQ(Cameras(r.out), (std::set<std::string>{CameraOf(other, 0), CameraOf(other, 1)}));
 
   r = RunCli({"stop", "--all"}, AimedAt(sonvelle::test::FreeUdpPort()));
   EXPECT_EQ(r.exitCode, 1);

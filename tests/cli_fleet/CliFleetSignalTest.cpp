@@ -69,8 +69,9 @@ TEST(CliFleetSignalTest, SigintAbandonsTheHungCamerasAndReportsEveryOne) {
   EXPECT_TRUE(err.contains(QByteArray::fromStdString("  not started: " + CameraOf(healthy, 0) +
                                                      ", " + CameraOf(healthy, 1) + "\n")))
       << err.constData();
-  EXPECT_TRUE(err.contains("5 camera(s): 0 succeeded, 0 failed, 3 abandoned, 2 not started "
-                           "(stopped by SIGINT)"))
+  EXPECT_TRUE(
+      err.contains("5 camera(s): 0 succeeded, 0 failed, 3 abandoned, 2 not started "
+                   "(stopped by SIGINT)"))
       << err.constData();
   // Every upload's lease on the receive time-out has ended.
   QFile store(registry.path());

@@ -105,8 +105,7 @@ TEST_F(CliFleetTest, TwoHundredCamerasGetTheFileAndTheReportNamesExactlyTheFault
     EXPECT_EQ(row["error"].toString().toStdString(), f.error);
     EXPECT_EQ(row["slot"].toInt(), 1);
     EXPECT_TRUE(Stored(*f.sim, 0, "01.mp3").isEmpty());
-    expectedSummary[camera] =
-        "slot 1 ('" + path.toStdString() + "') was not uploaded: " + f.error;
+    expectedSummary[camera] = "slot 1 ('" + path.toStdString() + "') was not uploaded: " + f.error;
   }
   EXPECT_EQ(SummaryLines(r.err), expectedSummary) << r.err.constData();
   EXPECT_TRUE(r.err.contains("sonvelle-cli upload: 203 camera(s): 200 succeeded, 3 failed"))
@@ -143,8 +142,7 @@ TEST_F(CliFleetTest, ListPlayAndStopRowsHaveTheirShape) {
   ASSERT_EQ(rows.size(), 4u) << r.out.constData();
   for (size_t i = 0; i < sim.Count(); ++i) {
     const QJsonObject& row = rows[CameraOf(sim, i)];
-    EXPECT_EQ(row.keys(),
-              (QStringList{"bytes", "camera", "error", "list", "ms", "slot", "status"}))
+    EXPECT_EQ(row.keys(), (QStringList{"bytes", "camera", "error", "list", "ms", "slot", "status"}))
         << CameraOf(sim, i);
     EXPECT_TRUE(row["slot"].isNull());
     EXPECT_TRUE(row["error"].isNull());
@@ -176,9 +174,9 @@ TEST_F(CliFleetTest, ListPlayAndStopRowsHaveTheirShape) {
     EXPECT_EQ(row["bytes"].toInt(), 0) << camera;
   }
   for (size_t i = 0; i < sim.Count(); ++i) EXPECT_EQ(sim.Status(i)["playing"].toString(), "");
-  EXPECT_EQ(SummaryLines(r.err),
-            (std::map<std::string, std::string>{
-                {CameraOf(refusing), "the camera answered status 500"}}));
+  EXPECT_EQ(
+      SummaryLines(r.err),
+      (std::map<std::string, std::string>{{CameraOf(refusing), "the camera answered status 500"}}));
 }
 
 TEST_F(CliFleetTest, PlayStartsTheSetTogetherAndReportsTheSpread) {

@@ -27,7 +27,8 @@ std::string CameraOf(const sonvelle::test::CamSimProcess& sim, size_t index) {
 
 QByteArray CameraLines(const sonvelle::test::CamSimProcess& sim) {
   QByteArray text;
-  for (size_t i = 0; i < sim.Count(); ++i) text += QByteArray::fromStdString(CameraOf(sim, i)) + '\n';
+  for (size_t i = 0; i < sim.Count(); ++i)
+    text += QByteArray::fromStdString(CameraOf(sim, i)) + '\n';
   return text;
 }
 
