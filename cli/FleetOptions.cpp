@@ -41,15 +41,17 @@ void PrintFleetUsage(MusicCommand command, FILE* out) {
       "  --jobs N              cameras served at a time, 1-%d (default %s)\n"
       "  --json                one JSON object per camera and line on standard output, with the\n"
       "                        keys camera, slot, status, bytes, ms and error%s\n"
-      "Each camera gets requests of its own%s; one that fails or hangs (up to --time-limit per\n"
+      "Each camera gets requests of its own; one that fails or hangs (up to --time-limit per\n"
       "request) holds up no other. A line per camera as it ends (on a terminal: a live line per\n"
       "camera in flight and a total line); standard error names every camera that failed and\n"
-      "why. Exit status 0 when every camera succeeded, 1 when any failed.\n",
-      kMaxJobs, command == MusicCommand::Play ? "the whole set, so that all start together" : "8",
-      command == MusicCommand::List ? " (and list: the camera's lines)" : "",
-      command == MusicCommand::Upload ? " (each file's upload body is built once and shared)"
+      "why. Exit status 0 when every camera succeeded, 1 when any failed.\n%s",
+      kMaxJobs, command == MusicCommand::Play ? "the whole set" : "8",
+      command == MusicCommand::List ? ",\n                        and list, the camera's lines"
+                                    : "",
+      command == MusicCommand::Upload
+          ? "Each file's upload body is read once and sent to every camera.\n"
       : command == MusicCommand::Play
-          ? "; they are released together, and standard error gives the spread between the "
-            "first\nand the last answer"
+          ? "Every camera's request is made ready first and all are let go together; standard\n"
+            "error gives the spread between the first and the last answer.\n"
           : "");
 }
