@@ -94,12 +94,11 @@ TEST(CliFleetTerminalTest, ACamerasListIsShownAsData) {
   CamSimProcess sim;
   ASSERT_TRUE(sim.Started()) << sim.Error();
   const std::string body = "\x1b]0;owned\x07\n03.mp3\x1b[2J\n";
-  sonvelle::test::RawPeer peer({{"HTTP/1.0 200 OK\r\nContent-Length: " +
-                                 std::to_string(body.size()) + "\r\n\r\n" + body}});
+  sonvelle::test::RawPeer peer(
+      {{"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body}});
   ASSERT_TRUE(peer.Start());
   const std::string hostile = "127.0.0.1:" + std::to_string(peer.Port());
-  const TerminalRun run =
-      RunOnTerminal({"list", "--camera", hostile, "--camera", CameraOf(sim)});
+  const TerminalRun run = RunOnTerminal({"list", "--camera", hostile, "--camera", CameraOf(sim)});
   EXPECT_EQ(run.exitCode, 0) << run.screen.constData();
   EXPECT_TRUE(run.screen.contains(QByteArray::fromStdString(hostile) +
                                   ": list: \\x1b]0;owned\\x07, 03.mp3\\x1b[2J\r\n"))
