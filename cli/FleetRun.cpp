@@ -106,14 +106,15 @@ bool BuildBodies(const MusicOptions& o, SharedBodyJob* job) {
 }  // namespace
 
 int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& makeMusic) {
-  // Before any thread is started, so that every one of them leaves the signals to the watch.
-  SignalWatch watch;
   CameraSet set;
   for (const CameraAddress& camera : o.cameras) set.Add(camera);
+  // Read while Ctrl-C still ends the program: a list typed on a terminal may never end.
   for (const QString& file : o.cameraFiles) {
     QString error;
     if (!ReadCameraList(file, &set, &error)) return UsageError(command, error);
   }
+  // Before any thread is started, so that every one of them leaves the signals to the watch.
+  SignalWatch watch;
   if (o.allCameras) {
     if (const int rc = AddSearchedCameras(command, o, &set); rc != kExitOk) return rc;
   }
