@@ -2,11 +2,7 @@
 // sonvelle-cli discover: one search through the finder library, the cameras it finds printed.
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,46 +12,14 @@
 #include <QString>
 
 #include "cli/ArgReader.h"
+#include "cli/CameraSearch.h"
 #include "cli/Commands.h"
 #include "cli/DiscoverTargets.h"
 #include "cli/ShownText.h"
-#include "discovery/CameraFilter.h"
-#include "discovery/CameraRecordReader.h"
-#include "discovery/FinderMessage.h"
-#include "finder/PelqFinder.h"
-#include "platform/text.h"
 
 namespace {
 
-// The library ends a search on its own well before this; it only guards against a lost end.
-constexpr auto kSearchLimit = std::chrono::seconds(10);
-
 using Row = discovery::CameraFields;
-
-// Runs the library's posted tasks on this thread, the way a window's message loop would.
-struct TaskQueue {
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::deque<std::pair<void (*)(void*), void*>> tasks;
-};
-
-struct DiscoverRun {
-  bool json = false;
-  bool all = false;
-  bool done = false;
-  std::vector<std::string> targets;
-  std::vector<Row> rows;
-  TaskQueue queue;
-};
-
-void PostTask(void* context, void (*task)(void*), void* arg) {
-  TaskQueue* queue = &static_cast<DiscoverRun*>(context)->queue;
-  {
-    std::lock_guard lock(queue->mutex);
-    queue->tasks.emplace_back(task, arg);
-  }
-  queue->ready.notify_one();
-}
 
 void PrintJson(const Row& row) {
   const QJsonObject object{{"name", row.cameraName},   {"model", row.modelName},
@@ -64,20 +28,6 @@ void PrintJson(const Row& row) {
                            {"mac", row.macText}};
   std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
   std::fflush(stdout);  // one line per camera as it is found
-}
-
-intptr_t OnNotify(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  auto* run = static_cast<DiscoverRun*>(context);
-  if (message != WM_FINDER_NOTIFY) return 0;
-  if (wParam == FINDER_NOTIFY_DONE) {
-    run->done = true;
-  } else if (wParam == FINDER_NOTIFY_CAMERA && lParam != 0) {
-    const auto* record = reinterpret_cast<const uint8_t*>(lParam);
-    if (!run->all && !discovery::IsAcceptedCamera(discovery::RecordFrom(record))) return 0;
-    run->rows.push_back(discovery::ReadCameraRecord(discovery::RecordFrom(record)));
-    if (run->json) PrintJson(run->rows.back());
-  }
-  return 0;
 }
 
 // Columns are measured in characters, not bytes, so that "Café" lines up with "Cafe".
@@ -135,7 +85,9 @@ void PrintHelp(FILE* out) {
 }  // namespace
 
 int RunDiscover(int argc, char** argv) {
-  DiscoverRun run;
+  bool json = false;
+  bool all = false;
+  std::vector<std::string> targetTexts;
   ArgReader args(argc, argv);
   for (ArgReader::Kind kind; (kind = args.Next()) != ArgReader::Kind::End;) {
     const std::string& name = args.Name();
@@ -145,16 +97,16 @@ int RunDiscover(int argc, char** argv) {
     } else if (name == "--target") {
       std::string value;
       if (args.Value(&value))
-        run.targets.push_back(value);
+        targetTexts.push_back(value);
       else
         problem = "--target needs a value";
     } else if (name == "--json" || name == "--all" || name == "--help" || name == "-h") {
       if (args.HasInlineValue())
         problem = name + " takes no value";
       else if (name == "--json")
-        run.json = true;
+        json = true;
       else if (name == "--all")
-        run.all = true;
+        all = true;
       else {
         PrintHelp(stdout);
         return 0;
@@ -169,47 +121,35 @@ int RunDiscover(int argc, char** argv) {
     }
   }
 
-  std::string targets, why;
-  if (!CheckDiscoverTargets(run.targets, &targets, &why)) {
+  CameraSearch search;
+  std::string why;
+  if (!CheckDiscoverTargets(targetTexts, &search.targets, &why)) {
     std::fprintf(stderr, "sonvelle-cli discover: %s\n", why.c_str());
     PrintHelp(stderr);
     return 2;
   }
-  if (const std::string note = UnprobedTargetsNote(run.targets); !note.empty())
+  if (const std::string note = UnprobedTargetsNote(targetTexts); !note.empty())
     std::fprintf(stderr, "sonvelle-cli discover: %s\n", note.c_str());
 
-  PelqHandle search = PelqCreateSearch(0);
-  if (search == nullptr) {
-    std::fprintf(stderr, "sonvelle-cli discover: the camera search could not be started\n");
-    return 1;
+  std::vector<Row> rows;
+  search.anyModel = all;
+  search.onCamera = [&](const Row& row) {
+    rows.push_back(row);
+    if (json) PrintJson(row);
+  };
+  switch (RunCameraSearch(&search)) {
+    case SearchEnd::NotStarted:
+      std::fprintf(stderr, "sonvelle-cli discover: the camera search could not be started\n");
+      return 1;
+    case SearchEnd::DidNotEnd:
+      std::fprintf(stderr, "sonvelle-cli discover: the search did not end\n");
+      return 1;
+    case SearchEnd::Done: break;
   }
-  const PelqWindow target{&run, PostTask, OnNotify};
-  bool ok = PelqSetNotifyWindow(search, &target, WM_FINDER_NOTIFY) == 0 &&
-            PelqAddSearchTargets(search, targets.c_str()) == 0 && PelqStartSearch(search, 1) == 0;
-  const auto end = std::chrono::steady_clock::now() + kSearchLimit;
-  while (ok && !run.done) {
-    std::unique_lock lock(run.queue.mutex);
-    if (!run.queue.ready.wait_until(lock, end, [&] { return !run.queue.tasks.empty(); })) {
-      ok = false;
-      break;
-    }
-    const auto [task, arg] = run.queue.tasks.front();
-    run.queue.tasks.pop_front();
-    lock.unlock();
-    task(arg);
-  }
-  PelqDestroySearch(search);
-  // Tasks still queued belong to a destroyed search; running them only frees them.
-  for (const auto& [task, arg] : run.queue.tasks) task(arg);
-
-  if (!ok) {
-    std::fprintf(stderr, "sonvelle-cli discover: the search did not end\n");
-    return 1;
-  }
-  if (run.rows.empty()) {
+  if (rows.empty()) {
     std::fprintf(stderr, "Camera not found!\n");
     return 1;
   }
-  if (!run.json) PrintTable(run.rows);
+  if (!json) PrintTable(rows);
   return 0;
 }

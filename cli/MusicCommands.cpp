@@ -11,7 +11,10 @@
 #include "cli/Commands.h"
 #include "cli/FileInspection.h"
 #include "cli/FileReadError.h"
+#include "cli/FleetOptions.h"
+#include "cli/FleetRun.h"
 #include "cli/MusicOptions.h"
+#include "cli/OutcomeText.h"
 #include "cli/ShownText.h"
 #include "cli/SignalWatch.h"
 #include "http/HttpRequest.h"
@@ -25,62 +28,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 
-QString CameraText(const MusicOptions& o) {
-  return QStringLiteral("%1:%2").arg(o.camera.host).arg(o.camera.port);
-}
-
-// Why a request did not get 200, in the words a user can act on.
-QString OutcomeText(int32_t status, http::RequestCause cause, const MusicOptions& o) {
-  using http::RequestCause;
-  if (status == 0)  // the upload sent nothing: its file could not be opened or read whole
-    return QStringLiteral("the file could not be read (nothing was sent)");
-  switch (cause) {
-    case RequestCause::Cancelled: return QStringLiteral("cancelled (the request was abandoned)");
-    case RequestCause::BadUrl: return QStringLiteral("bad URL for camera '%1'").arg(CameraText(o));
-    case RequestCause::NameNotResolved:
-      return QStringLiteral("no connection to %1: the name '%2' could not be resolved")
-          .arg(CameraText(o), o.camera.host);
-    case RequestCause::Refused:
-      return QStringLiteral(
-                 "no connection to %1: connection refused (is the camera on, and is "
-                 "that its HTTP port?)")
-          .arg(CameraText(o));
-    case RequestCause::Dropped:
-      return QStringLiteral("the connection to %1 was reset or dropped").arg(CameraText(o));
-    case RequestCause::NoAnswer:
-      if (status == http::kStatusTimeLimit)
-        return QStringLiteral("the time limit passed (%1 s)").arg(o.timeLimitMs / 1000);
-      return QStringLiteral("no answer from %1 within the receive time-out").arg(CameraText(o));
-    case RequestCause::NotHttp:
-      return QStringLiteral("the answer from %1 is not HTTP").arg(CameraText(o));
-    case RequestCause::CutShort:
-      return QStringLiteral("the answer from %1 was cut short (fewer bytes than it announced)")
-          .arg(CameraText(o));
-    case RequestCause::Status:
-      if (status == 401)
-        return QStringLiteral(
-            "the camera answered status 401: it wants credentials, which "
-            "music requests do not carry");
-      return QStringLiteral("the camera answered status %1").arg(status);
-    case RequestCause::None:
-    case RequestCause::Other: break;
-  }
-  switch (status) {
-    case http::kStatusTimeLimit:
-      return QStringLiteral("the time limit passed (%1 s)").arg(o.timeLimitMs / 1000);
-    case http::kStatusSendFailed: return QStringLiteral("no connection to %1").arg(CameraText(o));
-    case http::kStatusBadUrl: return QStringLiteral("bad URL for camera '%1'").arg(CameraText(o));
-    default: return QStringLiteral("the camera answered status %1").arg(status);
-  }
-}
-
 QString OutcomeText(const CameraMusic& music, const MusicOptions& o) {
-  const QString text = OutcomeText(music.m_lastStatus, music.m_lastCause, o);
-  const QString proxy = ProxyInUse(music.m_settings);
-  // A failure through a proxy may be the proxy's: say that it was in the way.
-  return proxy.isEmpty() || music.m_lastStatus == 0
-             ? text
-             : QStringLiteral("%1 (through the proxy %2)").arg(text, proxy);
+  return MusicOutcomeText(music, o.camera, o.timeLimitMs);
 }
 
 void Fail(MusicCommand command, const QString& message) {
@@ -120,6 +69,16 @@ CameraMusic MusicFor(const MusicOptions& o) {
   music.m_settings.m_timeoutMs = o.timeLimitMs;
   ApplyProxy(o.proxy, &music.m_settings);
   return music;
+}
+
+// Each camera of a set gets the settings of MusicFor for its own address (whether the proxy is
+// bypassed depends on the host).
+MusicMaker MakerFor(const MusicOptions& o) {
+  return [&o](const CameraAddress& camera) {
+    MusicOptions one = o;
+    one.camera = camera;
+    return MusicFor(one);
+  };
 }
 
 // Prints the job's outcome per slot and, on a terminal, a progress line.
@@ -204,6 +163,7 @@ int RunUpload(int argc, char** argv) {
   const std::optional<MusicOptions> o = Options(MusicCommand::Upload, argc, argv, &exitCode);
   if (!o) return exitCode;
   if (const int rc = CheckFiles(*o); rc != kExitOk) return rc;
+  if (IsFleetRun(*o)) return RunFleet(MusicCommand::Upload, *o, MakerFor(*o));
 
   CameraMusic music = MusicFor(*o);
   http::RequestControl control;
@@ -250,6 +210,7 @@ int RunList(int argc, char** argv) {
   int exitCode = kExitOk;
   const std::optional<MusicOptions> o = Options(MusicCommand::List, argc, argv, &exitCode);
   if (!o) return exitCode;
+  if (IsFleetRun(*o)) return RunFleet(MusicCommand::List, *o, MakerFor(*o));
   CameraMusic music = MusicFor(*o);
   http::RequestControl control;
   music.m_control = &control;
@@ -273,6 +234,7 @@ int RunPlay(int argc, char** argv) {
   int exitCode = kExitOk;
   const std::optional<MusicOptions> o = Options(MusicCommand::Play, argc, argv, &exitCode);
   if (!o) return exitCode;
+  if (IsFleetRun(*o)) return RunFleet(MusicCommand::Play, *o, MakerFor(*o));
   CameraMusic music = MusicFor(*o);
   http::RequestControl control;
   music.m_control = &control;
@@ -291,6 +253,7 @@ int RunStop(int argc, char** argv) {
   int exitCode = kExitOk;
   const std::optional<MusicOptions> o = Options(MusicCommand::Stop, argc, argv, &exitCode);
   if (!o) return exitCode;
+  if (IsFleetRun(*o)) return RunFleet(MusicCommand::Stop, *o, MakerFor(*o));
   CameraMusic music = MusicFor(*o);
   http::RequestControl control;
   music.m_control = &control;

@@ -3,6 +3,7 @@
 // exit status means. Numbers come from where they are kept (time limit, size limit, tag rule).
 #include <QStringList>
 
+#include "cli/FleetOptions.h"
 #include "cli/MusicOptions.h"
 #include "music/FileAdmission.h"
 
@@ -141,4 +142,5 @@ void PrintMusicUsage(MusicCommand command, FILE* out) {
               .arg(Indented(usage.success, 5), Indented(usage.failure, 5),
                    upload ? QStringLiteral(", or a FILE that cannot be read") : QString());
   std::fputs(text.toLocal8Bit().constData(), out);
+  PrintFleetUsage(command, out);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/ArgReader.h"
+#include "cli/FleetOptions.h"
 #include "music/MusicSlots.h"
 
 namespace {
@@ -20,7 +21,12 @@ enum OptionId {
   kProxy,
   kProxyBypass,
   kBypassLocal,
-  kHelp
+  kHelp,
+  kCameras,
+  kAllCameras,
+  kAnyModel,
+  kJobs,
+  kJson
 };
 
 struct OptionSpec {
@@ -46,6 +52,11 @@ constexpr OptionSpec kOptions[] = {
     {kBypassLocal, "--bypass-local", false, kAll},
     {kHelp, "--help", false, kAll},
     {kHelp, "-h", false, kAll},
+    {kCameras, "--cameras", true, kAll},
+    {kAllCameras, "--all", false, kAll},
+    {kAnyModel, "--any-model", false, kAll},
+    {kJobs, "--jobs", true, kAll},
+    {kJson, "--json", false, kAll},
 };
 
 constexpr int kMaxTimeLimitSeconds = 86400;
@@ -151,8 +162,22 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
       case kHelp: out->help = true; return true;
       case kCamera:
         if (!ParseCameraAddress(value, &options.camera, error)) return false;
+        options.cameras.append(options.camera);
         haveCamera = true;
         break;
+      case kCameras:
+        if (value == QLatin1String("-") && options.cameraFiles.contains(value)) {
+          *error = QStringLiteral("--cameras - is given twice (standard input is read once)");
+          return false;
+        }
+        options.cameraFiles.append(value);
+        break;
+      case kAllCameras: options.allCameras = true; break;
+      case kAnyModel: options.anyModel = true; break;
+      case kJobs:
+        if (!ParseJobs(value, &options.jobs, error)) return false;
+        break;
+      case kJson: options.json = true; break;
       case kSlot: {
         if (command == MusicCommand::Upload) {
           if (!addUpload(value, args)) return false;
@@ -183,8 +208,12 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
       case kBypassLocal: options.proxy.bypassLocal = true; break;
     }
   }
-  if (!haveCamera) {
-    *error = QStringLiteral("--camera HOST[:PORT] is needed");
+  if (!haveCamera && options.cameraFiles.isEmpty() && !options.allCameras) {
+    *error = QStringLiteral("--camera HOST[:PORT] is needed (or --cameras FILE, or --all)");
+    return false;
+  }
+  if (options.anyModel && !options.allCameras) {
+    *error = QStringLiteral("--any-model goes with --all");
     return false;
   }
   if (command == MusicCommand::Upload && options.uploadSlots.isEmpty()) {

@@ -24,6 +24,15 @@ struct MusicOptions {
   bool force = false;
   int32_t timeLimitMs = kDefaultTimeoutMs;
   ProxyOptions proxy;
+
+  // Many cameras at once (cli/FleetOptions.h): every --camera in the order given (camera is
+  // the last of them), the --cameras files, the search, cameras at a time and JSON lines.
+  QList<CameraAddress> cameras;
+  QStringList cameraFiles;
+  bool allCameras = false;
+  bool anyModel = false;
+  int jobs = 0;  // 0: the command's default
+  bool json = false;
 };
 
 // argv[0] is the command's name. False, with a reason, on a usage error.

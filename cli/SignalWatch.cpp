@@ -7,6 +7,8 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace {
 
 sigset_t Watched() {
@@ -20,7 +22,8 @@ sigset_t Watched() {
 
 }  // namespace
 
-SignalWatch::SignalWatch(http::RequestControl* control) : m_control(control) {
+SignalWatch::SignalWatch(http::RequestControl* control) {
+  if (control != nullptr) m_controls.push_back(control);
   const sigset_t set = Watched();
   pthread_sigmask(SIG_BLOCK, &set, &m_previous);
   m_signalFd = ::signalfd(-1, &set, SFD_CLOEXEC);
@@ -56,8 +59,20 @@ void SignalWatch::Watch() {
     signalfd_siginfo info{};
     if (::read(m_signalFd, &info, sizeof info) != sizeof info) continue;
     // The first signal decides the exit status; later ones change nothing.
+    std::lock_guard lock(m_mutex);
     int none = 0;
     m_signal.compare_exchange_strong(none, static_cast<int>(info.ssi_signo));
-    if (m_control) m_control->Cancel();
+    for (http::RequestControl* control : m_controls) control->Cancel();
   }
+}
+
+void SignalWatch::Add(http::RequestControl* control) {
+  std::lock_guard lock(m_mutex);
+  m_controls.push_back(control);
+  if (m_signal != 0) control->Cancel();
+}
+
+void SignalWatch::Remove(http::RequestControl* control) {
+  std::lock_guard lock(m_mutex);
+  std::erase(m_controls, control);
 }

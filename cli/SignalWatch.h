@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// SIGINT, SIGTERM and SIGHUP during a music command: the request in flight is
-// abandoned through the control, the command ends cleanly (the receive
+// SIGINT, SIGTERM and SIGHUP during a music command: the requests in flight are
+// abandoned through their controls, the command ends cleanly (the receive
 // time-out lease is let go), and the exit status tells which signal it was.
 #include <atomic>
 #include <csignal>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "http/RequestControl.h"
 
@@ -14,6 +16,8 @@ class SignalWatch {
   // Blocks the three signals in this thread, and so in every thread started
   // later, and watches for them on a thread of its own.
   explicit SignalWatch(http::RequestControl* control);
+  // Watches for the signals; the controls to abandon come and go with Add and Remove.
+  SignalWatch() : SignalWatch(nullptr) {}
   ~SignalWatch();
   SignalWatch(const SignalWatch&) = delete;
   SignalWatch& operator=(const SignalWatch&) = delete;
@@ -24,10 +28,16 @@ class SignalWatch {
   int ExitCode() const { return 128 + m_signal; }
   const char* SignalName() const;
 
+  // One more control to abandon when a signal comes (many cameras, one control each); one
+  // added after the signal is abandoned at once. Remove it before it is destroyed.
+  void Add(http::RequestControl* control);
+  void Remove(http::RequestControl* control);
+
  private:
   void Watch();
 
-  http::RequestControl* m_control;
+  std::mutex m_mutex;  // the controls, and their cancelling
+  std::vector<http::RequestControl*> m_controls;
   sigset_t m_previous;
   int m_signalFd = -1;
   int m_stopFds[2] = {-1, -1};

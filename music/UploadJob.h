@@ -6,8 +6,11 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CameraMusic;
+class UploadBody;
 
 struct UploadJob {
   QList<uint32_t> m_jobSlots;
@@ -43,3 +46,17 @@ class UploadJobObserver {
 // Writes uploadResult (1 all uploaded, 0 one failed) and returns 1.
 int32_t RunUploadJob(CameraMusic& music, const UploadJob& job, int32_t& uploadResult,
                      UploadJobObserver& observer);
+
+// The same job with each entry's body built beforehand (UploadBody::Build), so that many
+// cameras can run it at once over one read-only copy of each file.
+struct SharedBodyJob {
+  struct Entry {
+    uint32_t slot = 0;
+    std::shared_ptr<const UploadBody> body;
+  };
+  std::vector<Entry> entries;
+};
+
+// As RunUploadJob, with UploadMusicBody in place of UploadMusicFile.
+int32_t RunSharedBodyJob(CameraMusic& music, const SharedBodyJob& job, int32_t& uploadResult,
+                         UploadJobObserver& observer);

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// One camera search through the finder library, as `discover` runs it and as the fleet
+// commands' --all runs it: the library's posted tasks run on the calling thread until DONE.
+#include <functional>
+#include <string>
+
+#include "discovery/CameraRecordReader.h"
+
+enum class SearchEnd { Done, NotStarted, DidNotEnd };
+
+struct CameraSearch {
+  // Comma-separated targets in the finder's list form (CheckDiscoverTargets), or empty.
+  std::string targets;
+  // Every camera that answers, whatever its vendor and model; otherwise only the accepted ones.
+  bool anyModel = false;
+  // Called on the calling thread for each camera taken, as it answers.
+  std::function<void(const discovery::CameraFields&)> onCamera;
+  // Cameras that answered but were left out by the vendor and model filter.
+  int leftOut = 0;
+};
+
+SearchEnd RunCameraSearch(CameraSearch* search);

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#include "cli/OutcomeText.h"
+
+#include "cli/ProxyOptions.h"
+#include "http/HttpRequest.h"
+#include "music/CameraMusic.h"
+
+QString CameraText(const CameraAddress& camera) {
+  return QStringLiteral("%1:%2").arg(camera.host).arg(camera.port);
+}
+
+QString OutcomeText(int32_t status, http::RequestCause cause, const CameraAddress& camera,
+                    int32_t timeLimitMs) {
+  using http::RequestCause;
+  if (status == 0)  // the upload sent nothing: its file could not be opened or read whole
+    return QStringLiteral("the file could not be read (nothing was sent)");
+  const QString name = CameraText(camera);
+  switch (cause) {
+    case RequestCause::Cancelled: return QStringLiteral("cancelled (the request was abandoned)");
+    case RequestCause::BadUrl: return QStringLiteral("bad URL for camera '%1'").arg(name);
+    case RequestCause::NameNotResolved:
+      return QStringLiteral("no connection to %1: the name '%2' could not be resolved")
+          .arg(name, camera.host);
+    case RequestCause::Refused:
+      return QStringLiteral(
+                 "no connection to %1: connection refused (is the camera on, and is "
+                 "that its HTTP port?)")
+          .arg(name);
+    case RequestCause::Dropped:
+      return QStringLiteral("the connection to %1 was reset or dropped").arg(name);
+    case RequestCause::NoAnswer:
+      if (status == http::kStatusTimeLimit)
+        return QStringLiteral("the time limit passed (%1 s)").arg(timeLimitMs / 1000);
+      return QStringLiteral("no answer from %1 within the receive time-out").arg(name);
+    case RequestCause::NotHttp: return QStringLiteral("the answer from %1 is not HTTP").arg(name);
+    case RequestCause::CutShort:
+      return QStringLiteral("the answer from %1 was cut short (fewer bytes than it announced)")
+          .arg(name);
+    case RequestCause::Status:
+      if (status == 401)
+        return QStringLiteral(
+            "the camera answered status 401: it wants credentials, which "
+            "music requests do not carry");
+      return QStringLiteral("the camera answered status %1").arg(status);
+    case RequestCause::None:
+    case RequestCause::Other: break;
+  }
+  switch (status) {
+    case http::kStatusTimeLimit:
+      return QStringLiteral("the time limit passed (%1 s)").arg(timeLimitMs / 1000);
+    case http::kStatusSendFailed: return QStringLiteral("no connection to %1").arg(name);
+    case http::kStatusBadUrl: return QStringLiteral("bad URL for camera '%1'").arg(name);
+    default: return QStringLiteral("the camera answered status %1").arg(status);
+  }
+}
+
+QString MusicOutcomeText(const CameraMusic& music, const CameraAddress& camera,
+                         int32_t timeLimitMs) {
+  const QString text = OutcomeText(music.m_lastStatus, music.m_lastCause, camera, timeLimitMs);
+  const QString proxy = ProxyInUse(music.m_settings);
+  return proxy.isEmpty() || music.m_lastStatus == 0
+             ? text
+             : QStringLiteral("%1 (through the proxy %2)").arg(text, proxy);
+}
