@@ -164,13 +164,13 @@ TEST(CliArgs, EachCommandsHelpSaysItsOwnLimitsAndExitStatuses) {
       {"list",
        {"0  the list was printed", "1  the camera refused the request or could not be reached",
         "2  a usage error\n"},
-       {"FILE", "refused by the checks", "QVM-"}},
+       {"K FILE", "upload", "refused by the checks", "QVM-"}},
       {"play",
        {"0  the camera took the request to play", "--slot K\n", "2  a usage error\n"},
-       {"FILE", "refused by the checks", "QVM-"}},
+       {"K FILE", "upload", "refused by the checks", "QVM-"}},
       {"stop",
        {"0  the camera took the request to stop", "2  a usage error\n"},
-       {"FILE", "refused by the checks", "QVM-", "--slot"}},
+       {"K FILE", "upload", "refused by the checks", "QVM-", "--slot"}},
   };
   for (const Case& c : cases) {
     const CliResult r = RunCli({QString::fromLatin1(c.command), "--help"});
