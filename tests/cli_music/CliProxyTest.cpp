@@ -154,6 +154,24 @@ TEST_F(CliProxyTest, RequestsGoThroughTheProxyOrAroundItAsAsked) {
             1);
 }
 
+// In a set, each camera's own host decides whether it goes around the proxy.
+TEST_F(CliProxyTest, EachCameraOfASetIsBypassedByItsOwnHost) {
+  const QString address = ByAddress();
+  const QString name = ByName();
+  for (const QStringList& order : {QStringList{address, name}, QStringList{name, address}}) {
+    SCOPED_TRACE(order.join(u' ').toStdString());
+    const int viaAddress = Proxied(address);
+    const int viaName = Proxied(name);
+    const CliResult r = RunCli({"list", "--camera", order[0], "--camera", order[1], "--json",
+                                "--proxy", Proxy(), "--proxy-bypass", "local*"},
+                               WithEnvironment({}));
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.out.count('\n'), 2) << r.out.constData();
+    EXPECT_EQ(Proxied(address), viaAddress + 1) << m_proxy.Log();
+    EXPECT_EQ(Proxied(name), viaName) << m_proxy.Log();
+  }
+}
+
 TEST_F(CliProxyTest, ProxyArgumentsThatCannotBeUsedAreRefused) {
   struct Case {
     QStringList args;
