@@ -3,6 +3,8 @@
 
 #include <arpa/inet.h>
 
+#include <QStringList>
+
 #include <cstdlib>
 #include <mutex>
 
@@ -57,8 +59,16 @@ MusicListFetch::~MusicListFetch() {
 }
 
 bool MayAskHost(const QString& host) {
-  if (std::getenv("SONVELLE_DISCOVERY_ADDRS") == nullptr) return true;
+  const char* confined = std::getenv("SONVELLE_DISCOVERY_ADDRS");
+  if (confined == nullptr) return true;
   in_addr address{};
   if (inet_pton(AF_INET, host.toLatin1().constData(), &address) != 1) return false;
-  return (ntohl(address.s_addr) >> 24) == 127;
+  if ((ntohl(address.s_addr) >> 24) == 127) return true;
+  for (const QString& entry : QString::fromLatin1(confined).split(QLatin1Char(','))) {
+    in_addr listed{};
+    if (inet_pton(AF_INET, entry.trimmed().toLatin1().constData(), &listed) == 1 &&
+        listed.s_addr == address.s_addr)
+      return true;
+  }
+  return false;
 }

@@ -36,6 +36,6 @@ class MusicListFetch {
   platform::threads::ThreadHandle m_thread = nullptr;
 };
 
-// Whether the program may ask this host at all: while SONVELLE_DISCOVERY_ADDRS keeps
-// the search on this machine, only hosts in 127.0.0.0/8.
+// Whether the program may ask this host on its own: while SONVELLE_DISCOVERY_ADDRS
+// confines the search, only hosts in 127.0.0.0/8 or named in that list.
 bool MayAskHost(const QString& host);
