@@ -133,14 +133,35 @@ TEST_F(SlotExtrasTest, ThePanelButtonsSayWhatTheyDo) {
     ASSERT_NE(button, nullptr) << t.id;
     EXPECT_EQ(button->toolTip(), QString::fromUtf8(t.tip)) << t.id;
   }
-  // Shown on a resting pointer, also on a button still disabled.
-  QWidget* upload = m_dlg->GetDlgItem(kUploadButton4);
-  ASSERT_FALSE(upload->isEnabled());
-  QHelpEvent help(QEvent::ToolTip, QPoint(3, 3), upload->mapToGlobal(QPoint(3, 3)));
-  QApplication::sendEvent(upload, &help);
-  EXPECT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }));
-  EXPECT_EQ(QToolTip::text(), QStringLiteral("Upload the file of slot 04 to the camera"));
+  // A resting pointer: the toolkit asks the control under it, enabled or not.
+  const struct {
+    int id;
+    bool enabled;
+    const char* tip;
+  } rests[] = {
+      {kChooseButton2, true, "Choose an MP3 file for slot 02"},
+      {kUploadButton4, false, "Upload the file of slot 04 to the camera"},
+  };
+  for (const auto& r : rests) {
+    QWidget* button = m_dlg->GetDlgItem(r.id);
+    ASSERT_EQ(button->isEnabled(), r.enabled) << r.id;
+    const QPoint at = button->rect().center();
+    QToolTip::hideText();
+    ASSERT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
+    QHelpEvent help(QEvent::ToolTip, at, button->mapToGlobal(at));
+    QApplication::sendEvent(button, &help);
+    EXPECT_TRUE(WaitUntil([] { return QToolTip::isVisible(); })) << r.id;
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf8(r.tip)) << r.id;
+  }
+  // Over the window's own background there is nothing to say.
   QToolTip::hideText();
+  ASSERT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
+  const QPoint empty(2, m_dlg->height() - 2);
+  ASSERT_EQ(m_dlg->childAt(empty), nullptr);
+  QHelpEvent help(QEvent::ToolTip, empty, m_dlg->mapToGlobal(empty));
+  QApplication::sendEvent(m_dlg.get(), &help);
+  sonvelle::test::SpinFor(100);
+  EXPECT_FALSE(QToolTip::isVisible());
 }
 
 // The tooltip a resting pointer gets over a cell of the camera list; empty for none.
