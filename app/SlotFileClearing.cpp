@@ -23,21 +23,21 @@ SlotFileClearing::SlotFileClearing(platform::ui::CDialog* window,
 }
 
 bool SlotFileClearing::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::ContextMenu) return false;
+  // A field on its way out is no longer a line edit; qobject_cast says so.
+  auto* field = qobject_cast<QLineEdit*>(watched);
   const auto found = m_slotOfField.find(watched);
-  if (found == m_slotOfField.end()) return false;
-  auto* field = static_cast<QLineEdit*>(watched);
-  if (event->type() == QEvent::KeyPress) {
+  if (field == nullptr || found == m_slotOfField.end()) return false;
+  if (type == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     if (key->key() != Qt::Key_Delete || mods != Qt::NoModifier) return false;
     if (!field->text().isEmpty()) m_clear(found->second);
     return true;
   }
-  if (event->type() == QEvent::ContextMenu) {
-    ShowMenu(field, found->second, static_cast<QContextMenuEvent*>(event)->globalPos());
-    return true;
-  }
-  return false;
+  ShowMenu(field, found->second, static_cast<QContextMenuEvent*>(event)->globalPos());
+  return true;
 }
 
 void SlotFileClearing::ShowMenu(QLineEdit* field, int slot, const QPoint& globalPos) {
