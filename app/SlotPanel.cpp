@@ -26,6 +26,13 @@ void CSonvelleDlg::OnChooseSlotFile(int slot) {
   EnableDlgItem(row->uploadButton, true);
 }
 
+void CSonvelleDlg::OnClearSlotFile(int slot) {
+  const SlotControls* row = SlotRow(slot);
+  if (!row) return;
+  SetDlgItemText(row->pathEdit, QString());
+  EnableDlgItem(row->uploadButton, false);
+}
+
 QString CSonvelleDlg::ChooseMusicFile() {
   FileOpenRequest request;
   request.owner = this;
@@ -72,6 +79,8 @@ void CSonvelleDlg::OnUploadAll() {
 }
 
 void CSonvelleDlg::RunUploadDialog() {
+  // The upload's own list is newer than the login's.
+  m_loginList.reset();
   CDlgUpload upload(this);
   upload.DoModal();
 }

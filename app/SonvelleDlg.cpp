@@ -5,6 +5,8 @@
 
 #include "app/AboutDlg.h"
 #include "app/LabelsOverPage.h"
+#include "app/PanelToolTips.h"
+#include "app/SlotFileClearing.h"
 #include "app/SlotTable.h"
 #include "discovery/DlgSearch.h"
 #include "platform/ui/WaitCursor.h"
@@ -34,6 +36,8 @@ CSonvelleDlg::CSonvelleDlg()
 }
 
 CSonvelleDlg::~CSonvelleDlg() {
+  // Before anything goes: once this returns, the fetch posts nothing to this window.
+  m_loginList.reset();
   // The page is a child widget too: delete it before the widget tree goes.
   delete m_searchPage;
   m_searchPage = nullptr;
@@ -50,6 +54,8 @@ bool CSonvelleDlg::OnInitDialog() {
   // Under the labels and the note, which stay visible on both pages.
   m_searchPage->lower();
   new LabelsOverPage(this, m_searchPage);
+  ApplyPanelToolTips(this);
+  new SlotFileClearing(this, [this](int slot) { OnClearSlotFile(slot); });
   m_searchPage->show();
   return true;
 }
@@ -74,6 +80,7 @@ intptr_t CSonvelleDlg::OnPageDone(uintptr_t, intptr_t lParam) {
   m_model = m_searchPage->m_modelName;
   m_firmware = m_searchPage->m_firmwareVersion;
   ShowSlotPanel(true);
+  StartLoginList();
   return 0;
 }
 

@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 
 #include "music/CameraMusic.h"
+#include "music/MusicListFetch.h"
 #include "music/UploadHost.h"
 #include "music/UploadJob.h"
 #include "platform/ui/Dialog.h"
@@ -59,6 +61,13 @@ class CSonvelleDlg : public platform::ui::CDialog, public CUploadHost {
   void OnPlaySlot(int slot);
   void ResetPlayCaption(int slot);
   QString ChooseMusicFile();
+  // Forgets the file chosen for a slot, as before "+" (Delete or "Clear file").
+  void OnClearSlotFile(int slot);
+
+  // After a login the panel asks that camera for its music list once, off this
+  // thread; true until the answer has been taken or dropped.
+  bool LoginListPending() const { return m_loginList != nullptr; }
+  static constexpr int32_t kLoginListTimeLimitMs = 10000;
 
   // CUploadHost
   CameraMusic& UploadMusic() override { return m_music; }
@@ -75,4 +84,10 @@ class CSonvelleDlg : public platform::ui::CDialog, public CUploadHost {
 
  private:
   void RunUploadDialog();
+  void StartLoginList();
+  void OnLoginList(uint64_t fetchId, const QString& host, int32_t port,
+                   const MusicListFetch::Answer& answer);
+
+  std::unique_ptr<MusicListFetch> m_loginList;
+  uint64_t m_loginListId = 0;
 };

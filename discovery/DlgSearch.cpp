@@ -8,6 +8,7 @@
 
 #include "discovery/CameraFilter.h"
 #include "discovery/CameraRecordReader.h"
+#include "discovery/ClippedCellTips.h"
 #include "discovery/DlgLogin.h"
 #include "discovery/FinderMessage.h"
 #include "discovery/ReportListStyle.h"
@@ -68,6 +69,8 @@ void CDlgSearch::InitCameraList() {
   // click on empty space keeps the selection as it is.
   m_cameraList->viewport()->installEventFilter(this);
   discovery::AddSearchTargetsMenu(m_cameraList);
+  // Names longer than their column show whole when the pointer rests on them.
+  new discovery::ClippedCellTips(m_cameraList);
 }
 
 bool CDlgSearch::OnCommand(int id) {

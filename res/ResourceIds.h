@@ -78,4 +78,7 @@ constexpr int kTargetsAdd = 1042;
 constexpr int kTargetsRemove = 1043;
 constexpr int kTargetsMenuItem = 1044;  // "Search targets..." in the camera list's menu
 
+// "Clear file" in the context menu of a slot's path field.
+constexpr int kClearFileMenuItem = 1045;
+
 }  // namespace res

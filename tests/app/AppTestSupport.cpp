@@ -45,6 +45,13 @@ void MainWindowTest::TearDown() {
 
 void MainWindowTest::ChooseCamera(const QString& ip, int port, const QString& model,
                                   const QString& firmware) {
+  ShowPanelFor(ip, port, model, firmware);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitUntil([this] { return !m_dlg->LoginListPending(); }, 20000));
+}
+
+void MainWindowTest::ShowPanelFor(const QString& ip, int port, const QString& model,
+                                  const QString& firmware) {
   ASSERT_NE(m_dlg->m_searchPage, nullptr);
   if (PanelShown()) Click(kBackButton);  // back to the page first, as a user choosing again would
   ASSERT_FALSE(PanelShown());

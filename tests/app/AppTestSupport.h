@@ -35,8 +35,11 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // What the search page hands over after a login, then WM_PAGE_DONE with lParam 0.
+  // What the search page hands over after a login, then WM_PAGE_DONE with lParam 0; returns
+  // once the panel shows and the music list asked for after the login has been settled.
   void ChooseCamera(const QString& ip, int port, const QString& model, const QString& firmware);
+  // The same, returning as soon as the panel shows, while that list may still be on its way.
+  void ShowPanelFor(const QString& ip, int port, const QString& model, const QString& firmware);
   // A file of the given bytes in a private folder.
   QString MakeFile(const QString& name, const QByteArray& bytes);
   // Puts path into a slot through "+" and the scripted file dialog.

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#include "app/SlotFileClearing.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+
+#include "app/SlotTable.h"
+#include "platform/ui/Dialog.h"
+#include "res/ResourceIds.h"
+
+SlotFileClearing::SlotFileClearing(platform::ui::CDialog* window,
+                                   std::function<void(int slot)> clear)
+    : QObject(window), m_clear(std::move(clear)) {
+  for (const SlotControls& row : kSlotTable) {
+    if (auto* field = window->Item<QLineEdit>(row.pathEdit)) {
+      m_slotOfField[field] = row.slot;
+      field->installEventFilter(this);
+    }
+  }
+}
+
+bool SlotFileClearing::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::ContextMenu) return false;
+  // A field on its way out is no longer a line edit; qobject_cast says so.
+  auto* field = qobject_cast<QLineEdit*>(watched);
+  const auto found = m_slotOfField.find(watched);
+  if (field == nullptr || found == m_slotOfField.end()) return false;
+  if (type == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() != Qt::Key_Delete || mods != Qt::NoModifier) return false;
+    if (!field->text().isEmpty()) m_clear(found->second);
+    return true;
+  }
+  ShowMenu(field, found->second, static_cast<QContextMenuEvent*>(event)->globalPos());
+  return true;
+}
+
+void SlotFileClearing::ShowMenu(QLineEdit* field, int slot, const QPoint& globalPos) {
+  QMenu* menu = field->createStandardContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addSeparator();
+  QAction* clear = menu->addAction(QStringLiteral("Clear file"));
+  clear->setObjectName(QString::number(res::kClearFileMenuItem));
+  clear->setEnabled(!field->text().isEmpty());
+  connect(clear, &QAction::triggered, this, [this, slot] { m_clear(slot); });
+  menu->popup(globalPos);
+}

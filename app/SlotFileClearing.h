@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// A chosen file can be forgotten again: Delete in a slot's path field, or
+// "Clear file" in the field's context menu (after the field's own items).
+#include <QObject>
+#include <functional>
+#include <map>
+
+class QLineEdit;
+class QPoint;
+
+namespace platform::ui {
+class CDialog;
+}
+
+class SlotFileClearing : public QObject {
+ public:
+  // Watches the window's five path fields; owned by the window. clear(slot) does the work.
+  SlotFileClearing(platform::ui::CDialog* window, std::function<void(int slot)> clear);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ShowMenu(QLineEdit* field, int slot, const QPoint& globalPos);
+
+  std::function<void(int slot)> m_clear;
+  std::map<QObject*, int> m_slotOfField;
+};
