@@ -38,8 +38,6 @@ void CSonvelleDlg::OnLoginList(uint64_t fetchId, const QString& host, int32_t po
   m_cameraHost = host;
   m_cameraPort = port;
   for (const SlotControls& row : kSlotTable) {
-    const bool held =
-        answer.list.contains(SlotFileName(static_cast<uint32_t>(row.slot)), Qt::CaseSensitive);
-    EnableDlgItem(row.playButton, held);
+    EnableDlgItem(row.playButton, ListHoldsSlot(answer.list, static_cast<uint32_t>(row.slot)));
   }
 }

@@ -17,14 +17,19 @@ bool ParseCameraAddress(const QString& text, CameraAddress* out, QString* error)
   }
   if (colon >= 0) {
     const QString portText = text.mid(colon + 1);
-    bool ok = false;
-    const uint port = portText.toUInt(&ok, 10);
-    if (!ok || portText.startsWith(u'+') || port < 1 || port > 65535) {
+    if (!ParsePortNumber(portText, &address.port)) {
       *error = QStringLiteral("'%1' is no port from 1 to 65535").arg(portText);
       return false;
     }
-    address.port = static_cast<uint16_t>(port);
   }
   *out = address;
+  return true;
+}
+
+bool ParsePortNumber(const QString& text, uint16_t* port) {
+  bool ok = false;
+  const uint value = text.toUInt(&ok, 10);
+  if (!ok || text.startsWith(u'+') || value < 1 || value > 65535) return false;
+  *port = static_cast<uint16_t>(value);
   return true;
 }

@@ -10,6 +10,7 @@
 #include <QJsonValue>
 #include <cstdio>
 
+#include "cli/MusicMessages.h"
 #include "cli/OutcomeText.h"
 #include "cli/ShownText.h"
 
@@ -201,7 +202,6 @@ int FleetReport::Finish(const char* signalName) {
     EraseLive();
     std::fflush(stdout);
   }
-  const char* name = MusicCommandName(m_command);
   const int failed = m_done - m_succeeded;
   int stopped = 0;
   QStringList notStarted;
@@ -223,7 +223,7 @@ int FleetReport::Finish(const char* signalName) {
                                                                ? QStringLiteral("sent")
                                                                : QStringLiteral("received"));
   total += QStringLiteral(" in %1 s").arg(SecondsSince(m_began), 0, 'f', 1);
-  std::fprintf(stderr, "sonvelle-cli %s: %s\n", name, total.toLocal8Bit().constData());
+  SayToUser(m_command, total);
   for (const CameraOutcome& o : m_unsucceeded) {
     if (o.end == CameraOutcome::End::NotStarted) continue;
     std::fprintf(stderr, "  %s: %s\n", ShownText(CameraText(o.camera)).toLocal8Bit().constData(),

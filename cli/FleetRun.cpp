@@ -17,6 +17,7 @@
 #include "cli/FleetChain.h"
 #include "cli/FleetOptions.h"
 #include "cli/FleetReport.h"
+#include "cli/MusicMessages.h"
 #include "cli/ShownText.h"
 #include "cli/SignalWatch.h"
 #include "music/CameraMusic.h"
@@ -24,22 +25,8 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 // How often the live lines are redrawn while nothing ends.
 constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
-
-void Say(MusicCommand command, const QString& message) {
-  std::fprintf(stderr, "sonvelle-cli %s: %s\n", MusicCommandName(command),
-               message.toLocal8Bit().constData());
-}
-
-int UsageError(MusicCommand command, const QString& message) {
-  Say(command, message);
-  std::fprintf(stderr, "(sonvelle-cli %s --help for the options)\n", MusicCommandName(command));
-  return kExitUsage;
-}
 
 // Adds the cameras a search finds. A camera is reached at the address its record gives,
 // which must be an IPv4 address: any other text from the network is not followed.
@@ -52,11 +39,12 @@ int AddSearchedCameras(MusicCommand command, const MusicOptions& o, CameraSet* s
     const QByteArray ip = camera.ipAddress.toLatin1();
     if (camera.httpPort == 0 || ::inet_pton(AF_INET, ip.constData(), &address) != 1 ||
         QString::fromLatin1(ip) != camera.ipAddress) {
-      Say(command, QStringLiteral("camera '%1' (MAC %2) gives no usable address ('%3' port %4); "
-                                  "left out")
-                       .arg(ShownText(camera.cameraName), ShownText(camera.macText),
-                            ShownText(camera.ipAddress))
-                       .arg(camera.httpPort));
+      SayToUser(command,
+                QStringLiteral("camera '%1' (MAC %2) gives no usable address ('%3' port %4); "
+                               "left out")
+                    .arg(ShownText(camera.cameraName), ShownText(camera.macText),
+                         ShownText(camera.ipAddress))
+                    .arg(camera.httpPort));
       return;
     }
     ++found;
@@ -64,10 +52,10 @@ int AddSearchedCameras(MusicCommand command, const MusicOptions& o, CameraSet* s
   };
   switch (RunCameraSearch(&search)) {
     case SearchEnd::NotStarted:
-      Say(command, QStringLiteral("the camera search could not be started"));
+      SayToUser(command, QStringLiteral("the camera search could not be started"));
       return kExitFailed;
     case SearchEnd::DidNotEnd:
-      Say(command, QStringLiteral("the camera search did not end"));
+      SayToUser(command, QStringLiteral("the camera search did not end"));
       return kExitFailed;
     case SearchEnd::Done: break;
   }
@@ -78,7 +66,7 @@ int AddSearchedCameras(MusicCommand command, const MusicOptions& o, CameraSet* s
                     "--all: no camera of the accepted vendor and models answered the search "
                     "(%1 other camera(s) did; --any-model takes them)")
                     .arg(search.leftOut);
-    Say(command, message);
+    SayToUser(command, message);
     return kExitFailed;
   }
   return kExitOk;
@@ -91,7 +79,8 @@ bool BuildBodies(const MusicOptions& o, SharedBodyJob* job) {
     entry.slot = o.uploadSlots[i];
     entry.body = UploadBody::Build(entry.slot, o.uploadFiles[i]);
     if (entry.body == nullptr) {
-      Say(MusicCommand::Upload,
+      SayToUser(
+          MusicCommand::Upload,
           QStringLiteral("slot %1 ('%2') was not uploaded to any camera: the file could not be "
                          "read (nothing was sent)")
               .arg(entry.slot)
@@ -121,8 +110,8 @@ int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& make
   if (set.Size() == 0)
     return UsageError(command, QStringLiteral("the cameras files name no camera"));
   if (watch.Signal() != 0) {
-    Say(command, QStringLiteral("stopped by %1 before any request went out")
-                     .arg(QString::fromLatin1(watch.SignalName())));
+    SayToUser(command, QStringLiteral("stopped by %1 before any request went out")
+                           .arg(QString::fromLatin1(watch.SignalName())));
     return watch.ExitCode();
   }
 

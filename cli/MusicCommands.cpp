@@ -13,6 +13,7 @@
 #include "cli/FileReadError.h"
 #include "cli/FleetOptions.h"
 #include "cli/FleetRun.h"
+#include "cli/MusicMessages.h"
 #include "cli/MusicOptions.h"
 #include "cli/OutcomeText.h"
 #include "cli/ShownText.h"
@@ -24,22 +25,13 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitRefused = 1;
-constexpr int kExitUsage = 2;
-
 QString OutcomeText(const CameraMusic& music, const MusicOptions& o) {
   return MusicOutcomeText(music, o.camera, o.timeLimitMs);
 }
 
-void Fail(MusicCommand command, const QString& message) {
-  std::fprintf(stderr, "sonvelle-cli %s: %s\n", MusicCommandName(command),
-               message.toLocal8Bit().constData());
-}
-
 int Stopped(MusicCommand command, const SignalWatch& watch) {
-  Fail(command, QStringLiteral("stopped by %1 (the request was abandoned)")
-                    .arg(QString::fromLatin1(watch.SignalName())));
+  SayToUser(command, QStringLiteral("stopped by %1 (the request was abandoned)")
+                         .arg(QString::fromLatin1(watch.SignalName())));
   return watch.ExitCode();
 }
 
@@ -48,9 +40,7 @@ std::optional<MusicOptions> Options(MusicCommand command, int argc, char** argv,
   MusicOptions options;
   QString error;
   if (!ParseMusicOptions(command, argc, argv, &options, &error)) {
-    Fail(command, error);
-    std::fprintf(stderr, "(sonvelle-cli %s --help for the options)\n", MusicCommandName(command));
-    *exitCode = kExitUsage;
+    *exitCode = UsageError(command, error);
     return std::nullopt;
   }
   if (options.help) {
@@ -58,7 +48,7 @@ std::optional<MusicOptions> Options(MusicCommand command, int argc, char** argv,
     *exitCode = kExitOk;
     return std::nullopt;
   }
-  for (const QString& note : options.proxy.notes) Fail(command, note);
+  for (const QString& note : options.proxy.notes) SayToUser(command, note);
   return options;
 }
 
@@ -134,14 +124,14 @@ int CheckFiles(const MusicOptions& o) {
   for (qsizetype i = 0; i < o.uploadFiles.size(); ++i) {
     const QString& path = o.uploadFiles[i];
     if (const QString why = FileReadError(path); !why.isEmpty()) {
-      Fail(MusicCommand::Upload, QStringLiteral("cannot read '%1': %2").arg(path, why));
+      SayToUser(MusicCommand::Upload, QStringLiteral("cannot read '%1': %2").arg(path, why));
       return kExitUsage;
     }
     if (!o.force) {
       const AdmissionVerdict verdict = AdmitMusicFile(path, o.model, o.firmware);
       if (verdict.verdict != Admission::Admitted) {
-        Fail(MusicCommand::Upload, QStringLiteral("'%1': %2").arg(path, verdict.reason));
-        return kExitRefused;
+        SayToUser(MusicCommand::Upload, QStringLiteral("'%1': %2").arg(path, verdict.reason));
+        return kExitFailed;
       }
     }
     // Standard error only: standard output carries the upload's results alone.
@@ -150,8 +140,9 @@ int CheckFiles(const MusicOptions& o) {
       std::fprintf(stderr, "'%s': %s\n", path.toLocal8Bit().constData(),
                    look.text.toLocal8Bit().constData());
     else
-      Fail(MusicCommand::Upload,
-           QStringLiteral("warning: '%1': %2; uploading it all the same").arg(path, look.text));
+      SayToUser(
+          MusicCommand::Upload,
+          QStringLiteral("warning: '%1': %2; uploading it all the same").arg(path, look.text));
   }
   return kExitOk;
 }
@@ -188,22 +179,22 @@ int RunUpload(int argc, char** argv) {
     const auto listed = [](const QStringList& entries) {
       return entries.isEmpty() ? QStringLiteral("none") : entries.join(QStringLiteral(", "));
     };
-    Fail(MusicCommand::Upload,
-         QStringLiteral("stopped by %1; uploaded: %2; not uploaded: %3")
-             .arg(QString::fromLatin1(watch.SignalName()), listed(uploaded), listed(notUploaded)));
+    SayToUser(MusicCommand::Upload, QStringLiteral("stopped by %1; uploaded: %2; not uploaded: %3")
+                                        .arg(QString::fromLatin1(watch.SignalName()),
+                                             listed(uploaded), listed(notUploaded)));
     return watch.ExitCode();
   }
   if (uploadResult == 0) {
     const int failed = observer.m_last;
-    Fail(MusicCommand::Upload, QStringLiteral("slot %1 ('%2') was not uploaded: %3")
-                                   .arg(o->uploadSlots[failed])
-                                   .arg(o->uploadFiles[failed], OutcomeText(music, *o)));
+    SayToUser(MusicCommand::Upload, QStringLiteral("slot %1 ('%2') was not uploaded: %3")
+                                        .arg(o->uploadSlots[failed])
+                                        .arg(o->uploadFiles[failed], OutcomeText(music, *o)));
     const int skipped = int(o->uploadSlots.size()) - failed - 1;
     if (skipped > 0)
       std::fprintf(stderr, "sonvelle-cli upload: %d later file(s) not attempted\n", skipped);
-    return kExitRefused;
+    return kExitFailed;
   }
-  return observer.m_listFailures > 0 ? kExitRefused : kExitOk;
+  return observer.m_listFailures > 0 ? kExitFailed : kExitOk;
 }
 
 int RunList(int argc, char** argv) {
@@ -217,8 +208,8 @@ int RunList(int argc, char** argv) {
   SignalWatch watch(&control);
   if (music.FetchMusicList() != 1) {
     if (watch.Signal() != 0) return Stopped(MusicCommand::List, watch);
-    Fail(MusicCommand::List, OutcomeText(music, *o));
-    return kExitRefused;
+    SayToUser(MusicCommand::List, OutcomeText(music, *o));
+    return kExitFailed;
   }
   // One line per line the camera sent (LF or CR LF), each shown as data.
   QStringList lines = music.m_musicList.split(QLatin1Char('\n'));
@@ -241,8 +232,8 @@ int RunPlay(int argc, char** argv) {
   SignalWatch watch(&control);
   if (music.PlayMusic(static_cast<int32_t>(o->playSlot)) != 1) {
     if (watch.Signal() != 0) return Stopped(MusicCommand::Play, watch);
-    Fail(MusicCommand::Play, OutcomeText(music, *o));
-    return kExitRefused;
+    SayToUser(MusicCommand::Play, OutcomeText(music, *o));
+    return kExitFailed;
   }
   std::printf("playing slot %u (%s)\n", o->playSlot,
               SlotFileName(o->playSlot).toLatin1().constData());
@@ -260,8 +251,8 @@ int RunStop(int argc, char** argv) {
   SignalWatch watch(&control);
   if (music.StopMusic() != 1) {
     if (watch.Signal() != 0) return Stopped(MusicCommand::Stop, watch);
-    Fail(MusicCommand::Stop, OutcomeText(music, *o));
-    return kExitRefused;
+    SayToUser(MusicCommand::Stop, OutcomeText(music, *o));
+    return kExitFailed;
   }
   std::printf("stopped\n");
   return kExitOk;

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <cstdlib>
 
+#include "cli/CameraAddress.h"
 #include "http/ProxyBypass.h"
 
 namespace {
@@ -54,13 +55,12 @@ bool ParseProxyAddress(const QString& given, const QString& where, ProxyOptions*
   int32_t port = 8080;
   if (colon >= 0) {
     const QString portText = text.mid(colon + 1);
-    bool ok = false;
-    const uint value = portText.toUInt(&ok, 10);
-    if (!ok || portText.startsWith(u'+') || value < 1 || value > 65535) {
+    uint16_t value = 0;
+    if (!ParsePortNumber(portText, &value)) {
       *error = QStringLiteral("%1: '%2' is no port from 1 to 65535").arg(where, portText);
       return false;
     }
-    port = static_cast<int32_t>(value);
+    port = value;
   }
   proxy->host = host;
   proxy->port = port;

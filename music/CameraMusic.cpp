@@ -61,6 +61,10 @@ QString SlotFileName(uint32_t slot) {
   return QString::asprintf("%02d.mp3", static_cast<int>(slot));
 }
 
+bool ListHoldsSlot(const QString& musicList, uint32_t slot) {
+  return musicList.contains(SlotFileName(slot), Qt::CaseSensitive);
+}
+
 int32_t CameraMusic::UploadMusicFile(uint32_t slot, const QString& path) {
   m_lastStatus = 0;  // stays 0 when no request goes out
   m_lastCause = http::RequestCause::None;

@@ -39,3 +39,5 @@ class CameraMusic {
 
 // "%02d.mp3" of the slot.
 QString SlotFileName(uint32_t slot);
+// Whether a music list text names the slot's file, which is what makes the slot playable.
+bool ListHoldsSlot(const QString& musicList, uint32_t slot);

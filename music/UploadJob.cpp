@@ -44,8 +44,7 @@ int32_t RunJob(CameraMusic& music, const QList<uint32_t>& entrySlots,
     const bool fetched = music.FetchMusicList() != 0;
     observer.OnListFetched(i, fetched);
     if (!fetched) continue;
-    observer.SetPlayEnabled(slot,
-                            music.m_musicList.contains(SlotFileName(slot), Qt::CaseSensitive));
+    observer.SetPlayEnabled(slot, ListHoldsSlot(music.m_musicList, slot));
   }
   return 1;
 }

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/registry.h"
 #include "platform/registry_store.h"
@@ -138,12 +139,14 @@ long TransactOnce(bool write, const std::function<long(Store& store, bool* chang
   if (read == ReadResult::Ok && !Parse(text, &store)) {
     result = ErrorBadStore;
   } else if (read != ReadResult::Failed) {
-    const Store before = store;
+    // Only a write compares before with after, to choose its flushes; reads copy nothing.
+    std::optional<Store> before;
+    if (write) before = store;
     *swept = SweepLeaseHolders(store);
     bool changed = false;
     result = op(store, &changed);
     if ((changed || *swept) && write &&
-        !ReplaceAtomically(path, Serialize(store), !OnlyLeaseChanged(before, store)))
+        !ReplaceAtomically(path, Serialize(store), !OnlyLeaseChanged(*before, store)))
       result = ErrorAccessDenied;
   }
 
