@@ -47,6 +47,13 @@ QByteArray Id3Tag() {
   return tag + QByteArray(16, '\0');
 }
 
+// An ID3v2 tag whose body (pictures, say) is `bytes` long, its size written syncsafe.
+QByteArray Id3Tag(int bytes) {
+  QByteArray tag("ID3\x03\x00\x00", 6);
+  for (int shift = 21; shift >= 0; shift -= 7) tag += char((bytes >> shift) & 0x7f);
+  return tag + QByteArray(bytes, '\0');
+}
+
 class CliFileTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(m_sim.Started()) << m_sim.Error(); }
@@ -84,6 +91,8 @@ TEST_F(CliFileTest, EachFileIsLookedIntoAndUploadedWhateverItHolds) {
       {"vbr.mp3", vbr, "MPEG 1 Layer III, 44100 Hz, VBR, about 96 kbit/s, 0:02.6", false},
       {"minute.mp3", Frames(2500, true, 14, 1), "MPEG 1 Layer III, 48000 Hz, 320 kbit/s, 1:00.0",
        false},
+      {"pictured.mp3", Id3Tag(3 << 20) + Frames(40, true, 9, 0),
+       "MPEG 1 Layer III, 44100 Hz, 128 kbit/s, 0:01.0", false},
       {"mpeg2.mp3", Frames(100, false, 8, 0), "MPEG 2 Layer III, 22050 Hz, 64 kbit/s, 0:02.6",
        false},
   };
