@@ -8,7 +8,6 @@
 #include "music/CameraMusic.h"
 #include "music/UploadJob.h"
 #include "platform/ui/DialogSeam.h"
-#include "platform/ui/UiThread.h"
 #include "res/ResourceIds.h"
 
 namespace {
@@ -30,8 +29,7 @@ class DialogObserver : public UploadJobObserver {
 
   void SetPlayEnabled(uint32_t slot, bool enabled) override {
     CUploadHost* host = m_host;
-    platform::ui::CallAndWait(m_dialog,
-                              [host, slot, enabled] { host->SetSlotPlayEnabled(slot, enabled); });
+    m_dialog->SendTask([host, slot, enabled] { host->SetSlotPlayEnabled(slot, enabled); });
   }
 
   // May come from the request's own send thread; the dialog picks it up in its queue.

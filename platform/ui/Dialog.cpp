@@ -11,11 +11,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/ui/ControlFactory.h"
-#include "platform/ui/UiThread.h"
 #include "platform/ui/WinApp.h"
 
 namespace platform::ui {
@@ -37,6 +39,28 @@ class PostedEvent : public QEvent {
   uintptr_t m_wParam = 0;
   intptr_t m_lParam = 0;
   std::function<void()> m_task;
+};
+
+// A task another thread waits for. The event is destroyed on the dialog's thread, once run or
+// dropped with the dialog, and only then releases the waiter; the waiting thread never touches
+// the event after posting it, so every hand-over is one a race checker can see.
+class SentEvent : public PostedEvent {
+ public:
+  struct Handshake {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+  };
+  SentEvent(const std::function<void()>& task, Handshake* handshake)
+      : PostedEvent([&task] { task(); }), m_handshake(handshake) {}
+  ~SentEvent() override {
+    std::lock_guard lock(m_handshake->mutex);
+    m_handshake->done = true;
+    m_handshake->finished.notify_one();
+  }
+
+ private:
+  Handshake* m_handshake;
 };
 
 Qt::WindowFlags TopLevelFlags(uint32_t style) {
@@ -78,6 +102,8 @@ CDialog::CDialog(int templateId, QWidget* owner)
     : QDialog(nullptr), m_templateId(templateId), m_owner(owner) {}
 
 CDialog::~CDialog() {
+  // Events still queued are deleted with the dialog, on this thread.
+  m_handover.load(std::memory_order_acquire);
   for (auto& [id, timer] : m_timers) delete timer;
 }
 
@@ -213,17 +239,31 @@ bool CDialog::IsDlgItemEnabled(int id) const {
   return w && w->isEnabled();
 }
 
-void CDialog::PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  QCoreApplication::postEvent(this, new PostedEvent(message, wParam, lParam));
+void CDialog::Post(QEvent* event) {
+  m_handover.fetch_add(1, std::memory_order_release);
+  QCoreApplication::postEvent(this, event);
 }
 
-void CDialog::PostTask(std::function<void()> task) {
-  QCoreApplication::postEvent(this, new PostedEvent(std::move(task)));
+void CDialog::PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  Post(new PostedEvent(message, wParam, lParam));
+}
+
+void CDialog::PostTask(std::function<void()> task) { Post(new PostedEvent(std::move(task))); }
+
+void CDialog::SendTask(const std::function<void()>& task) {
+  if (QThread::currentThread() == thread()) {
+    task();
+    return;
+  }
+  SentEvent::Handshake handshake;
+  Post(new SentEvent(task, &handshake));
+  std::unique_lock lock(handshake.mutex);
+  handshake.finished.wait(lock, [&handshake] { return handshake.done; });
 }
 
 intptr_t CDialog::SendMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   intptr_t result = 0;
-  CallAndWait(this, [&] { result = Dispatch(message, wParam, lParam); });
+  SendTask([&] { result = Dispatch(message, wParam, lParam); });
   return result;
 }
 
@@ -356,6 +396,7 @@ void CDialog::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CDialog::customEvent(QEvent* event) {
+  m_handover.load(std::memory_order_acquire);
   if (event->type() != PostedEvent::Kind()) {
     QDialog::customEvent(event);
     return;

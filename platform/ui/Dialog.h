@@ -26,13 +26,15 @@
 // the dialog; row data goes in Qt::UserRole of column 0); a ProgressBar is a
 // QProgressBar; Static is a QLabel; Edit a QLineEdit; buttons QPushButton.
 // Messages: PostMessage (any thread, delivered in order on the dialog's
-// thread), SendMessage (waits; from another thread through a blocking queued
-// call), PostTask (runs a function in the same queue). Dispatch routes
+// thread), PostTask (runs a function in the same queue), SendTask and
+// SendMessage (the same queue, and the caller waits until it has run or the
+// dialog has gone). Dispatch routes
 // WM_COMMAND, WM_TIMER, WM_CLOSE and WM_SYSCOMMAND to their handlers and the
 // rest to OnMessage.
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -91,6 +93,9 @@ class CDialog : public QDialog {
   // Any thread: delivered in posting order on the dialog's thread.
   void PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
   void PostTask(std::function<void()> task);
+  // Any thread: runs the task on the dialog's thread and waits for it (at once on that thread).
+  // The caller must not hold anything the dialog's thread waits for.
+  void SendTask(const std::function<void()>& task);
   // Any thread: runs Dispatch on the dialog's thread and waits for its result.
   intptr_t SendMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
   // Routes one message to its handler, on the calling (dialog) thread.
@@ -135,6 +140,7 @@ class CDialog : public QDialog {
   bool Build(QWidget* parent, bool child);
   void BuildControls(const DialogTemplate& t);
   void OnEnterKey();
+  void Post(QEvent* event);
 
   int m_templateId;
   QPointer<QWidget> m_owner;
@@ -148,6 +154,9 @@ class CDialog : public QDialog {
   std::map<int, QWidget*> m_items;
   std::map<uint32_t, QTimer*> m_timers;
   QMenu* m_systemMenu = nullptr;
+  // Posted events cross threads under the toolkit's own lock, which race checkers cannot
+  // see; this counter repeats that hand-over where they can.
+  std::atomic<uint32_t> m_handover{0};
 };
 
 }  // namespace platform::ui

@@ -81,7 +81,9 @@ class UploadFlowTest : public MainWindowTest {
 };
 
 TEST_F(UploadFlowTest, UploadAllSendsFilledSlotsInOrderAndPlayButtonsFollowTheList) {
-  CamSimProcess sim;
+  // Each answer held back long enough that the 10 ms watcher sees the first file's count
+  // even on a loaded machine.
+  CamSimProcess sim({"--slow-ms", "200"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
   ChooseCamera(QString::fromStdString(sim.Host()), sim.Port(), QStringLiteral("QVM-445T"),
                QStringLiteral("2.10"));

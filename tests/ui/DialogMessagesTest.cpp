@@ -70,6 +70,26 @@ TEST(DialogMessages, SendFromAWorkerWaitsForTheHandlerOnTheDialogThread) {
   EXPECT_EQ(dlg.m_messages.size(), 2u);
 }
 
+TEST(DialogMessages, ASentTaskWaitsItsTurnBehindWhatWasPostedBeforeIt) {
+  RecordingDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  std::atomic<size_t> seenBeforeTask{99};
+  std::atomic<bool> ranOnDialogThread{false};
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    dlg.PostMessage(WM_PAGE_DONE, 0, 1);
+    dlg.SendTask([&] {
+      seenBeforeTask = dlg.m_messages.size();
+      ranOnDialogThread = QThread::currentThread() == dlg.thread();
+    });
+    returned = true;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return returned.load(); }));
+  worker.join();
+  EXPECT_EQ(seenBeforeTask.load(), 1u);
+  EXPECT_TRUE(ranOnDialogThread.load());
+}
+
 TEST(DialogMessages, DispatchRoutesTheWindowMessagesToTheirHandlers) {
   RecordingDialog dlg;
   ASSERT_TRUE(dlg.Create());
