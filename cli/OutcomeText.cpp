@@ -36,6 +36,10 @@ QString OutcomeText(int32_t status, http::RequestCause cause, const CameraAddres
     case RequestCause::CutShort:
       return QStringLiteral("the answer from %1 was cut short (fewer bytes than it announced)")
           .arg(name);
+    case RequestCause::TooLarge:
+      return QStringLiteral(
+                 "the answer from %1 announced a body of over 64 MiB, which no camera sends")
+          .arg(name);
     case RequestCause::Status:
       if (status == 401)
         return QStringLiteral(

@@ -211,6 +211,7 @@ struct Body {
   char* buffer = nullptr;
   int64_t size = 0;  // the buffer's size
   bool cutShort = false;
+  bool tooLarge = false;
   uint32_t error = 0;  // the platform's code of a failed read
 };
 
@@ -221,7 +222,12 @@ Body ReadBody(inet::Handle request) {
   int64_t expected = 0;
   const bool announced = QueryNumber(request, inet::QueryContentLength, &expected);
   if (!announced) expected = kLengthWhenUnannounced;
-  if (expected <= 0 || expected > kMaxBodyLength) return result;
+  if (expected <= 0) return result;
+  // Taking the status alone would report an unread body as an empty one.
+  if (expected > kMaxBodyLength) {
+    result.tooLarge = true;
+    return result;
+  }
   char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(expected) + 1));
   if (buffer == nullptr) return result;
   std::memset(buffer, 0, static_cast<size_t>(expected) + 1);
@@ -304,6 +310,10 @@ int32_t Exchange(OpenHandles* handles, int32_t* bodySizeOut, char** bodyOut,
     std::free(read.buffer);
     *cause = control && control->Cancelled() ? RequestCause::Cancelled : RequestCause::NoAnswer;
     return kStatusTimeLimit;
+  }
+  if (read.tooLarge) {
+    *cause = RequestCause::TooLarge;
+    return kStatusSendFailed;
   }
   if (read.cutShort) {
     *cause = read.error == inet::ErrorTimeout ? RequestCause::NoAnswer : RequestCause::CutShort;

@@ -19,6 +19,7 @@ enum class RequestCause {
   NoAnswer,         // no answer within the time limit or the receive time-out
   NotHttp,          // the answer is not HTTP
   CutShort,         // the body ended before its Content-Length
+  TooLarge,         // the body announced is larger than any camera reply; not read
   Status,           // the camera answered with another status
   Cancelled,        // abandoned by Cancel
   Other,            // the platform failed otherwise
