@@ -38,8 +38,9 @@ QString OutcomeText(int32_t status, http::RequestCause cause, const CameraAddres
           .arg(name);
     case RequestCause::TooLarge:
       return QStringLiteral(
-                 "the answer from %1 announced a body of over 64 MiB, which no camera sends")
-          .arg(name);
+                 "the answer from %1 announced a body of over %2 MiB, which no camera sends")
+          .arg(name)
+          .arg(http::kMaxBodyBytes / (1024 * 1024));
     case RequestCause::Status:
       if (status == 401)
         return QStringLiteral(

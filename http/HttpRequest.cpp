@@ -30,8 +30,6 @@ namespace {
 namespace inet = platform::inet;
 namespace threads = platform::threads;
 
-// No camera reply comes near this; a larger Content-Length is not believed.
-constexpr int64_t kMaxBodyLength = 64 * 1024 * 1024;
 constexpr int64_t kLengthWhenUnannounced = 16384;
 // Room of the Base64 buffer: the encoding of up to 192 bytes of credential text and its NUL.
 constexpr uint32_t kBase64BufferBytes = 260;
@@ -210,9 +208,9 @@ bool QueryNumber(inet::Handle request, inet::QueryKind kind, int64_t* value) {
 struct Body {
   char* buffer = nullptr;
   int64_t size = 0;  // the buffer's size
-  bool cutShort = false;
-  bool tooLarge = false;
-  uint32_t error = 0;  // the platform's code of a failed read
+  // Why a body that exists was not handed over; taking the status alone would
+  // report such a body as an empty one.
+  RequestCause failure = RequestCause::None;
 };
 
 // Reads until expectedLength bytes or the end of the stream. A body announced
@@ -223,27 +221,30 @@ Body ReadBody(inet::Handle request) {
   const bool announced = QueryNumber(request, inet::QueryContentLength, &expected);
   if (!announced) expected = kLengthWhenUnannounced;
   if (expected <= 0) return result;
-  // Taking the status alone would report an unread body as an empty one.
-  if (expected > kMaxBodyLength) {
-    result.tooLarge = true;
+  if (expected > kMaxBodyBytes) {
+    result.failure = RequestCause::TooLarge;
     return result;
   }
   char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(expected) + 1));
-  if (buffer == nullptr) return result;
+  if (buffer == nullptr) {
+    result.failure = RequestCause::Other;
+    return result;
+  }
   std::memset(buffer, 0, static_cast<size_t>(expected) + 1);
   int64_t received = 0;
+  uint32_t error = 0;  // the platform's code of a failed read
   while (received < expected) {
     uint32_t count = 0;
     if (!inet::InternetReadFile(request, buffer + received,
                                 static_cast<uint32_t>(expected - received), &count)) {
-      result.error = inet::LastError();
+      error = inet::LastError();
       break;
     }
     if (count == 0) break;
     received += count;
   }
   if (announced && received < expected) {
-    result.cutShort = true;
+    result.failure = error == inet::ErrorTimeout ? RequestCause::NoAnswer : RequestCause::CutShort;
   } else if (received > 0) {
     result.buffer = buffer;
     result.size = expected + 1;
@@ -311,12 +312,8 @@ int32_t Exchange(OpenHandles* handles, int32_t* bodySizeOut, char** bodyOut,
     *cause = control && control->Cancelled() ? RequestCause::Cancelled : RequestCause::NoAnswer;
     return kStatusTimeLimit;
   }
-  if (read.tooLarge) {
-    *cause = RequestCause::TooLarge;
-    return kStatusSendFailed;
-  }
-  if (read.cutShort) {
-    *cause = read.error == inet::ErrorTimeout ? RequestCause::NoAnswer : RequestCause::CutShort;
+  if (read.failure != RequestCause::None) {
+    *cause = read.failure;
     return kStatusSendFailed;
   }
   if (read.buffer != nullptr) {

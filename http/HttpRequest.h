@@ -18,6 +18,8 @@ constexpr int32_t kStatusSendFailed = 444;
 constexpr int32_t kStatusBadUrl = 447;
 constexpr uint32_t kNoTimeLimit = 0xFFFFFFFFu;
 constexpr const char* kAgent = "Mozilla/4.0 (compatible; )";
+// No camera reply comes near this; a larger Content-Length is not believed.
+constexpr int64_t kMaxBodyBytes = 64 * 1024 * 1024;
 
 // On 200/202 with a body, *bodyOut receives a malloc'd, zero-filled, NUL-ended
 // buffer of *bodySizeOut bytes that the caller frees; otherwise both stay untouched.
@@ -25,7 +27,8 @@ constexpr const char* kAgent = "Mozilla/4.0 (compatible; )";
 // (also beyond them) can abandon the request from another thread, which ends it
 // with 408 as the time limit does, and is told why the request failed.
 // The time limit covers the whole exchange, body read included, and a body that
-// ends before its Content-Length gives 444 with the outputs untouched.
+// ends before its Content-Length, or is announced past kMaxBodyBytes, gives 444
+// with the outputs untouched.
 int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, uint16_t defaultPort,
                     const QString* verb, const QString* headers, const QString* userName,
                     const QString* password, const uint8_t* body, uint32_t bodyLength,
