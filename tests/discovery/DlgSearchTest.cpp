@@ -456,11 +456,16 @@ TEST_F(SearchPageTest, ADestroyedSearchDeliversNothing) {
   // wait in the page's queue.
   ASSERT_TRUE(WaitUntil([&] { return counter.Posted() == 4; }, kSearchBoundMs, Events::Hold))
       << counter.Posted() << " of 4 notifications posted";
-  page->Dispatch(WM_COMMAND, res::search::kRescanButton, 0);
-  EXPECT_NE(page->m_finder, nullptr);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(Rows(*page).size(), 0u) << "rows of the replaced search arrived";
-  EXPECT_FALSE(SearchEnded(*page)) << "the replaced search's end arrived";
+  {
+    // Held, so that any row seen now can only be one of the replaced search.
+    Paused paused(sim);
+    ASSERT_TRUE(paused.Stopped());
+    page->Dispatch(WM_COMMAND, res::search::kRescanButton, 0);
+    EXPECT_NE(page->m_finder, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Rows(*page).size(), 0u) << "rows of the replaced search arrived";
+    EXPECT_FALSE(SearchEnded(*page)) << "the replaced search's end arrived";
+  }
   WaitForSearchEnd(*page);
   EXPECT_EQ(Rows(*page).size(), 3u);
   EXPECT_TRUE(m_dialogs.MessageBoxes().isEmpty());
