@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#include "schedule/UnitFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "schedule/UnitText.h"
+
+namespace schedule {
+
+namespace {
+
+// Far beyond any unit we write; a larger file is not ours and is not read whole.
+constexpr qint64 kMaxUnitBytes = 1 << 20;
+
+}  // namespace
+
+QString UserUnitFolder() {
+  QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (!QDir::isAbsolutePath(config)) config = QDir::homePath() + QStringLiteral("/.config");
+  return QDir::cleanPath(config + QStringLiteral("/systemd/user"));
+}
+
+UnitRead ReadUnit(const QString& path) {
+  UnitRead read;
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink()) return read;
+  read.state = UnitState::NotOurs;
+  QFile file(path);
+  if (!info.isFile() || info.size() > kMaxUnitBytes || !file.open(QIODevice::ReadOnly)) return read;
+  const QByteArray bytes = file.read(kMaxUnitBytes);
+  const QString text = QString::fromUtf8(bytes);
+  if (IsOurUnit(text)) {
+    read.state = UnitState::Ours;
+    read.text = text;
+  }
+  return read;
+}
+
+ScheduleStatus WriteUnit(const QString& path, const QString& text) {
+  const QFileInfo info(path);
+  if (!QDir().mkpath(info.absolutePath())) {
+    return ScheduleStatus::Fail(
+        ScheduleError::WriteFailed,
+        QStringLiteral("the folder %1 could not be made").arg(info.absolutePath()));
+  }
+  QSaveFile file(path);
+  const QByteArray bytes = text.toUtf8();
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    return ScheduleStatus::Fail(
+        ScheduleError::WriteFailed,
+        QStringLiteral("%1 could not be written: %2").arg(path, file.errorString()));
+  }
+  return {};
+}
+
+ScheduleStatus RemoveUnit(const QString& path) {
+  QFile file(path);
+  if (!file.remove()) {
+    return ScheduleStatus::Fail(
+        ScheduleError::WriteFailed,
+        QStringLiteral("%1 could not be removed: %2").arg(path, file.errorString()));
+  }
+  return {};
+}
+
+QString WantsLinkPath(const QString& folder, const QString& timerFileName) {
+  return folder + QStringLiteral("/timers.target.wants/") + timerFileName;
+}
+
+bool IsLinkToTimer(const QString& linkPath, const QString& timerFileName) {
+  const QFileInfo info(linkPath);
+  return info.isSymLink() && QFileInfo(info.symLinkTarget()).fileName() == timerFileName;
+}
+
+}  // namespace schedule
