@@ -143,6 +143,12 @@ bool SplitExecWords(const QString& line, QStringList* words, QString* error) {
       *error = QStringLiteral("the line holds more than one command");
       return false;
     }
+    // systemd reads a lone "\\;" as a ';' word rather than an escape.
+    if (QStringView(line).mid(i, 2) == u"\\;" && (i + 2 == line.size() || IsBlank(line[i + 2]))) {
+      words->append(QStringLiteral(";"));
+      i += 2;
+      continue;
+    }
     QString word;
     QByteArray bytes;
     QChar quote;

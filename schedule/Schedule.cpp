@@ -140,11 +140,12 @@ ScheduleStatus CheckAction(const ScheduleAction& action) {
     return BadAction(QStringLiteral("the announcement text must hold 1 to %1 characters and no NUL")
                          .arg(kMaxTextLength));
   }
-  bool voiceGood = announce.voice.size() <= kMaxVoiceLength;
+  // A voice never starts with '-', so the CLI cannot read it as an option of its own.
+  bool voiceGood = announce.voice.size() <= kMaxVoiceLength && !announce.voice.startsWith(u'-');
   for (QChar c : announce.voice) voiceGood = voiceGood && (IsNameChar(c) || c == u'+');
   if (!voiceGood) {
     return BadAction(QStringLiteral("the voice '%1' is refused: use up to %2 letters, digits, "
-                                    "'-', '_' or '+'")
+                                    "'-', '_' or '+', not first '-'")
                          .arg(announce.voice)
                          .arg(kMaxVoiceLength));
   }
