@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "inventory/Inventory.h"
 
+#include <QHash>
+#include <QSet>
+
 #include "inventory/CameraFields.h"
 
 namespace inventory {
@@ -166,21 +169,28 @@ Error Inventory::RecordResult(const QString& key, const QString& result) {
   return {};
 }
 
+// One index of the keys up front: a restore of thousands of cameras must not cost a scan each.
 Error Inventory::Merge(const std::vector<Camera>& imported) {
+  QHash<QString, size_t> index;
+  for (size_t i = 0; i < m_entries.size(); ++i)
+    if (m_entries[i].camera) index.insert(CameraKey(*m_entries[i].camera), i);
   std::vector<Camera> checked;
-  size_t added = 0;
+  QSet<QString> added;
   for (Camera camera : imported) {
     if (const QString problem = CheckCamera(&camera); !problem.isEmpty())
       return Fail(ErrorKind::Invalid, problem);
-    if (!Find(CameraKey(camera))) ++added;
+    if (!index.contains(CameraKey(camera))) added.insert(CameraKey(camera));
     checked.push_back(camera);
   }
-  if (Error room = RoomFor(added); !room.ok()) return room;
+  if (Error room = RoomFor(size_t(added.size())); !room.ok()) return room;
   for (const Camera& camera : checked) {
-    if (Camera* stored = FindMutable(CameraKey(camera)))
-      *stored = camera;
-    else
+    const QString key = CameraKey(camera);
+    if (const auto it = index.constFind(key); it != index.constEnd()) {
+      *m_entries[*it].camera = camera;
+    } else {
+      index.insert(key, m_entries.size());
       m_entries.push_back({camera, {}, {}});
+    }
   }
   return {};
 }
