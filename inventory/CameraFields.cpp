@@ -13,6 +13,8 @@ QString TextProblem(const char* field, const QString& value) {
   if (value.size() > kMaxTextLength)
     return QStringLiteral("%1 is longer than %2 characters").arg(field).arg(kMaxTextLength);
   if (value.contains(QChar(0))) return QStringLiteral("%1 holds a NUL character").arg(field);
+  // A lone surrogate (from a JSON escape) has no UTF-8 form: it could not be written back.
+  if (!value.isValidUtf16()) return QStringLiteral("%1 is not valid Unicode text").arg(field);
   return {};
 }
 

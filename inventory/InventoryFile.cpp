@@ -17,6 +17,13 @@ Error NotInventory(const QString& why) {
   return Fail(ErrorKind::Damaged, QStringLiteral("not a camera inventory: %1").arg(why));
 }
 
+// A member's key as the toolkit reads it, so that an escaped spelling of "cameras" or
+// "version" is known for what it is.
+QString KeyOf(const QByteArray& literal) {
+  const QJsonDocument document = QJsonDocument::fromJson("[" + literal + "]");
+  return document.array().at(0).toString();
+}
+
 int LineAt(const QByteArray& text, qsizetype offset) {
   return int(text.left(offset).count('\n')) + 1;
 }
@@ -47,11 +54,11 @@ Error ParseInventoryFile(const QByteArray& text, Inventory* out) {
   std::vector<QByteArray> others;
   std::vector<Span> cameraLists;
   for (const MemberSpan& member : members) {
-    const QByteArray key = member.key.of(text);
-    if (key == "\"cameras\"")
+    const QString key = KeyOf(member.key.of(text));
+    if (key == QLatin1String("cameras"))
       cameraLists.push_back(member.value);
-    else if (key != "\"version\"")
-      others.push_back(key + ": " + member.value.of(text));
+    else if (key != QLatin1String("version"))
+      others.push_back(member.key.of(text) + ": " + member.value.of(text));
   }
   const QJsonValue cameras = top.value(QLatin1String("cameras"));
   if (cameras.isUndefined() && cameraLists.empty()) {

@@ -124,6 +124,7 @@ std::vector<BadImport> BadImports() {
       {"[\n{\"host\":\"h\"},\n\n 7]", 4, "entry 1: not a JSON object"},
       {"[\n{\"host\":\"h\", \"colour\":\"red\"}]", 2, "unknown key 'colour'"},
       {"[\n{\"host\":\"h\",,}]", 2, "not JSON"},
+      {"[{\"host\":\"h\"},\n{\"host\":\"i\",\"name\":\"\\ud800\"}]", 2, "not valid Unicode"},
   };
 }
 

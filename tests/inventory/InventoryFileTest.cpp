@@ -142,6 +142,8 @@ TEST(InventoryFileTest, AFileThatIsNoInventoryIsReportedAndNeverOverwritten) {
       {"{\"cameras\":[]}", ErrorKind::Damaged, "no version"},
       {"{\"version\":2,\"cameras\":[]}", ErrorKind::Damaged, "version 2"},
       {"{\"version\":1,\"cameras\":{}}", ErrorKind::Damaged, "not one array"},
+      // An escaped spelling is the same key: two camera lists, not one and an unknown member.
+      {"{\"version\":1,\"cameras\":[],\"\\u0063ameras\":[]}", ErrorKind::Damaged, "not one array"},
   };
   for (const auto& c : cases) {
     PrivateInventory file;
