@@ -82,8 +82,17 @@ Error FindCameras(const Inventory& inventory, const CameraReference& reference,
                   QStringLiteral("no camera named '%1' in the inventory").arg(reference.value));
     case ReferenceKind::Address: break;
   }
-  return Fail(ErrorKind::Invalid,
-              QStringLiteral("'%1' is an address, not an inventory reference").arg(reference.text));
+  QString host;
+  uint16_t port = kDefaultPort;
+  if (const QString problem = ParseHostPort(reference.value, &host, &port); !problem.isEmpty())
+    return Fail(ErrorKind::Invalid, problem);
+  for (const Camera& camera : cameras)
+    if (camera.port == port && camera.host.compare(host, Qt::CaseInsensitive) == 0)
+      found->push_back(camera);
+  if (found->empty())
+    return Fail(ErrorKind::NotFound,
+                QStringLiteral("no camera at %1:%2 in the inventory").arg(host).arg(port));
+  return {};
 }
 
 Resolution ResolveReferences(const Inventory& inventory,

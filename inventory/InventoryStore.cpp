@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -134,6 +135,19 @@ Error RefuseReadOnly(const QByteArray& path) {
   return {};
 }
 
+// A process stopped while it holds the lock must not stop every later change for good: the
+// wait has a limit, and errno is EWOULDBLOCK when it ran out.
+bool LockWithin(int fd, int waitMs) {
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || waited.elapsed() >= waitMs) return false;
+    ::usleep(2000);
+  }
+}
+
 Error Prefixed(const QByteArray& path, Error error) {
   error.text = QFile::decodeName(path) + QStringLiteral(": ") + error.text;
   return error;
@@ -178,7 +192,8 @@ Error LoadInventory(Inventory* out) {
   return {};
 }
 
-Error UpdateInventory(const std::function<Error(Inventory& inventory, bool* changed)>& op) {
+Error UpdateInventory(const std::function<Error(Inventory& inventory, bool* changed)>& op,
+                      int lockWaitMs) {
   const QString named = InventoryPath();
   const QByteArray folder = QFile::encodeName(QFileInfo(named).absolutePath());
   if (!MakeFolders(folder)) return AccessError(folder, Cause());
@@ -189,12 +204,19 @@ Error UpdateInventory(const std::function<Error(Inventory& inventory, bool* chan
   const QByteArray lockPath = path + ".lock";
   const int lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lockFd < 0) return AccessError(lockPath, Cause());
-  int locked;
-  do {
-    locked = ::flock(lockFd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  const Error result = locked == 0 ? UpdateLocked(path, op) : AccessError(lockPath, Cause());
-  if (locked == 0) ::flock(lockFd, LOCK_UN);
+  const bool locked = LockWithin(lockFd, lockWaitMs);
+  const bool busy = !locked && errno == EWOULDBLOCK;
+  const QString lockCause = locked ? QString() : Cause();
+  Error result;
+  if (locked)
+    result = UpdateLocked(path, op);
+  else if (busy)
+    result = AccessError(lockPath, QStringLiteral("still locked by another process after %1 ms; "
+                                                  "nothing was changed")
+                                       .arg(lockWaitMs));
+  else
+    result = AccessError(lockPath, lockCause);
+  if (locked) ::flock(lockFd, LOCK_UN);
   ::close(lockFd);
   return result;
 }

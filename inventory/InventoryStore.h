@@ -20,7 +20,10 @@ Error LoadInventory(Inventory* out);
 // Reads the file under an exclusive lock, lets op change the inventory and, when op succeeds
 // and says it changed something, replaces the file atomically (mode 0600) before the lock is
 // released. A file that is not an inventory, read-only, or behind a link that leads nowhere is
-// an error naming the path and the cause; op is not run and the file is left as it is.
-Error UpdateInventory(const std::function<Error(Inventory& inventory, bool* changed)>& op);
+// an error naming the path and the cause; op is not run and the file is left as it is. A lock
+// held by another process for longer than lockWaitMs is such an error too.
+inline constexpr int kLockWaitMs = 10000;
+Error UpdateInventory(const std::function<Error(Inventory& inventory, bool* changed)>& op,
+                      int lockWaitMs = kLockWaitMs);
 
 }  // namespace inventory

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Processes that add cameras at once lose none of them, and a reader that takes no lock
 // always finds a whole file.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QFile>
 #include <atomic>
 #include <thread>
 
@@ -70,6 +74,39 @@ TEST(InventoryConcurrencyTest, ProcessesAddingAtOnceLoseNoCamera) {
     for (int i = 0; i < kCamerasEach; ++i)
       EXPECT_NE(inventory.Find(SeenCamera(p * 100 + i, {}).mac), nullptr)
           << "camera " << p * 100 + i << " was lost";
+}
+
+// A lock open elsewhere (its own open file, as another process would hold it) makes the
+// change wait for its limit only, then fail naming the lock, with the file untouched.
+TEST(InventoryConcurrencyTest, ALockHeldTooLongIsAClearError) {
+  PrivateInventory file;
+  ASSERT_TRUE(AddCameras(0));
+  const QByteArray before = file.Read();
+  const QByteArray lockPath = QFile::encodeName(file.path()) + ".lock";
+  const int held = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  bool ran = false;
+  auto op = [&ran](Inventory& inventory, bool* changed) {
+    ran = true;
+    *changed = true;
+    return inventory.Remove(SeenCamera(0, {}).mac);
+  };
+  QElapsedTimer waited;
+  waited.start();
+  const Error error = UpdateInventory(op, 300);
+  EXPECT_GE(waited.elapsed(), 300);
+  EXPECT_EQ(error.kind, ErrorKind::Access);
+  EXPECT_TRUE(error.text.contains(QLatin1String("still locked"))) << error.text.toStdString();
+  EXPECT_TRUE(error.text.startsWith(QFile::decodeName(lockPath))) << error.text.toStdString();
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(file.Read(), before);
+
+  ::flock(held, LOCK_UN);
+  ::close(held);
+  EXPECT_TRUE(UpdateInventory(op, 300).ok());
+  EXPECT_TRUE(ran);
+  EXPECT_NE(file.Read(), before);
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ class ResolveTest : public ::testing::Test {
   Inventory m_inventory;
 };
 
-TEST_F(ResolveTest, NamesMatchExactlyFirstThenIgnoringCase) {
+TEST_F(ResolveTest, EachFormFindsItsCameraAndNamesMatchExactlyFirst) {
   const struct {
     const char* text;
     int mac;  // 0: not found
@@ -127,7 +127,11 @@ TEST_F(ResolveTest, NamesMatchExactlyFirstThenIgnoringCase) {
                {"name:GATE", 3},
                {"name:Gat", 0},
                {"mac:00-00-00-00-00-06", 6},
-               {"mac:00:00:00:00:00:09", 0}};
+               {"mac:00:00:00:00:00:09", 0},
+               {"10.0.0.6", 6},
+               {"10.0.0.6:80", 6},
+               {"10.0.0.6:81", 0},
+               {"10.0.0.99", 0}};
   for (const auto& c : cases) {
     Error error;
     const std::vector<Camera> found = Find(c.text, &error);
