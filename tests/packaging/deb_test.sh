@@ -71,6 +71,10 @@ for package in $packages; do
   [ -n "$(field Section)" ] || fail "$package: no Section"
   [ "$(field Description | wc -l)" -ge 3 ] || fail "$package: the Description has no long text"
   awk 'length > 80 { exit 1 }' <<<"$(field Description)" || fail "$package: a Description line is longer than 80 characters"
+  # Each package says in its summary what it holds, so no two summaries are the same.
+  summary=$(field Description | head -n 1)
+  grep -qxF -- "$summary" "$scratch/summaries" 2>/dev/null && fail "$package: its summary '$summary' is another package's too"
+  echo "$summary" >>"$scratch/summaries"
 
   # Exactly its files, owned by root.
   listed=$(dpkg-deb --contents "$deb")
