@@ -3,9 +3,9 @@
 # Builds the Debian packages with cpack into a scratch folder and checks each one's control data
 # (name, version, maintainer, section, description) and files, that its Depends are exactly the
 # packages of the libraries its binaries link plus what is declared by hand, what each must not
-# pull in (the command line no widget toolkit), and runs the programs from the unpacked
-# packages on their RUNPATH alone: the command line from a root of only what a headless box
-# installs.
+# pull in (the command line no widget toolkit); installs and purges them with dpkg in an empty
+# root, runs lintian, and runs the programs from the unpacked packages on their RUNPATH alone:
+# the command line from a root of only what a headless box installs.
 # usage: deb_test.sh BUILD_DIR PRIVATE_LIBDIR VERSION
 set -uo pipefail
 build=$1 private_libdir=$2 version=$3
@@ -127,6 +127,26 @@ for package in sonvelle-common sonvelle-cli; do dpkg-deb -x "$scratch/out/${pack
 check_program_runs "$headless/usr/bin/sonvelle-cli" sonvelle-cli "$version" "$headless/usr/$private_libdir"
 gui=$(bare LD_TRACE_LOADED_OBJECTS=1 "$headless/usr/bin/sonvelle-cli" | grep -E 'libQt6(Gui|Widgets)|libX11|libxcb|libGL' )
 [ -z "$gui" ] || fail "sonvelle-cli loads GUI libraries on a headless box: $gui"
+
+# dpkg installs the four together into an empty root and removes them without a trace. The
+# system's libraries are not in that root (hence --force-depends), but ours must all be there.
+dpkgroot=$scratch/dpkgroot
+mkdir -p "$dpkgroot"/var/lib/dpkg/{info,updates,triggers}
+touch "$dpkgroot"/var/lib/dpkg/{status,available}
+debs=("$scratch"/out/*.deb)
+if dpkg --root="$dpkgroot" --force-depends --log=/dev/null -i "${debs[@]}" >"$scratch/dpkg.log" 2>&1; then
+  grep -E 'Package sonvelle[^ ]* is not installed' "$scratch/dpkg.log" &&
+    fail "a package depends on one of ours that is not among them (above)"
+  installed=$(dpkg-query --root="$dpkgroot" -W -f='${Package} ${Status}\n' | grep -c ' install ok installed$')
+  [ "$installed" -eq "${#debs[@]}" ] || fail "dpkg installed $installed of ${#debs[@]} packages: $(cat "$scratch/dpkg.log")"
+  # shellcheck disable=SC2086
+  dpkg --root="$dpkgroot" --force-depends --log=/dev/null --purge $packages >>"$scratch/dpkg.log" 2>&1 ||
+    fail "dpkg could not remove the packages: $(cat "$scratch/dpkg.log")"
+  left=$(find "$dpkgroot" -path "$dpkgroot/var" -prune -o \( -type f -o -type l \) -print)
+  [ -z "$left" ] || fail "files left after the packages were removed: $left"
+else
+  fail "dpkg could not install the packages together: $(cat "$scratch/dpkg.log")"
+fi
 
 # Lintian, as a distribution's archive would run it: no error and no warning in any package
 # (overrides, each with its reason, in packaging/debian/lintian-overrides).
