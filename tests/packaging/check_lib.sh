@@ -18,11 +18,18 @@ finish() {
   exit 0
 }
 
+# The files of LIST ("PACKAGE PATH" a line) that PACKAGE carries; all of them without PACKAGE. Sorted.
+listed_files() {
+  local list=$1 private_libdir=$2 package=${3:-}
+  awk -v package="$package" 'package == "" || $1 == package { print $2 }' "$list" |
+    sed "s|@PRIVATE_LIBDIR@|$private_libdir|" | sort
+}
+
 # The files (and links) under ROOT are exactly those of the list, no test program or static library more.
 check_file_list() {
   local root=$1 list=$2 private_libdir=$3
   local expected actual
-  expected=$(sed "s|@PRIVATE_LIBDIR@|$private_libdir|" "$list" | sort)
+  expected=$(listed_files "$list" "$private_libdir")
   actual=$(cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
   if [ "$expected" != "$actual" ]; then
     fail "installed files differ from $(basename "$list") (< expected, > installed):"

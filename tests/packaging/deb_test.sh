@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian package with cpack into a scratch folder and checks its control data (name,
-# version, maintainer, section, the libraries and plugins it depends on) and its files, then runs
-# each program from the unpacked package on its RUNPATH alone.
+# Builds the Debian packages with cpack into a scratch folder and checks each one's control data
+# (name, version, maintainer, section, description) and files, that its Depends are exactly the
+# packages of the libraries its binaries link plus what is declared by hand, what each must not
+# pull in (the command line no widget toolkit); installs and purges them with dpkg in an empty
+# root, runs lintian, and runs the programs from the unpacked packages on their RUNPATH alone:
+# the command line from a root of only what a headless box installs.
 # usage: deb_test.sh BUILD_DIR PRIVATE_LIBDIR VERSION
 set -uo pipefail
 build=$1 private_libdir=$2 version=$3
@@ -24,38 +27,139 @@ if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scrat
   fail "cpack -G DEB failed"
   finish
 fi
-deb=$(ls "$scratch"/out/sonvelle_"$version"_*.deb 2>/dev/null | head -n 1)
-[ -n "$deb" ] || { fail "no sonvelle_${version}_*.deb in $(ls "$scratch/out")"; finish; }
+arch=$(dpkg --print-architecture)
+packages=$(awk '{ print $1 }' "$here/installed-files.txt" | sort -u)
+made=$(cd "$scratch/out" && ls ./*.deb | sed 's|^\./||' | sort)
+expected_debs=$(for package in $packages; do echo "${package}_${version}_$arch.deb"; done | sort)
+[ "$made" = "$expected_debs" ] || fail "cpack made '$(echo $made)', not '$(echo $expected_debs)'"
 
-field() { dpkg-deb --field "$deb" "$1"; }
-[ "$(field Package)" = sonvelle ] || fail "Package is '$(field Package)'"
-[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
-[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is '$(field Architecture)'"
-grep -qE '^[^<]+ <[^@ ]+@[^> ]+>$' <<<"$(field Maintainer)" || fail "Maintainer '$(field Maintainer)' is no name and address"
-[ -n "$(field Section)" ] || fail "no Section"
-[ "$(field Description | wc -l)" -ge 3 ] || fail "the Description has no long text"
-awk 'length > 80 { exit 1 }' <<<"$(field Description)" || fail "a Description line is longer than 80 characters"
+# What each package must depend on beyond its libraries, must recommend, and must never pull in.
+#            package          declared by hand                              recommends                   never
+declared=$(cat <<TABLE
+sonvelle         sonvelle-common_(=_$version),qt6-qpa-plugins  espeak-ng,fonts-dejavu-core  -
+sonvelle-cli     sonvelle-common_(=_$version)                  espeak-ng                    libqt6gui6,libqt6widgets6,qt6-qpa-plugins,sonvelle-camsim,sonvelle
+sonvelle-camsim  -                                             -                            sonvelle-common,libqt6gui6,libqt6widgets6,sonvelle,sonvelle-cli
+sonvelle-common  -                                             -                            libqt6gui6,libqt6widgets6,sonvelle,sonvelle-cli
+TABLE
+)
+table() { awk -v p="$1" -v c="$2" '$1 == p { print $c }' <<<"$declared" | tr ',' '\n' | sed '/^-$/d; s/_/ /g'; }
+names() { tr ',' '\n' | sed 's/^ *//; s/ *$//; /^$/d' | sort -u; }
 
-# What the programs need at run time: what they link (found by dpkg-shlibdeps) and Qt's platform plugins.
-depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ *(.*//')
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libcurl4 libmpg123-0 qt6-qpa-plugins; do
-  grep -qx "$package" <<<"$depends" || fail "Depends lacks $package: $(field Depends)"
+# The package of the system that holds SONAME for the ELF file BINARY, as the loader finds it
+# (the library folders are merged into /usr, the package database may name either form).
+library_package() {
+  local binary=$1 soname=$2 path real candidate
+  # "NAME => PATH (address)", or "PATH (address)" for the loader itself.
+  path=$(ldd "$binary" | awk -v s="$soname" '$1 == s { print $3 } substr($1, length($1) - length(s)) == "/" s { print $1 }')
+  [ -n "$path" ] && [ "$path" != "not" ] || return 1
+  real=$(realpath "$path")
+  for candidate in "$path" "$real" "/usr${path#/usr}" "${path#/usr}" "/usr${real#/usr}" "${real#/usr}"; do
+    dpkg -S "$candidate" 2>/dev/null | head -n 1 | cut -d: -f1 && return 0
+  done
+  return 1
+}
+
+for package in $packages; do
+  deb=$scratch/out/${package}_${version}_$arch.deb
+  [ -f "$deb" ] || continue
+  field() { dpkg-deb --field "$deb" "$1"; }
+  [ "$(field Package)" = "$package" ] || fail "$package: Package is '$(field Package)'"
+  [ "$(field Version)" = "$version" ] || fail "$package: Version is '$(field Version)', not $version"
+  [ "$(field Architecture)" = "$arch" ] || fail "$package: Architecture is '$(field Architecture)'"
+  [ "$(field Source)" = sonvelle ] || fail "$package: Source is '$(field Source)', not sonvelle"
+  grep -qE '^[^<]+ <[^@ ]+@[^> ]+>$' <<<"$(field Maintainer)" || fail "$package: Maintainer '$(field Maintainer)' is no name and address"
+  [ -n "$(field Section)" ] || fail "$package: no Section"
+  [ "$(field Description | wc -l)" -ge 3 ] || fail "$package: the Description has no long text"
+  awk 'length > 80 { exit 1 }' <<<"$(field Description)" || fail "$package: a Description line is longer than 80 characters"
+  # Each package says in its summary what it holds, so no two summaries are the same.
+  summary=$(field Description | head -n 1)
+  grep -qxF -- "$summary" "$scratch/summaries" 2>/dev/null && fail "$package: its summary '$summary' is another package's too"
+  echo "$summary" >>"$scratch/summaries"
+
+  # Exactly its files, owned by root.
+  listed=$(dpkg-deb --contents "$deb")
+  files=$(awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' <<<"$listed" | sort)
+  expected=$(listed_files "$here/installed-files.txt" "$private_libdir" "$package")
+  if [ "$files" != "$expected" ]; then
+    fail "$package: its files differ from installed-files.txt (< expected, > packaged):"
+    diff <(echo "$expected") <(echo "$files") | grep '^[<>]'
+  fi
+  awk '$2 != "root/root" { exit 1 }' <<<"$listed" || fail "$package: files not owned by root/root"
+
+  # Depends: the package of every library its binaries link (the private one aside), and what
+  # the table declares; no more, so a library linked later shows up here by itself.
+  dpkg-deb -x "$deb" "$scratch/$package"
+  dpkg-deb -x "$deb" "$scratch/all"
+  from_libraries=$(
+    find "$scratch/$package" -type f \( -path '*/bin/*' -o -name '*.so' \) | while read -r binary; do
+      readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v '^libsonvelle_' |
+        while read -r soname; do library_package "$binary" "$soname" || echo "?$soname"; done
+    done | sort -u
+  )
+  grep '^?' <<<"$from_libraries" && fail "$package: no system package found for the libraries above"
+  want=$( (grep -v '^?' <<<"$from_libraries"; table "$package" 2) | sort -u)
+  got=$(field Depends | names)
+  # dpkg-shlibdeps gives versions; the table's own entries keep theirs, the others are compared by name.
+  got_names=$(sed 's/ (.*//' <<<"$got" | sort -u)
+  want_names=$(sed 's/ (.*//' <<<"$want" | sort -u)
+  if [ "$got_names" != "$want_names" ]; then
+    fail "$package: Depends are not its libraries' packages plus the declared ones (< wanted, > got):"
+    diff <(echo "$want_names") <(echo "$got_names") | grep '^[<>]'
+  fi
+  for exact in $(table "$package" 2 | grep ' (' | tr ' ' '_'); do
+    grep -qxF "${exact//_/ }" <<<"$got" || fail "$package: Depends lacks '${exact//_/ }': $(field Depends)"
+  done
+  [ "$(field Recommends | names)" = "$(table "$package" 3 | sort -u)" ] ||
+    fail "$package: Recommends are '$(field Recommends)', not '$(table "$package" 3 | paste -sd,)'"
+  for never in $(table "$package" 4); do
+    grep -qx "$never" <<<"$got_names" && fail "$package: depends on $never: $(field Depends)"
+  done
+  for binary in "$scratch/$package"/usr/bin/*; do
+    [ -e "$binary" ] || continue
+    if file "$binary" | grep -q 'not stripped'; then fail "$(basename "$binary") is not stripped"; fi
+  done
 done
-grep -q sonvelle <<<"$depends" && fail "the package depends on a library of its own: $(field Depends)"
 
-# Exactly the installed files, owned by root, none of the private library's in the public folder.
-listed=$(dpkg-deb --contents "$deb")
-files=$(awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' <<<"$listed" | sort)
-expected=$(sed "s|@PRIVATE_LIBDIR@|$private_libdir|" "$here/installed-files.txt" | sort)
-if [ "$files" != "$expected" ]; then
-  fail "the package's files differ from installed-files.txt (< expected, > packaged):"
-  diff <(echo "$expected") <(echo "$files") | grep '^[<>]'
+# A headless box installs the command line and what it depends on of ours: it runs from there,
+# loads the finder library from that root and, on this system, no widget or GUI library at all.
+headless=$scratch/headless
+for package in sonvelle-common sonvelle-cli; do dpkg-deb -x "$scratch/out/${package}_${version}_$arch.deb" "$headless"; done
+check_program_runs "$headless/usr/bin/sonvelle-cli" sonvelle-cli "$version" "$headless/usr/$private_libdir"
+gui=$(bare LD_TRACE_LOADED_OBJECTS=1 "$headless/usr/bin/sonvelle-cli" | grep -E 'libQt6(Gui|Widgets)|libX11|libxcb|libGL' )
+[ -z "$gui" ] || fail "sonvelle-cli loads GUI libraries on a headless box: $gui"
+
+# dpkg installs the four together into an empty root and removes them without a trace. The
+# system's libraries are not in that root (hence --force-depends), but ours must all be there.
+dpkgroot=$scratch/dpkgroot
+mkdir -p "$dpkgroot"/var/lib/dpkg/{info,updates,triggers}
+touch "$dpkgroot"/var/lib/dpkg/{status,available}
+debs=("$scratch"/out/*.deb)
+if dpkg --root="$dpkgroot" --force-depends --log=/dev/null -i "${debs[@]}" >"$scratch/dpkg.log" 2>&1; then
+  grep -E 'Package sonvelle[^ ]* is not installed' "$scratch/dpkg.log" &&
+    fail "a package depends on one of ours that is not among them (above)"
+  installed=$(dpkg-query --root="$dpkgroot" -W -f='${Package} ${Status}\n' | grep -c ' install ok installed$')
+  [ "$installed" -eq "${#debs[@]}" ] || fail "dpkg installed $installed of ${#debs[@]} packages: $(cat "$scratch/dpkg.log")"
+  # shellcheck disable=SC2086
+  dpkg --root="$dpkgroot" --force-depends --log=/dev/null --purge $packages >>"$scratch/dpkg.log" 2>&1 ||
+    fail "dpkg could not remove the packages: $(cat "$scratch/dpkg.log")"
+  left=$(find "$dpkgroot" -path "$dpkgroot/var" -prune -o \( -type f -o -type l \) -print)
+  [ -z "$left" ] || fail "files left after the packages were removed: $left"
+else
+  fail "dpkg could not install the packages together: $(cat "$scratch/dpkg.log")"
 fi
-awk '$2 != "root/root" { exit 1 }' <<<"$listed" || fail "files not owned by root/root"
 
-dpkg-deb -x "$deb" "$scratch/root"
+# Lintian, as a distribution's archive would run it: no error and no warning in any package
+# (overrides, each with its reason, in packaging/debian/lintian-overrides).
+if command -v lintian >/dev/null 2>&1; then
+  lintian -EIL +pedantic "$scratch"/out/*.deb >"$scratch/lintian.log" 2>&1
+  cat "$scratch/lintian.log"
+  grep -qE '^[EW]: ' "$scratch/lintian.log" && fail "lintian reports errors or warnings (above)"
+else
+  fail "lintian is missing (scripts/setup installs it)"
+fi
+
+# All four unpacked together: every program runs from there.
 for program in sonvelle sonvelle-cli sonvelle-camsim; do
-  check_program_runs "$scratch/root/usr/bin/$program" "$program" "$version" "$scratch/root/usr/$private_libdir"
-  if file "$scratch/root/usr/bin/$program" | grep -q 'not stripped'; then fail "$program is not stripped"; fi
+  check_program_runs "$scratch/all/usr/bin/$program" "$program" "$version" "$scratch/all/usr/$private_libdir"
 done
 finish

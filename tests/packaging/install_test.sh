@@ -70,8 +70,12 @@ fi
 newest_release=$(grep -o '<release version="[^"]*"' "$root/usr/share/metainfo/io.sonvelle.Sonvelle.metainfo.xml" |
                  head -n 1 | cut -d'"' -f2)
 [ "$newest_release" = "$version" ] || fail "the metainfo's newest release is '$newest_release', not $version"
-newest_change=$(zcat "$root/usr/share/doc/sonvelle/changelog.gz" | head -n 1 | sed -n 's/^sonvelle (\([^)]*\)).*/\1/p')
-[ "$newest_change" = "$version" ] || fail "the changelog's newest entry is '$newest_change', not $version"
-grep -q "Copyright: 2026 The Sonvelle developers" "$root/usr/share/doc/sonvelle/copyright" ||
-  fail "the copyright file names no copyright holder"
+# Debian wants the copyright file and the changelog in every package's own doc folder.
+for package in $(awk '{ print $1 }' "$here/installed-files.txt" | sort -u); do
+  doc=$root/usr/share/doc/$package
+  newest_change=$(zcat "$doc/changelog.gz" | head -n 1 | sed -n 's/^sonvelle (\([^)]*\)).*/\1/p')
+  [ "$newest_change" = "$version" ] || fail "$package: the changelog's newest entry is '$newest_change', not $version"
+  grep -q "Copyright: 2026 The Sonvelle developers" "$doc/copyright" ||
+    fail "$package: the copyright file names no copyright holder"
+done
 finish
