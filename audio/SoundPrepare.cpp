@@ -302,7 +302,12 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
                          " dBTP after " + std::to_string(r.encodings) + " encodings");
     }
     if (!peakOk) p.ceilingDb -= r.truePeakAfter - kTruePeakCeilingDb + kCeilingMarginDb;
-    if (!loudOk && std::isfinite(r.loudnessAfter)) r.gainDb += o.loudnessLufs - r.loudnessAfter;
+    if (!loudOk && std::isfinite(r.loudnessAfter)) {
+      r.gainDb += o.loudnessLufs - r.loudnessAfter;
+      // Peaky sounds reach the level only when the limiter may use the headroom left.
+      if (peakOk && r.limited)
+        p.ceilingDb += kTruePeakCeilingDb - r.truePeakAfter - kCeilingMarginDb;
+    }
   }
   if (!file.Commit(&error)) return Fail(r, error);
   r.ok = true;
