@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-constexpr int64_t kMusicSizeLimit = 10485760;
+#include "music/MusicSizeLimit.h"
 
 enum class Admission { Admitted, TooLarge, InvalidFormat };
 

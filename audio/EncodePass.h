@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The second pass: read, mix, fade, resample, gain, limit, encode, in blocks.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace audio {
+
+class SoundReader;
+
+struct EncodeParams {
+  int inRate = 0, inChannels = 0;
+  int outRate = 0, outChannels = 0;
+  int kbps = 0;
+  double gainDb = 0.0;
+  double ceilingDb = 0.0;  // the limiter's sample-peak ceiling
+  int64_t inputLimit = 0;  // input frames to take; a fade-out ends them when trimmed
+  bool fadeOut = false;
+  std::vector<uint8_t> tag;
+};
+
+struct EncodeOutcome {
+  bool ok = false;
+  std::string error;
+  bool limited = false;
+};
+
+// Mixes interleaved frames of inChannels into outChannels (1: the mean of all; 2: the first
+// two), times gain, into out (resized).
+void MixDown(const float* in, int64_t frames, int inChannels, int outChannels, double gain,
+             std::vector<float>& out);
+
+// MP3 input through libsndfile announces only an estimate of its length.
+bool IsMpegInput(const SoundReader& reader);
+
+EncodeOutcome EncodePass(const std::string& in, const EncodeParams& p, int fd,
+                         const std::atomic<bool>* cancel,
+                         const std::function<void(double)>& progress);
+
+}  // namespace audio

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// A mono sound is measured as one channel of weight 1: the camera has a single speaker.
+#include "audio/Loudness.h"
+
+#include <ebur128.h>
+
+#include <cmath>
+#include <limits>
+
+namespace audio {
+
+LoudnessMeter::LoudnessMeter(int channels, int rate, bool truePeak) : m_channels(channels) {
+  const int mode = EBUR128_MODE_I | (truePeak ? EBUR128_MODE_TRUE_PEAK : 0);
+  m_state = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate), mode);
+}
+
+LoudnessMeter::~LoudnessMeter() {
+  if (m_state) ebur128_destroy(&m_state);
+}
+
+void LoudnessMeter::Add(const float* interleaved, int64_t frames) {
+  if (m_state && frames > 0)
+    ebur128_add_frames_float(m_state, interleaved, static_cast<size_t>(frames));
+}
+
+double LoudnessMeter::IntegratedLufs() const {
+  double lufs = -std::numeric_limits<double>::infinity();
+  if (!m_state || ebur128_loudness_global(m_state, &lufs) != EBUR128_SUCCESS)
+    return -std::numeric_limits<double>::infinity();
+  return lufs;
+}
+
+double LoudnessMeter::TruePeakDb() const {
+  double highest = 0.0;
+  for (int c = 0; m_state && c < m_channels; ++c) {
+    double peak = 0.0;
+    if (ebur128_true_peak(m_state, static_cast<unsigned>(c), &peak) == EBUR128_SUCCESS)
+      highest = std::max(highest, peak);
+  }
+  return GainToDb(highest);
+}
+
+double DbToGain(double db) { return std::pow(10.0, db / 20.0); }
+
+double GainToDb(double gain) {
+  return gain > 0.0 ? 20.0 * std::log10(gain) : -std::numeric_limits<double>::infinity();
+}
+
+}  // namespace audio

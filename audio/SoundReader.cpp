@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+// libsndfile owns the decoding; what we check is what it hands back: a sane format, a stream
+// that does not end before its header said or report an error on the way.
+#include "audio/SoundReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace audio {
+
+namespace {
+
+constexpr int kMaxChannels = 64;
+constexpr int kMaxRate = 768000;
+
+std::string FormatInfoName(int format) {
+  SF_FORMAT_INFO info{};
+  info.format = format;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name) return {};
+  return info.name;
+}
+
+}  // namespace
+
+struct MemoryIo {
+  static SoundReader& Of(void* user) { return *static_cast<SoundReader*>(user); }
+  static sf_count_t Length(void* user) { return Of(user).m_memory.size(); }
+  static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
+    SoundReader& r = Of(user);
+    const sf_count_t size = r.m_memory.size();
+    sf_count_t at = whence == SEEK_SET   ? offset
+                    : whence == SEEK_CUR ? r.m_memoryAt + offset
+                                         : size + offset;
+    r.m_memoryAt = std::clamp<sf_count_t>(at, 0, size);
+    return r.m_memoryAt;
+  }
+  static sf_count_t Read(void* ptr, sf_count_t count, void* user) {
+    SoundReader& r = Of(user);
+    const sf_count_t n = std::min<sf_count_t>(count, r.m_memory.size() - r.m_memoryAt);
+    if (n <= 0) return 0;
+    std::memcpy(ptr, r.m_memory.data() + r.m_memoryAt, n);
+    r.m_memoryAt += n;
+    return n;
+  }
+  static sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
+  static sf_count_t Tell(void* user) { return Of(user).m_memoryAt; }
+};
+
+std::string RefuseNonRegular(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return std::string("cannot be read: ") + std::strerror(errno);
+  if (S_ISREG(info.st_mode)) return {};
+  if (S_ISFIFO(info.st_mode)) return "is a named pipe (FIFO), not a sound file";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "is a device, not a sound file";
+  if (S_ISDIR(info.st_mode)) return "is a folder, not a sound file";
+  if (S_ISSOCK(info.st_mode)) return "is a socket, not a sound file";
+  return "is not a regular file";
+}
+
+SoundReader::~SoundReader() {
+  if (m_file) sf_close(m_file);
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+bool SoundReader::Open(const std::string& path, std::string* error) {
+  const std::string refusal = RefuseNonRegular(path);
+  if (!refusal.empty()) {
+    *error = refusal;
+    return false;
+  }
+  m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (m_fd < 0) {
+    *error = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  // Checked again on the open file: the path may have been swapped since the stat.
+  struct stat info {};
+  if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    *error = "is not a regular file";
+    return false;
+  }
+  if (info.st_size == 0) {
+    *error = "is empty (0 bytes)";
+    return false;
+  }
+  m_file = sf_open_fd(m_fd, SFM_READ, &m_info, SF_FALSE);
+  return Opened(error);
+}
+
+bool SoundReader::OpenMemory(std::span<const uint8_t> bytes, std::string* error) {
+  static SF_VIRTUAL_IO io = {MemoryIo::Length, MemoryIo::Seek, MemoryIo::Read, MemoryIo::Write,
+                             MemoryIo::Tell};
+  m_memory = bytes;
+  m_memoryAt = 0;
+  m_file = sf_open_virtual(&io, SFM_READ, &m_info, this);
+  return Opened(error);
+}
+
+bool SoundReader::Opened(std::string* error) {
+  if (!m_file) {
+    const int code = sf_error(nullptr);
+    *error = code == SF_ERR_UNRECOGNISED_FORMAT
+                 ? std::string("is not a sound file in any format libsndfile reads")
+                 : std::string("is not a readable sound file (") + sf_strerror(nullptr) + ")";
+    return false;
+  }
+  if (m_info.channels < 1 || m_info.channels > kMaxChannels || m_info.samplerate < 1 ||
+      m_info.samplerate > kMaxRate) {
+    *error = "has an unusable format (" + std::to_string(m_info.channels) + " channels at " +
+             std::to_string(m_info.samplerate) + " Hz)";
+    return false;
+  }
+  // Integer data is scaled to +-1; float data keeps its overs, for the limiter to deal with.
+  sf_command(m_file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+  return true;
+}
+
+int64_t SoundReader::Read(float* interleaved, int64_t frames) {
+  const sf_count_t got = sf_readf_float(m_file, interleaved, frames);
+  if (got < 0 || (got == 0 && sf_error(m_file) != SF_ERR_NO_ERROR)) {
+    m_error = std::string("damaged stream (") + sf_strerror(m_file) + ")";
+    return -1;
+  }
+  return got;
+}
+
+std::string SoundReader::formatName() const {
+  const std::string major = FormatInfoName(m_info.format & SF_FORMAT_TYPEMASK);
+  const std::string sub = FormatInfoName(m_info.format & SF_FORMAT_SUBMASK);
+  if (sub.empty()) return major;
+  return major + " / " + sub;
+}
+
+std::string SoundReader::title() const {
+  const char* t = sf_get_string(m_file, SF_STR_TITLE);
+  return t ? t : "";
+}
+
+}  // namespace audio

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Text spoken by espeak-ng (a separate program, never linked), optionally after a two-tone
+// chime and said several times, then prepared like any other sound.
+#include <string>
+
+#include "audio/SoundPrepare.h"
+
+namespace audio {
+
+struct SpeechOptions {
+  std::string voice = "en";  // an espeak-ng voice or language name
+  bool chime = false;        // a short two-tone ding before each saying
+  int repeat = 1;            // 1..kMaxRepeat sayings in one file
+  std::string program = "espeak-ng";
+  int timeLimitSeconds = 60;  // for each run of the program
+};
+
+constexpr int kMaxRepeat = 10;
+constexpr size_t kMaxSpeechText = 4000;  // bytes
+
+// Writes the whole spoken sound (chimes, sayings and pauses) as a WAV file.
+bool SpeakToWav(const std::string& text, const SpeechOptions& speech, const std::string& wavPath,
+                std::string* error);
+
+// SpeakToWav into a private temporary file, then PrepareSound into outPath; the title is the
+// text unless prepare.title says otherwise.
+PrepareResult PrepareSpeech(const std::string& text, const std::string& outPath,
+                            const SpeechOptions& speech, PrepareOptions prepare);
+
+}  // namespace audio

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// The parts with rules of their own: bitrate by length, the tag, the camera-ready check, the
+// content hash and the limiter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "audio/Bitrate.h"
+#include "audio/CameraReady.h"
+#include "audio/ContentHash.h"
+#include "audio/Id3Tag.h"
+#include "audio/PeakLimiter.h"
+
+namespace {
+
+TEST(Bitrate, ChosenFromTheLengthAgainstTheLimit) {
+  const struct {
+    double seconds;
+    int rate;
+    int kbps;  // 0: refused
+  } cases[] = {
+      {0, 44100, 128},   {1, 44100, 128},   {655, 44100, 128}, {656, 44100, 112}, {746, 44100, 112},
+      {800, 44100, 96},  {1000, 44100, 80}, {1300, 44100, 64}, {1400, 44100, 56}, {1700, 44100, 48},
+      {2000, 44100, 40}, {2600, 44100, 32}, {2610, 44100, 0},  {2590, 48000, 32}, {2600, 48000, 0},
+      {2600, 32000, 32}, {2605, 32000, 0},
+  };
+  const int64_t tag = 30;
+  for (const auto& c : cases) {
+    const int64_t frames = static_cast<int64_t>(c.seconds * c.rate);
+    const audio::BitrateChoice choice = audio::ChooseBitrate(frames, c.rate, kMusicSizeLimit, tag);
+    EXPECT_EQ(choice.kbps, c.kbps) << c.seconds << " s at " << c.rate;
+    EXPECT_EQ(choice.fits, c.kbps != 0);
+    if (choice.fits) {
+      EXPECT_LE(audio::Mp3SizeBound(frames, c.rate, choice.kbps, tag), kMusicSizeLimit);
+      // The next higher rate would not have fit.
+      for (const int higher : audio::CandidateBitrates()) {
+        if (higher > choice.kbps) {
+          EXPECT_GT(audio::Mp3SizeBound(frames, c.rate, higher, tag), kMusicSizeLimit);
+        }
+      }
+    }
+    // The longest that fits is just that: it fits, one frame more does not.
+    EXPECT_TRUE(audio::ChooseBitrate(choice.longestFrames, c.rate, kMusicSizeLimit, tag).fits);
+    EXPECT_FALSE(
+        audio::ChooseBitrate(choice.longestFrames + 1152, c.rate, kMusicSizeLimit, tag).fits);
+    EXPECT_NEAR(static_cast<double>(choice.longestFrames) / c.rate, 2600, 10);
+  }
+}
+
+std::vector<uint8_t> Frame(uint8_t b1, uint8_t b2, uint8_t b3, size_t length) {
+  std::vector<uint8_t> f(length, 0);
+  f[0] = 0xFF, f[1] = b1, f[2] = b2, f[3] = b3;
+  return f;
+}
+
+TEST(CameraReady, WantsATagThenTwoMpeg1Layer3Frames) {
+  const std::vector<uint8_t> tag = audio::MakeId3Tag("x");
+  const std::vector<uint8_t> good = Frame(0xFB, 0x90, 0xC4, 417);  // 128k 44.1k mono, no padding
+  const struct {
+    const char* name;
+    std::vector<uint8_t> start;
+    std::vector<uint8_t> frame;
+    int64_t extraSize;
+    int64_t limit;
+    bool ready;
+    const char* why;
+  } cases[] = {
+      {"tagged mpeg1 layer3", tag, good, 0, kMusicSizeLimit, true, ""},
+      {"no tag", {}, good, 0, kMusicSizeLimit, false, "no ID3v2 tag"},
+      {"mpeg2", tag, Frame(0xF3, 0x90, 0xC4, 417), 0, kMusicSizeLimit, false, "MPEG-2"},
+      {"layer2", tag, Frame(0xFD, 0x90, 0xC4, 417), 0, kMusicSizeLimit, false, "not Layer III"},
+      {"free bitrate", tag, Frame(0xFB, 0x00, 0xC4, 417), 0, kMusicSizeLimit, false,
+       "free or invalid"},
+      {"bad rate", tag, Frame(0xFB, 0x9C, 0xC4, 417), 0, kMusicSizeLimit, false, "free or invalid"},
+      {"no sync", tag, std::vector<uint8_t>(800, 0x41), 0, kMusicSizeLimit, false, "no MPEG frame"},
+      {"too large", tag, good, 20000, 10000, false, "larger than 10000"},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> file = c.start;
+    file.insert(file.end(), c.frame.begin(), c.frame.end());
+    file.insert(file.end(), c.frame.begin(), c.frame.end());
+    const int64_t tagLength = audio::Id3TagLength(file);
+    EXPECT_EQ(tagLength, static_cast<int64_t>(c.start.size())) << c.name;
+    const audio::ReadyVerdict v =
+        audio::CheckReadyBytes(file, std::span(file).subspan(tagLength),
+                               static_cast<int64_t>(file.size()) + c.extraSize, c.limit);
+    EXPECT_EQ(v.ready, c.ready) << c.name << ": " << v.why;
+    EXPECT_NE(v.why.find(c.why), std::string::npos) << c.name << ": " << v.why;
+  }
+}
+
+TEST(Id3Tag, TitleInLatin1OrUtf16WithSyncSafeSize) {
+  const std::vector<uint8_t> latin = audio::MakeId3Tag("Caf\xC3\xA9");
+  const std::vector<uint8_t> expected = {'I', 'D', '3', 3, 0, 0, 0, 0, 0,   15,  'T', 'I', 'T',
+                                         '2', 0,   0,   0, 5, 0, 0, 0, 'C', 'a', 'f', 0xE9};
+  EXPECT_EQ(latin, expected);
+  const std::vector<uint8_t> wide = audio::MakeId3Tag("\xE2\x82\xAC");  // the euro sign
+  const std::vector<uint8_t> tail = {1, 0xFF, 0xFE, 0xAC, 0x20};
+  EXPECT_EQ(std::vector<uint8_t>(wide.end() - 5, wide.end()), tail);
+  EXPECT_EQ(audio::Id3TagLength(std::vector<uint8_t>(200 * 1000, 'a')), 0);
+  const std::string longTitle(300, 'a');
+  const std::vector<uint8_t> big = audio::MakeId3Tag(longTitle);
+  EXPECT_EQ(audio::Id3TagLength(big),
+            static_cast<int64_t>(big.size()));  // size past 127: sync-safe
+  EXPECT_EQ(audio::CleanTitle("a\tb\x01\xE9  "), "ab\xC3\xA9");
+}
+
+TEST(ContentHash, KnownValuesAndPiecesDoNotMatter) {
+  EXPECT_EQ(audio::ContentHash().Hex(), "ef46db3751d8e999");
+  audio::ContentHash abc;
+  abc.Add(std::string("abc"));
+  EXPECT_EQ(abc.Hex(), "44bc2cf5ad770999");
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += static_cast<char>(i * 7);
+  audio::ContentHash whole;
+  whole.Add(text);
+  for (const size_t piece : {1u, 5u, 31u, 32u, 33u, 400u}) {
+    audio::ContentHash pieces;
+    for (size_t at = 0; at < text.size(); at += piece) pieces.Add(text.substr(at, piece));
+    EXPECT_EQ(pieces.Value(), whole.Value()) << piece;
+  }
+  audio::ContentHash changed;
+  text[500] ^= 1;
+  changed.Add(text);
+  EXPECT_NE(changed.Value(), whole.Value());
+}
+
+TEST(PeakLimiter, HoldsTheCeilingWithoutTouchingQuietParts) {
+  const int rate = 44100;
+  const double ceiling = 0.5;
+  audio::PeakLimiter limiter(2, rate, ceiling);
+  std::vector<float> in, out;
+  for (int i = 0; i < rate; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double level = i > rate / 4 && i < rate / 4 + 300 ? 1.8 : 0.2;  // a sudden burst
+    in.push_back(static_cast<float>(level * std::sin(2 * std::numbers::pi * 1000 * t)));
+    in.push_back(static_cast<float>(-level * std::sin(2 * std::numbers::pi * 700 * t)));
+  }
+  for (size_t at = 0; at < in.size(); at += 2 * 1000)
+    limiter.Process(in.data() + at, std::min<size_t>(1000, (in.size() - at) / 2), out);
+  limiter.Flush(out);
+  ASSERT_EQ(out.size(), in.size());
+  EXPECT_TRUE(limiter.engaged());
+  double highest = 0.0;
+  for (const float v : out) highest = std::max(highest, std::fabs(static_cast<double>(v)));
+  EXPECT_LE(highest, ceiling + 1e-6);
+  EXPECT_GT(highest, ceiling * 0.95);
+  // Before the burst the sound passes unchanged (the delay is in time, not in the output).
+  for (size_t i = 0; i < static_cast<size_t>(rate / 5) * 2; ++i) ASSERT_EQ(out[i], in[i]) << i;
+  // Long after it the gain is all but back to one.
+  EXPECT_NEAR(out[out.size() - 10], in[in.size() - 10], 2e-3);
+}
+
+}  // namespace

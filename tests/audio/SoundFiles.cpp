@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+#include "tests/audio/SoundFiles.h"
+
+#include <ebur128.h>
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <random>
+
+namespace audiotest {
+
+bool WriteSound(const std::string& path, int format, Signal signal, double seconds, int rate,
+                int channels, const char* title) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!f) return false;
+  if (title) sf_set_string(f, SF_STR_TITLE, title);
+  std::mt19937 random(42);
+  std::normal_distribution<float> gauss(0.0f, 1.0f);
+  const int64_t total = static_cast<int64_t>(seconds * rate);
+  std::vector<float> block;
+  bool ok = true;
+  for (int64_t at = 0; at < total && ok;) {
+    const int64_t n = std::min<int64_t>(4096, total - at);
+    block.assign(n * channels, 0.0f);
+    for (int64_t i = 0; i < n; ++i) {
+      const double t = static_cast<double>(at + i) / rate;
+      for (int c = 0; c < channels; ++c) {
+        float v = 0.0f;
+        switch (signal) {
+          case Signal::Tone:
+            v = 0.05f * std::sin(2 * std::numbers::pi * (440 + 110 * c) * t);
+            break;
+          case Signal::Noise: v = 0.25f * gauss(random); break;
+          case Signal::Silence: v = 0.0f; break;
+          case Signal::Whisper: v = 1e-5f * gauss(random); break;
+          case Signal::Music: {
+            // Beats of a loud tone over quiet noise: peaks far above the average.
+            const double beat = std::fmod(t, 0.5) < 0.2 ? 0.9 : 0.05;
+            v = static_cast<float>(beat * std::sin(2 * std::numbers::pi * 220 * t) +
+                                   0.02 * gauss(random));
+            break;
+          }
+        }
+        block[i * channels + c] = std::clamp(v, -1.0f, 1.0f);
+      }
+    }
+    ok = sf_writef_float(f, block.data(), n) == n;
+    at += n;
+  }
+  return sf_close(f) == 0 && ok;
+}
+
+Mp3Facts DecodeIndependently(const std::string& path) {
+  Mp3Facts facts;
+  mpg123_init();
+  mpg123_handle* h = mpg123_new(nullptr, nullptr);
+  mpg123_param(h, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0);
+  if (mpg123_open(h, path.c_str()) != MPG123_OK) {
+    facts.error = mpg123_strerror(h);
+    mpg123_delete(h);
+    return facts;
+  }
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  if (mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK ||
+      encoding != MPG123_ENC_FLOAT_32) {
+    facts.error = "no float format";
+    mpg123_close(h);
+    mpg123_delete(h);
+    return facts;
+  }
+  ebur128_state* st = ebur128_init(channels, rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+  std::vector<float> buffer(8192 * channels);
+  int rc = MPG123_OK;
+  for (;;) {
+    size_t done = 0;
+    rc = mpg123_read(h, reinterpret_cast<unsigned char*>(buffer.data()), buffer.size() * 4, &done);
+    const size_t frames = done / 4 / channels;
+    ebur128_add_frames_float(st, buffer.data(), frames);
+    facts.frames += frames;
+    if (rc != MPG123_OK) break;
+  }
+  if (rc == MPG123_DONE) {
+    facts.decoded = true;
+  } else {
+    facts.error = mpg123_strerror(h);
+  }
+  facts.rate = rate;
+  facts.channels = channels;
+  ebur128_loudness_global(st, &facts.lufs);
+  double peak = 0.0;
+  for (int c = 0; c < channels; ++c) {
+    double p = 0.0;
+    ebur128_true_peak(st, c, &p);
+    peak = std::max(peak, p);
+  }
+  facts.truePeakDb = 20 * std::log10(peak);
+  ebur128_destroy(&st);
+  mpg123_close(h);
+  mpg123_delete(h);
+  return facts;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TempDir::TempDir() {
+  std::string pattern = std::filesystem::temp_directory_path() / "sonvelle-audio-XXXXXX";
+  m_path = mkdtemp(pattern.data());
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(m_path, ignored);
+}
+
+}  // namespace audiotest
