@@ -14,6 +14,13 @@ int FleetJobs(FleetCommand command, int jobs) {
   return command == FleetCommand::Play ? kMaxJobs : kDefaultJobs;
 }
 
+QList<CameraAddress> CamerasNotSucceeded(const std::vector<CameraOutcome>& rows) {
+  QList<CameraAddress> cameras;
+  for (const CameraOutcome& row : rows)
+    if (row.end != CameraOutcome::End::Succeeded) cameras.append(row.camera);
+  return cameras;
+}
+
 FleetEngine::FleetEngine(FleetRequest request, QList<CameraAddress> cameras)
     : m_request(std::move(request)), m_cameras(std::move(cameras)) {}
 

@@ -18,6 +18,9 @@ namespace http {
 class RequestControl;
 }
 
+// The cameras of the rows that did not succeed, in row order: what "retry failed" runs again.
+QList<CameraAddress> CamerasNotSucceeded(const std::vector<CameraOutcome>& rows);
+
 class FleetEngine {
  public:
   static constexpr std::chrono::milliseconds kWaitingEvery{200};

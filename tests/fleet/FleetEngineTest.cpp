@@ -197,6 +197,10 @@ TEST_F(FleetEngineTest, OneSharedBodyIsStoredWholeByEveryCameraAndAFailingOneHol
     EXPECT_EQ(ReadWhole(folder + QStringLiteral("/02.mp3")), first) << index;
     EXPECT_EQ(ReadWhole(folder + QStringLiteral("/05.mp3")), second) << index;
   }
+  // Retrying the failed ones names the refusing camera alone.
+  const QList<CameraAddress> retry = CamerasNotSucceeded(rows);
+  ASSERT_EQ(retry.size(), 1);
+  EXPECT_EQ(CameraText(retry.front()), CameraText(cameras[1]));
   const CameraOutcome& refused = rows[1];
   EXPECT_EQ(refused.end, CameraOutcome::End::Failed);
   EXPECT_EQ(refused.status, 500);
