@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/loopback.h"
+
 namespace camsim {
 
 DiscoveryResponder::DiscoveryResponder(std::vector<pelq::Reply> cameras, bool loopbackOnly)
@@ -77,7 +79,7 @@ void DiscoveryResponder::Answer(const uint8_t* probe, size_t size, const void* f
   uint32_t nonce = 0;
   if (pelq::DecodeProbe(probe, size, &nonce) != pelq::WireError::kNone) return;
   const auto* from = static_cast<const sockaddr_in*>(fromAddress);
-  if (m_loopbackOnly && (ntohl(from->sin_addr.s_addr) >> 24) != 127) return;
+  if (m_loopbackOnly && !platform::loopback::IsLoopback(ntohl(from->sin_addr.s_addr))) return;
   std::vector<uint8_t> reply;
   for (pelq::Reply camera : m_cameras) {
     camera.nonce = nonce;

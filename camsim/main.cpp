@@ -19,6 +19,7 @@
 #include "camsim/OpenFileLimit.h"
 #include "camsim/SimCamera.h"
 #include "finder/RecordFields.h"
+#include "platform/loopback.h"
 #include "res/ProgramVersion.h"
 
 namespace {
@@ -64,11 +65,6 @@ camsim::CameraIdentity IdentityOf(const camsim::CamsimOptions& o, int index) {
     carry = (carry >> 8) + (sum >> 8);
   }
   return identity;
-}
-
-bool IsLoopback(const std::string& host) {
-  in_addr address{};
-  return inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
 }
 
 }  // namespace
@@ -158,7 +154,8 @@ int main(int argc, char** argv) {
     cameras.push_back(std::move(camera));
   }
 
-  camsim::DiscoveryResponder responder(replies, IsLoopback(options.bind));
+  camsim::DiscoveryResponder responder(replies,
+                                       platform::loopback::IsLoopbackText(options.bind.c_str()));
   if (status == 0 && !responder.Bind(discoveryAddress.s_addr, options.discoveryPort, &error))
     status = 1;
 

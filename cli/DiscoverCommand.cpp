@@ -11,11 +11,12 @@
 #include <QList>
 #include <QString>
 
-#include "cli/ArgReader.h"
-#include "cli/CameraSearch.h"
 #include "cli/Commands.h"
 #include "cli/DiscoverTargets.h"
-#include "cli/ShownText.h"
+#include "cli/Messages.h"
+#include "cli/OptionTable.h"
+#include "fleet/CameraSearch.h"
+#include "fleet/ShownText.h"
 
 namespace {
 
@@ -63,14 +64,7 @@ void PrintHelp(FILE* out) {
       "Searches the local network for cameras (about one second) and lists those of the\n"
       "accepted vendor and models. In the table, control characters in what a camera\n"
       "sends are shown escaped (\\n, \\x1b, \\u202e; a backslash as \\\\).\n\n"
-      "  --json   one JSON object per camera and line, with the keys name, model, vendor,\n"
-      "           firmware, ip, port and mac, printed as each camera answers\n"
-      "  --all    list every camera that answers, whatever its vendor and model\n"
-      "  --target ADDR|CIDR\n"
-      "           also probe this address, or each address of this range (up to a /22), by\n"
-      "           unicast: for cameras that broadcasts do not reach; repeatable. The targets of\n"
-      "           'sonvelle-cli targets' are probed as well.\n"
-      "  --help   this text\n\n"
+      "%s\n"
       "A value may also follow an equals sign (--target=10.20.0.0/24); after a lone --\n"
       "nothing more is read as an option, and this command takes no other arguments.\n\n"
       "environment:\n"
@@ -79,8 +73,11 @@ void PrintHelp(FILE* out) {
       "  SONVELLE_DISCOVERY_ADDRS  comma-separated IPv4 addresses to probe instead of the "
       "broadcasts;\n"
       "                            while set, only targets in 127.0.0.0/8 are probed\n\n"
-      "exit status: 0 cameras listed, 1 none found, 2 usage error\n");
+      "exit status: 0 cameras listed, 1 none found, 2 usage error\n",
+      OptionHelp(CliCommand::Discover, HelpSection::Options, 9, 11).toLocal8Bit().constData());
 }
+
+int Usage(const QString& why) { return UsageError(CliCommand::Discover, why, PrintHelp); }
 
 }  // namespace
 
@@ -88,48 +85,27 @@ int RunDiscover(int argc, char** argv) {
   bool json = false;
   bool all = false;
   std::vector<std::string> targetTexts;
-  ArgReader args(argc, argv);
-  for (ArgReader::Kind kind; (kind = args.Next()) != ArgReader::Kind::End;) {
-    const std::string& name = args.Name();
-    std::string problem;
-    if (kind == ArgReader::Kind::Operand) {
-      problem = std::string("unexpected argument '") + args.Text() + "'";
-    } else if (name == "--target") {
-      std::string value;
-      if (args.Value(&value))
-        targetTexts.push_back(value);
-      else
-        problem = "--target needs a value";
-    } else if (name == "--json" || name == "--all" || name == "--help" || name == "-h") {
-      if (args.HasInlineValue())
-        problem = name + " takes no value";
-      else if (name == "--json")
-        json = true;
-      else if (name == "--all")
-        all = true;
-      else {
-        PrintHelp(stdout);
-        return 0;
-      }
-    } else {
-      problem = "unknown option '" + name + "'";
-    }
-    if (!problem.empty()) {
-      std::fprintf(stderr, "sonvelle-cli discover: %s\n", problem.c_str());
-      PrintHelp(stderr);
-      return 2;
+  OptionReader args(CliCommand::Discover, argc, argv);
+  for (OptionReader::Step step; (step = args.Next()) != OptionReader::Step::End;) {
+    if (step == OptionReader::Step::Problem) return Usage(args.Problem());
+    if (step == OptionReader::Step::Operand)
+      return Usage(QStringLiteral("unexpected argument '%1'").arg(args.Text()));
+    switch (args.Row().id) {
+      case OptionId::Target: targetTexts.push_back(args.Value().toLocal8Bit().toStdString()); break;
+      case OptionId::Json: json = true; break;
+      case OptionId::AnyVendor: all = true; break;
+      case OptionId::Help: PrintHelp(stdout); return kExitOk;
+      default: break;  // no other row is discover's
     }
   }
 
   CameraSearch search;
   std::string why;
   if (!CheckDiscoverTargets(targetTexts, &search.targets, &why)) {
-    std::fprintf(stderr, "sonvelle-cli discover: %s\n", why.c_str());
-    PrintHelp(stderr);
-    return 2;
+    return Usage(QString::fromLocal8Bit(why.c_str()));
   }
   if (const std::string note = UnprobedTargetsNote(targetTexts); !note.empty())
-    std::fprintf(stderr, "sonvelle-cli discover: %s\n", note.c_str());
+    SayToUser(CliCommand::Discover, QString::fromLocal8Bit(note.c_str()));
 
   std::vector<Row> rows;
   search.anyModel = all;
@@ -139,17 +115,17 @@ int RunDiscover(int argc, char** argv) {
   };
   switch (RunCameraSearch(&search)) {
     case SearchEnd::NotStarted:
-      std::fprintf(stderr, "sonvelle-cli discover: the camera search could not be started\n");
-      return 1;
+      SayToUser(CliCommand::Discover, QStringLiteral("the camera search could not be started"));
+      return kExitFailed;
     case SearchEnd::DidNotEnd:
-      std::fprintf(stderr, "sonvelle-cli discover: the search did not end\n");
-      return 1;
+      SayToUser(CliCommand::Discover, QStringLiteral("the search did not end"));
+      return kExitFailed;
     case SearchEnd::Done: break;
   }
   if (rows.empty()) {
     std::fprintf(stderr, "Camera not found!\n");
-    return 1;
+    return kExitFailed;
   }
   if (!json) PrintTable(rows);
-  return 0;
+  return kExitOk;
 }

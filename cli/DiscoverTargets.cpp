@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "finder/SearchTargets.h"
+#include "platform/loopback.h"
 
 bool CheckDiscoverTargets(const std::vector<std::string>& targets, std::string* joined,
                           std::string* why) {
@@ -32,7 +33,8 @@ std::string UnprobedTargetsNote(const std::vector<std::string>& targets) {
   std::string left;
   for (const std::string& text : targets) {
     pelq::TargetRange range;
-    if (pelq::ParseTarget(text, &range) == pelq::TargetError::kNone && (range.network >> 24) != 127)
+    if (pelq::ParseTarget(text, &range) == pelq::TargetError::kNone &&
+        !platform::loopback::IsLoopback(range.network))
       left += (left.empty() ? "" : ", ") + pelq::TargetText(range);
   }
   if (left.empty()) return "";

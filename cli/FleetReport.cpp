@@ -10,9 +10,10 @@
 #include <QJsonValue>
 #include <cstdio>
 
-#include "cli/MusicMessages.h"
-#include "cli/OutcomeText.h"
-#include "cli/ShownText.h"
+#include "cli/Messages.h"
+#include "cli/SignalWatch.h"
+#include "fleet/OutcomeText.h"
+#include "fleet/ShownText.h"
 
 namespace {
 
@@ -54,19 +55,68 @@ QString SlotsText(const QList<uint32_t>& list) {
 
 }  // namespace
 
+QString StoppedText(MusicCommand command, const QList<uint32_t>& entrySlots,
+                    const CameraOutcome& outcome, const char* signalName) {
+  QString text = QStringLiteral("stopped by %1").arg(QString::fromLatin1(signalName));
+  if (command != MusicCommand::Upload) return text + QStringLiteral(" (the request was abandoned)");
+  QList<uint32_t> notUploaded;
+  for (const uint32_t slot : entrySlots)
+    if (!outcome.uploaded.contains(slot)) notUploaded.append(slot);
+  return text + QStringLiteral("; uploaded: %1; not uploaded: %2")
+                    .arg(SlotsText(outcome.uploaded), SlotsText(notUploaded));
+}
+
 FleetReport::FleetReport(MusicCommand command, Mode mode, const MusicOptions& options,
-                         const QList<CameraAddress>& cameras, const LiveSlot* live, int liveCount,
-                         FleetClock::time_point began)
+                         const QList<CameraAddress>& cameras, const SignalWatch& watch)
     : m_command(command),
       m_mode(mode),
       m_options(options),
       m_cameras(cameras),
-      m_live(live),
-      m_liveCount(liveCount),
-      m_began(began) {}
+      m_watch(watch),
+      m_began(FleetClock::now()),
+      m_live(new Live[static_cast<size_t>(cameras.size())]) {}
 
-void FleetReport::Finished(const CameraOutcome& o) {
+void FleetReport::OnCameraStarted(int camera) {
+  Live& live = m_live[static_cast<size_t>(camera)];
+  live.phase.store(Live::kWaiting);
+  live.startedMs.store(
+      std::chrono::duration_cast<std::chrono::milliseconds>(FleetClock::now() - m_began).count());
+  live.inFlight.store(true);
+}
+
+void FleetReport::OnEntryProgress(int camera, int entry, uint64_t sent, uint64_t total) {
+  Live& live = m_live[static_cast<size_t>(camera)];
+  live.entry.store(entry);
+  live.sent.store(sent);
+  live.total.store(total);
+  live.phase.store(Live::kSending);
+}
+
+void FleetReport::OnEntryEnded(int camera, int, bool uploaded) {
+  Live& live = m_live[static_cast<size_t>(camera)];
+  live.earlierBytes.fetch_add(live.sent.exchange(0));
+  live.phase.store(uploaded ? Live::kListing : Live::kWaiting);
+}
+
+void FleetReport::OnWaiting() {
+  if (m_mode != Mode::Live) return;
   std::lock_guard lock(m_mutex);
+  EraseLive();
+  DrawLive();
+  std::fflush(stdout);
+}
+
+void FleetReport::OnCameraEnded(const CameraOutcome& ended) {
+  CameraOutcome o = ended;
+  if (o.end == CameraOutcome::End::Stopped)
+    o.detail = StoppedText(m_command, m_options.uploadSlots, o, m_watch.SignalName());
+  if (o.end == CameraOutcome::End::NotStarted) {
+    o.error = QStringLiteral("not started (stopped by %1)")
+                  .arg(QString::fromLatin1(m_watch.SignalName()));
+    o.detail = o.error;
+  }
+  std::lock_guard lock(m_mutex);
+  m_live[static_cast<size_t>(o.index)].inFlight.store(false);
   ++m_done;
   m_bytes += o.bytes;
   if (o.end == CameraOutcome::End::Succeeded)
@@ -112,24 +162,6 @@ QString FleetReport::HumanLine(const CameraOutcome& o) const {
   return camera + QStringLiteral(": ") + o.detail;
 }
 
-QString FleetReport::StoppedText(const CameraOutcome& o, const char* signalName) const {
-  QString text = QStringLiteral("stopped by %1").arg(QString::fromLatin1(signalName));
-  if (m_command != MusicCommand::Upload)
-    return text + QStringLiteral(" (the request was abandoned)");
-  QList<uint32_t> notUploaded;
-  for (const uint32_t slot : m_options.uploadSlots)
-    if (!o.uploaded.contains(slot)) notUploaded.append(slot);
-  return text + QStringLiteral("; uploaded: %1; not uploaded: %2")
-                    .arg(SlotsText(o.uploaded), SlotsText(notUploaded));
-}
-
-void FleetReport::Redraw() {
-  std::lock_guard lock(m_mutex);
-  EraseLive();
-  DrawLive();
-  std::fflush(stdout);
-}
-
 void FleetReport::EraseLive() {
   if (m_drawn > 0) std::printf("\033[%dA", m_drawn);
   std::fputs("\r\033[J", stdout);
@@ -144,22 +176,21 @@ void FleetReport::DrawLive() {
   const int64_t nowMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(FleetClock::now() - m_began).count();
   int inFlight = 0;
-  for (int w = 0; w < m_liveCount; ++w) {
-    const LiveSlot& slot = m_live[w];
-    const int index = slot.camera.load();
-    if (index < 0 || index >= m_cameras.size()) continue;
+  for (qsizetype index = 0; index < m_cameras.size(); ++index) {
+    const Live& slot = m_live[static_cast<size_t>(index)];
+    if (!slot.inFlight.load()) continue;
     if (++inFlight > room) continue;
     QString line = QStringLiteral("  ") + ShownText(CameraText(m_cameras[index]));
     const uint64_t total = slot.total.load();
     const int phase = slot.phase.load();
     const uint32_t entrySlot = m_options.uploadSlots.value(slot.entry.load());
-    if (phase == LiveSlot::kSending && total > 0) {
+    if (phase == Live::kSending && total > 0) {
       const uint64_t sent = slot.sent.load();
       line += QStringLiteral("  slot %1  %2%  (%3 of %4)")
                   .arg(entrySlot)
                   .arg(int(sent * 100 / total), 3)
                   .arg(Bytes(sent), Bytes(total));
-    } else if (phase == LiveSlot::kListing) {
+    } else if (phase == Live::kListing) {
       line += QStringLiteral("  slot %1  uploaded; asking for the music list").arg(entrySlot);
     } else {
       line += QStringLiteral("  waiting %1 s")
@@ -178,9 +209,10 @@ void FleetReport::DrawLive() {
 
 QString FleetReport::TotalLine() const {
   uint64_t bytes = m_bytes;
-  for (int w = 0; w < m_liveCount; ++w)
-    if (m_live[w].camera.load() >= 0)
-      bytes += m_live[w].earlierBytes.load() + m_live[w].sent.load();
+  for (qsizetype index = 0; index < m_cameras.size(); ++index) {
+    const Live& live = m_live[static_cast<size_t>(index)];
+    if (live.inFlight.load()) bytes += live.earlierBytes.load() + live.sent.load();
+  }
   const double seconds = SecondsSince(m_began);
   const int failed = m_done - m_succeeded;
   QString line = QStringLiteral("%1 of %2 cameras done, %3 failed")

@@ -4,31 +4,51 @@
 // line per camera as it ends, or on a terminal live lines for the cameras in flight under
 // the ended ones; and the summary on standard error.
 #include <QList>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
-#include "cli/FleetChain.h"
+#include "cli/MusicOptions.h"
+#include "fleet/FleetObserver.h"
 
-class FleetReport {
+class SignalWatch;
+
+// Where a camera that a signal stopped stood: "stopped by SIGINT; uploaded: ...".
+QString StoppedText(MusicCommand command, const QList<uint32_t>& entrySlots,
+                    const CameraOutcome& outcome, const char* signalName);
+
+class FleetReport : public FleetObserver {
  public:
   enum class Mode { Json, Live, Lines };
 
   FleetReport(MusicCommand command, Mode mode, const MusicOptions& options,
-              const QList<CameraAddress>& cameras, const LiveSlot* live, int liveCount,
-              FleetClock::time_point began);
+              const QList<CameraAddress>& cameras, const SignalWatch& watch);
 
-  // From any thread, once per camera.
-  void Finished(const CameraOutcome& outcome);
+  void OnCameraStarted(int camera) override;
+  void OnEntryProgress(int camera, int entry, uint64_t sent, uint64_t total) override;
+  void OnEntryEnded(int camera, int entry, bool uploaded) override;
+  void OnCameraEnded(const CameraOutcome& outcome) override;
   // Live mode: redraws the lines of the cameras in flight and the total line.
-  void Redraw();
+  void OnWaiting() override;
   // Clears the live lines and writes the summary to standard error; signalName is null
   // unless a signal stopped the run. Returns how many cameras did not succeed.
   int Finish(const char* signalName);
-  // Where a camera that a signal stopped stood: "stopped by SIGINT; uploaded: ...".
-  QString StoppedText(const CameraOutcome& o, const char* signalName) const;
 
  private:
+  // What a camera in flight shows on its live line.
+  struct Live {
+    enum Phase { kWaiting, kSending, kListing };
+    std::atomic<bool> inFlight{false};
+    std::atomic<int> phase{kWaiting};
+    std::atomic<int> entry{0};  // upload: the entry being sent or listed after
+    std::atomic<uint64_t> sent{0};
+    std::atomic<uint64_t> total{0};
+    std::atomic<uint64_t> earlierBytes{0};  // upload: bytes of the entries already ended
+    std::atomic<int64_t> startedMs{0};      // since the run began
+  };
+
   void PrintRow(const CameraOutcome& o);
   QString HumanLine(const CameraOutcome& o) const;
   void EraseLive();
@@ -39,9 +59,9 @@ class FleetReport {
   const Mode m_mode;
   const MusicOptions& m_options;
   const QList<CameraAddress>& m_cameras;
-  const LiveSlot* m_live;
-  const int m_liveCount;
+  const SignalWatch& m_watch;
   const FleetClock::time_point m_began;
+  const std::unique_ptr<Live[]> m_live;
 
   std::mutex m_mutex;  // everything below, and standard output
   int m_done = 0;

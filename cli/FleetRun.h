@@ -1,16 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// upload, list, play and stop on a set of cameras: a job per camera on a bounded pool of
-// workers, each camera with its own requests, its own control and its own row of results.
-#include <functional>
-
+// upload, list, play and stop through the fleet engine: a set of cameras with its rows, or
+// the one camera of a single --camera with the single-camera lines.
 #include "cli/MusicOptions.h"
-
-class CameraMusic;
-
-// Makes the CameraMusic for one camera with every other setting the options give.
-using MusicMaker = std::function<CameraMusic(const CameraAddress&)>;
 
 // The cameras the options name, served; returns the exit status (0 every camera succeeded,
 // 1 one failed or none was found, 2 a usage error, 128 + the signal that stopped it).
 int RunFleet(MusicCommand command, const MusicOptions& options, const MusicMaker& makeMusic);
+// The one camera of --camera, as a fleet of one.
+int RunOneCamera(MusicCommand command, const MusicOptions& options, const MusicMaker& makeMusic);

@@ -1,71 +1,26 @@
 // SPDX-License-Identifier: MIT
-// Reading the music commands' options. Which option a command takes is a table;
-// the password is never among them.
+// Reading the music commands' options; which option a command takes is cli/OptionTable.cpp,
+// and the password is never among them.
 #include "cli/MusicOptions.h"
 
 #include <string>
 
-#include "cli/ArgReader.h"
-#include "cli/FleetOptions.h"
+#include "cli/OptionTable.h"
 #include "music/MusicSlots.h"
 
 namespace {
 
-enum OptionId {
-  kCamera,
-  kSlot,
-  kModel,
-  kFirmware,
-  kForce,
-  kTimeLimit,
-  kProxy,
-  kProxyBypass,
-  kBypassLocal,
-  kHelp,
-  kCameras,
-  kAllCameras,
-  kAnyModel,
-  kJobs,
-  kJson
-};
+CliCommand AsCli(MusicCommand command) { return static_cast<CliCommand>(command); }
 
-struct OptionSpec {
-  OptionId id;
-  const char* name;
-  bool takesValue;
-  uint32_t commands;  // bit per MusicCommand
-};
-
-constexpr uint32_t Bit(MusicCommand c) { return 1u << static_cast<int>(c); }
-constexpr uint32_t kAll = Bit(MusicCommand::Upload) | Bit(MusicCommand::List) |
-                          Bit(MusicCommand::Play) | Bit(MusicCommand::Stop);
-
-constexpr OptionSpec kOptions[] = {
-    {kCamera, "--camera", true, kAll},
-    {kSlot, "--slot", true, Bit(MusicCommand::Upload) | Bit(MusicCommand::Play)},
-    {kModel, "--model", true, Bit(MusicCommand::Upload)},
-    {kFirmware, "--firmware", true, Bit(MusicCommand::Upload)},
-    {kForce, "--force", false, Bit(MusicCommand::Upload)},
-    {kTimeLimit, "--time-limit", true, kAll},
-    {kProxy, "--proxy", true, kAll},
-    {kProxyBypass, "--proxy-bypass", true, kAll},
-    {kBypassLocal, "--bypass-local", false, kAll},
-    {kHelp, "--help", false, kAll},
-    {kHelp, "-h", false, kAll},
-    {kCameras, "--cameras", true, kAll},
-    {kAllCameras, "--all", false, kAll},
-    {kAnyModel, "--any-model", false, kAll},
-    {kJobs, "--jobs", true, kAll},
-    {kJson, "--json", false, kAll},
-};
-
-constexpr int kMaxTimeLimitSeconds = 86400;
-
-const OptionSpec* FindOption(const std::string& name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (name == spec.name) return &spec;
+bool ParseJobs(const QString& text, int* jobs, QString* error) {
+  bool ok = false;
+  const int value = text.toInt(&ok, 10);
+  if (!ok || text.startsWith(u'+') || value < 1 || value > kMaxJobs) {
+    *error = QStringLiteral("jobs '%1' is not a number from 1 to %2").arg(text).arg(kMaxJobs);
+    return false;
   }
-  return nullptr;
+  *jobs = value;
+  return true;
 }
 
 bool ParseSlot(const QString& text, uint32_t* slot, QString* error) {
@@ -94,9 +49,11 @@ bool ParseTimeLimit(const QString& text, int32_t* ms, QString* error) {
 
 }  // namespace
 
-const char* MusicCommandName(MusicCommand command) {
-  static constexpr const char* kNames[] = {"upload", "list", "play", "stop"};
-  return kNames[static_cast<int>(command)];
+const char* MusicCommandName(MusicCommand command) { return CliCommandName(AsCli(command)); }
+
+bool IsFleetRun(const MusicOptions& options) {
+  return options.cameras.size() != 1 || !options.cameraFiles.isEmpty() || options.allCameras ||
+         options.json;
 }
 
 bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions* out,
@@ -107,7 +64,7 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
   bool haveFirmware = false;
   bool havePlaySlot = false;
   // An upload's slot and file, from --slot K FILE or from a K FILE pair after "--".
-  const auto addUpload = [&](const QString& slotText, ArgReader& args) {
+  const auto addUpload = [&](const QString& slotText, OptionReader& args) {
     uint32_t slot = 0;
     if (!ParseSlot(slotText, &slot, error)) return false;
     std::string file;
@@ -123,62 +80,42 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
     options.uploadFiles.append(QString::fromLocal8Bit(file));
     return true;
   };
-  ArgReader args(argc, argv);
-  for (ArgReader::Kind kind; (kind = args.Next()) != ArgReader::Kind::End;) {
-    if (kind == ArgReader::Kind::Operand) {
+  OptionReader args(AsCli(command), argc, argv);
+  for (OptionReader::Step step; (step = args.Next()) != OptionReader::Step::End;) {
+    if (step == OptionReader::Step::Problem) {
+      *error = args.Problem();
+      return false;
+    }
+    if (step == OptionReader::Step::Operand) {
       if (command == MusicCommand::Upload && args.OptionsEnded()) {
-        if (!addUpload(QString::fromLocal8Bit(args.Text()), args)) return false;
+        if (!addUpload(args.Text(), args)) return false;
         continue;
       }
-      *error = QStringLiteral("unexpected argument '%1'").arg(QString::fromLocal8Bit(args.Text()));
+      *error = QStringLiteral("unexpected argument '%1'").arg(args.Text());
       return false;
     }
-    // Only the name is ever echoed: what follows '=' may be a secret.
-    const QString name = QString::fromLocal8Bit(args.Name());
-    if (name.startsWith(QLatin1String("--pass"))) {
-      *error = QStringLiteral(
-          "passwords are never taken from the command line (and the music requests need "
-          "none)");
-      return false;
-    }
-    const OptionSpec* spec = FindOption(args.Name());
-    if (spec == nullptr || !(spec->commands & Bit(command))) {
-      *error = QStringLiteral("unknown option '%1'").arg(name);
-      return false;
-    }
-    QString value;
-    if (spec->takesValue) {
-      std::string text;
-      if (!args.Value(&text)) {
-        *error = QStringLiteral("%1 needs a value").arg(name);
-        return false;
-      }
-      value = QString::fromLocal8Bit(text);
-    } else if (args.HasInlineValue()) {
-      *error = QStringLiteral("%1 takes no value").arg(name);
-      return false;
-    }
-    switch (spec->id) {
-      case kHelp: out->help = true; return true;
-      case kCamera:
+    const QString& value = args.Value();
+    switch (args.Row().id) {
+      case OptionId::Help: out->help = true; return true;
+      case OptionId::Camera:
         if (!ParseCameraAddress(value, &options.camera, error)) return false;
         options.cameras.append(options.camera);
         haveCamera = true;
         break;
-      case kCameras:
+      case OptionId::Cameras:
         if (value == QLatin1String("-") && options.cameraFiles.contains(value)) {
           *error = QStringLiteral("--cameras - is given twice (standard input is read once)");
           return false;
         }
         options.cameraFiles.append(value);
         break;
-      case kAllCameras: options.allCameras = true; break;
-      case kAnyModel: options.anyModel = true; break;
-      case kJobs:
+      case OptionId::AllCameras: options.allCameras = true; break;
+      case OptionId::AnyModel: options.anyModel = true; break;
+      case OptionId::Jobs:
         if (!ParseJobs(value, &options.jobs, error)) return false;
         break;
-      case kJson: options.json = true; break;
-      case kSlot: {
+      case OptionId::Json: options.json = true; break;
+      case OptionId::Slot: {
         if (command == MusicCommand::Upload) {
           if (!addUpload(value, args)) return false;
           break;
@@ -187,25 +124,27 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
         havePlaySlot = true;
         break;
       }
-      case kModel:
+      case OptionId::Model:
         options.model = value;
         haveModel = true;
         break;
-      case kFirmware:
+      case OptionId::Firmware:
         options.firmware = value;
         haveFirmware = true;
         break;
-      case kForce: options.force = true; break;
-      case kTimeLimit:
+      case OptionId::Force: options.force = true; break;
+      case OptionId::TimeLimit:
         if (!ParseTimeLimit(value, &options.timeLimitMs, error)) return false;
         break;
-      case kProxy:
+      case OptionId::Proxy:
         if (!ParseProxyArgument(value, &options.proxy, error)) return false;
         break;
-      case kProxyBypass:
+      case OptionId::ProxyBypass:
         if (!AddProxyBypass(value, &options.proxy, error)) return false;
         break;
-      case kBypassLocal: options.proxy.bypassLocal = true; break;
+      case OptionId::BypassLocal: options.proxy.bypassLocal = true; break;
+      case OptionId::AnyVendor:
+      case OptionId::Target: break;  // discover's; FindOption never gives them here
     }
   }
   if (!haveCamera && options.cameraFiles.isEmpty() && !options.allCameras) {

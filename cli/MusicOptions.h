@@ -7,11 +7,15 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "cli/CameraAddress.h"
 #include "cli/ProxyOptions.h"
+#include "fleet/CameraAddress.h"
+#include "fleet/FleetRequest.h"
 #include "music/ConnectionSettings.h"
 
-enum class MusicCommand { Upload, List, Play, Stop };
+// The music commands are the fleet engine's commands.
+using MusicCommand = FleetCommand;
+
+inline constexpr int kMaxTimeLimitSeconds = 86400;
 
 struct MusicOptions {
   bool help = false;
@@ -25,8 +29,8 @@ struct MusicOptions {
   int32_t timeLimitMs = kDefaultTimeoutMs;
   ProxyOptions proxy;
 
-  // Many cameras at once (cli/FleetOptions.h): every --camera in the order given (camera is
-  // the last of them), the --cameras files, the search, cameras at a time and JSON lines.
+  // Many cameras at once: every --camera in the order given (camera is the last of them), the
+  // --cameras files, the search, cameras at a time and JSON lines.
   QList<CameraAddress> cameras;
   QStringList cameraFiles;
   bool allCameras = false;
@@ -38,5 +42,8 @@ struct MusicOptions {
 // argv[0] is the command's name. False, with a reason, on a usage error.
 bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions* out,
                        QString* error);
+// Whether the options name a set of cameras rather than the one camera of a single --camera;
+// a single --camera without --json keeps the single-camera output.
+bool IsFleetRun(const MusicOptions& options);
 void PrintMusicUsage(MusicCommand command, FILE* out);
 const char* MusicCommandName(MusicCommand command);

@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <cstdlib>
 
-#include "cli/CameraAddress.h"
+#include "fleet/CameraAddress.h"
 #include "http/ProxyBypass.h"
 
 namespace {
@@ -52,7 +52,7 @@ bool ParseProxyAddress(const QString& given, const QString& where, ProxyOptions*
     *error = QStringLiteral("%1: '%2' is not HOST[:PORT]").arg(where, given);
     return false;
   }
-  int32_t port = 8080;
+  int32_t port = kDefaultProxyPort;
   if (colon >= 0) {
     const QString portText = text.mid(colon + 1);
     uint16_t value = 0;
@@ -176,11 +176,4 @@ void ApplyProxy(const ProxyOptions& proxy, ConnectionSettings* settings) {
   // --bypass-local the list is applied here, so that it bypasses exactly what it names.
   if (!proxy.bypassLocal && MatchesList(proxy.bypass, settings->m_cameraHost))
     settings->m_useProxy = 0;
-}
-
-QString ProxyInUse(const ConnectionSettings& s) {
-  if (s.m_useProxy == 0 || s.m_proxyHost.isEmpty()) return QString();
-  if (s.m_bypassLocal != 0 && http::ShouldBypassProxy(s.m_cameraHost, &s.m_proxyBypass) == 1)
-    return QString();
-  return QStringLiteral("%1:%2").arg(s.m_proxyHost).arg(s.m_proxyPort);
 }

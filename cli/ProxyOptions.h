@@ -9,11 +9,14 @@
 
 #include "music/ConnectionSettings.h"
 
+// The port of a proxy named without one.
+inline constexpr int32_t kDefaultProxyPort = 8080;
+
 struct ProxyOptions {
   bool given = false;  // --proxy was named
   bool fromEnvironment = false;
   QString host;
-  int32_t port = 8080;
+  int32_t port = kDefaultProxyPort;
   QStringList bypass;  // the engine's patterns ("*" wildcards), from --proxy-bypass and no_proxy
   bool bypassGiven = false;
   bool bypassLocal = false;
@@ -30,5 +33,3 @@ bool AddProxyBypass(const QString& text, ProxyOptions* proxy, QString* error);
 bool FinishProxyOptions(ProxyOptions* proxy, QString* error);
 // The options onto the settings of a request to settings->m_cameraHost.
 void ApplyProxy(const ProxyOptions& proxy, ConnectionSettings* settings);
-// "HOST:PORT" of the proxy that a request with these settings goes through; empty when direct.
-QString ProxyInUse(const ConnectionSettings& settings);

@@ -22,8 +22,7 @@ sigset_t Watched() {
 
 }  // namespace
 
-SignalWatch::SignalWatch(http::RequestControl* control) {
-  if (control != nullptr) m_controls.push_back(control);
+SignalWatch::SignalWatch() {
   const sigset_t set = Watched();
   pthread_sigmask(SIG_BLOCK, &set, &m_previous);
   m_signalFd = ::signalfd(-1, &set, SFD_CLOEXEC);
@@ -62,17 +61,12 @@ void SignalWatch::Watch() {
     std::lock_guard lock(m_mutex);
     int none = 0;
     m_signal.compare_exchange_strong(none, static_cast<int>(info.ssi_signo));
-    for (http::RequestControl* control : m_controls) control->Cancel();
+    if (m_onSignal) m_onSignal();
   }
 }
 
-void SignalWatch::Add(http::RequestControl* control) {
+void SignalWatch::OnSignal(std::function<void()> cancel) {
   std::lock_guard lock(m_mutex);
-  m_controls.push_back(control);
-  if (m_signal != 0) control->Cancel();
-}
-
-void SignalWatch::Remove(http::RequestControl* control) {
-  std::lock_guard lock(m_mutex);
-  std::erase(m_controls, control);
+  m_onSignal = std::move(cancel);
+  if (m_onSignal && m_signal != 0) m_onSignal();
 }

@@ -8,8 +8,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "cli/ArgReader.h"
 #include "cli/Commands.h"
+#include "cli/Messages.h"
+#include "cli/OptionTable.h"
 #include "discovery/SearchTargetList.h"
 #include "discovery/SearchTargetStore.h"
 
@@ -31,49 +32,43 @@ void PrintHelp(FILE* out) {
       "not listed, a full list or a settings store that cannot be used, 2 usage error\n");
 }
 
-int Usage(const char* why) {
-  std::fprintf(stderr, "sonvelle-cli targets: %s\n", why);
-  PrintHelp(stderr);
-  return 2;
-}
+int Usage(const QString& why) { return UsageError(CliCommand::Targets, why, PrintHelp); }
 
 int StoreFailed(long code) {
-  std::fprintf(stderr, "sonvelle-cli targets: %s\n",
-               discovery::StoreErrorText(code).toLocal8Bit().constData());
-  return 1;
+  SayToUser(CliCommand::Targets, discovery::StoreErrorText(code));
+  return kExitFailed;
 }
 
 }  // namespace
 
 int RunTargets(int argc, char** argv) {
   std::vector<std::string> words;  // the subcommand and its TARGET
-  ArgReader args(argc, argv);
-  for (ArgReader::Kind kind; (kind = args.Next()) != ArgReader::Kind::End;) {
-    if (kind == ArgReader::Kind::Operand) {
-      words.emplace_back(args.Text());
+  OptionReader args(CliCommand::Targets, argc, argv);
+  for (OptionReader::Step step; (step = args.Next()) != OptionReader::Step::End;) {
+    if (step == OptionReader::Step::Problem) return Usage(args.Problem());
+    if (step == OptionReader::Step::Operand) {
+      words.push_back(args.Text().toLocal8Bit().toStdString());
       continue;
     }
-    const std::string& name = args.Name();
-    if (name != "--help" && name != "-h") return Usage(("unknown option '" + name + "'").c_str());
-    if (args.HasInlineValue()) return Usage((name + " takes no value").c_str());
-    PrintHelp(stdout);
-    return 0;
+    PrintHelp(stdout);  // --help is the one option targets takes
+    return kExitOk;
   }
-  if (words.empty()) return Usage("a subcommand is needed: list, add or remove");
+  if (words.empty()) return Usage(QStringLiteral("a subcommand is needed: list, add or remove"));
   const std::string& sub = words[0];
   const bool list = sub == "list";
   const bool add = sub == "add";
   const bool remove = sub == "remove";
-  if (!list && !add && !remove) return Usage("unknown subcommand; use list, add or remove");
-  if (list && words.size() != 1) return Usage("list takes no argument");
-  if (!list && words.size() != 2) return Usage("add and remove take one TARGET");
+  if (!list && !add && !remove)
+    return Usage(QStringLiteral("unknown subcommand; use list, add or remove"));
+  if (list && words.size() != 1) return Usage(QStringLiteral("list takes no argument"));
+  if (!list && words.size() != 2) return Usage(QStringLiteral("add and remove take one TARGET"));
   const char* targetArg = list ? "" : words[1].c_str();
 
   QStringList targets;
   if (const long rc = discovery::LoadSearchTargets(&targets); rc != 0) return StoreFailed(rc);
   if (list) {
     for (const QString& target : targets) std::printf("%s\n", target.toLocal8Bit().constData());
-    return 0;
+    return kExitOk;
   }
 
   const QString text = QString::fromLocal8Bit(targetArg);
@@ -83,20 +78,17 @@ int RunTargets(int argc, char** argv) {
           : discovery::RemoveTarget(&targets, text, &canonical, &why);
   switch (edit) {
     case discovery::TargetEdit::kInvalid:
-      std::fprintf(stderr, "sonvelle-cli targets: '%s': %s\n", targetArg,
-                   why.toLocal8Bit().constData());
-      return 2;
+      SayToUser(CliCommand::Targets, QStringLiteral("'%1': %2").arg(text, why));
+      return kExitUsage;
     case discovery::TargetEdit::kTooMany:
-      std::fprintf(stderr, "sonvelle-cli targets: %s: %s\n", canonical.toLocal8Bit().constData(),
-                   why.toLocal8Bit().constData());
-      return 1;
+      SayToUser(CliCommand::Targets, QStringLiteral("%1: %2").arg(canonical, why));
+      return kExitFailed;
     case discovery::TargetEdit::kAlreadyListed:
       std::printf("%s is listed already\n", canonical.toLocal8Bit().constData());
       return 0;
     case discovery::TargetEdit::kNotListed:
-      std::fprintf(stderr, "sonvelle-cli targets: %s is not in the list\n",
-                   canonical.toLocal8Bit().constData());
-      return 1;
+      SayToUser(CliCommand::Targets, QStringLiteral("%1 is not in the list").arg(canonical));
+      return kExitFailed;
     case discovery::TargetEdit::kAdded:
     case discovery::TargetEdit::kRemoved: break;
   }

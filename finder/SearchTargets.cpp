@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include "platform/loopback.h"
+
 namespace pelq {
 namespace {
 
@@ -16,8 +18,6 @@ bool IsUnicastRange(uint32_t network, int prefix) {
   const uint32_t last = network | ~MaskOf(prefix);
   return (network >> 24) != 0 && last < 0xE0000000u;
 }
-
-bool IsLoopback(uint32_t address) { return (address >> 24) == 127; }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ bool ExpandTargets(const std::vector<TargetRange>& ranges, size_t limit, bool lo
   for (const in_addr& a : *out) seen.insert(ntohl(a.s_addr));
   size_t added = 0;
   for (const TargetRange& range : ranges) {
-    if (loopbackOnly && !IsLoopback(range.network)) continue;
+    if (loopbackOnly && !platform::loopback::IsLoopback(range.network)) continue;
     const uint32_t size = uint32_t{1} << (32 - range.prefix);
     const uint32_t first = range.prefix >= 31 ? 0 : 1;
     const uint32_t last = range.prefix >= 31 ? size - 1 : size - 2;

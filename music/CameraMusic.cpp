@@ -2,6 +2,7 @@
 // The camera's four music requests, each one exchange through HttpRequest.
 #include "music/CameraMusic.h"
 
+#include "music/MultipartBoundary.h"
 #include "music/UploadBody.h"
 
 #include <cstdio>
@@ -23,7 +24,7 @@ constexpr char kPlayPathFormat[] =
 constexpr char kStopPath[] = "/music/music_stop.cgi";
 constexpr char kUploadContentHeaders[] =
     "Content-Type: multipart/form-data; "
-    "boundary=---------------------------7d8337291c0cd8\r\nContent-Length: %d\r\n";
+    "boundary=" SONVELLE_MULTIPART_BOUNDARY "\r\nContent-Length: %d\r\n";
 
 QString RequestUrl(const ConnectionSettings& s, const QString& path) {
   return QString::asprintf("http://%s:%u%s", s.m_cameraHost.toUtf8().constData(),
@@ -56,14 +57,6 @@ int32_t Send(const ConnectionSettings& s, const QString& url, const QString& ver
 }
 
 }  // namespace
-
-QString SlotFileName(uint32_t slot) {
-  return QString::asprintf("%02d.mp3", static_cast<int>(slot));
-}
-
-bool ListHoldsSlot(const QString& musicList, uint32_t slot) {
-  return musicList.contains(SlotFileName(slot), Qt::CaseSensitive);
-}
 
 int32_t CameraMusic::UploadMusicFile(uint32_t slot, const QString& path) {
   m_lastStatus = 0;  // stays 0 when no request goes out

@@ -8,6 +8,7 @@
 
 #include "http/RequestControl.h"
 #include "music/ConnectionSettings.h"
+#include "music/MusicSlots.h"
 
 class UploadBody;
 
@@ -36,8 +37,3 @@ class CameraMusic {
   // Why the last request failed; None when it got 200 or none went out.
   http::RequestCause m_lastCause = http::RequestCause::None;
 };
-
-// "%02d.mp3" of the slot.
-QString SlotFileName(uint32_t slot);
-// Whether a music list text names the slot's file, which is what makes the slot playable.
-bool ListHoldsSlot(const QString& musicList, uint32_t slot);

@@ -10,6 +10,7 @@
 
 #include "http/RequestControl.h"
 #include "music/CameraMusic.h"
+#include "platform/loopback.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ bool MayAskHost(const QString& host) {
   if (confined == nullptr) return true;
   in_addr address{};
   if (inet_pton(AF_INET, host.toLatin1().constData(), &address) != 1) return false;
-  if ((ntohl(address.s_addr) >> 24) == 127) return true;
+  if (platform::loopback::IsLoopback(ntohl(address.s_addr))) return true;
   for (const QString& entry : QString::fromLatin1(confined).split(QLatin1Char(','))) {
     in_addr listed{};
     if (inet_pton(AF_INET, entry.trimmed().toLatin1().constData(), &listed) == 1 &&

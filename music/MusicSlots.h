@@ -1,4 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The camera's music slots, numbered from 1 to kSlotCount.
+// The camera's music slots, numbered from 1 to kSlotCount, and the file each one is stored as.
+// Qt is only declared here: the simulated camera takes the count without it.
+#include <cstdint>
+
+class QString;
+
 inline constexpr int kSlotCount = 5;
+
+// "%02d.mp3" of the slot.
+QString SlotFileName(uint32_t slot);
+// Whether a music list text names the slot's file, which is what makes the slot playable.
+bool ListHoldsSlot(const QString& musicList, uint32_t slot);

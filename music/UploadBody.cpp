@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "music/CameraMusic.h"
+#include "music/MultipartBoundary.h"
+#include "music/MusicSlots.h"
 #include "platform/body_buffer.h"
 #include "platform/text.h"
 
@@ -18,11 +19,11 @@ namespace {
 
 constexpr size_t kPathBufferBytes = 512;
 
-constexpr char kPiece1[] =
-    "-----------------------------7d8337291c0cd8\r\n"
-    "Content-Disposition: form-data; name=\"upload\"; filename=\"";
+constexpr char kPiece1[] = "--" SONVELLE_MULTIPART_BOUNDARY
+                           "\r\n"
+                           "Content-Disposition: form-data; name=\"upload\"; filename=\"";
 constexpr char kPiece2[] = "\"\r\nContent-Type: audio/mpeg\r\n\r\n";
-constexpr char kPiece3[] = "\r\n-----------------------------7d8337291c0cd8--\r\n";
+constexpr char kPiece3[] = "\r\n--" SONVELLE_MULTIPART_BOUNDARY "--\r\n";
 constexpr size_t kPiece1Bytes = sizeof kPiece1 - 1;
 constexpr size_t kPiece2Bytes = sizeof kPiece2 - 1;
 constexpr size_t kPiece3Bytes = sizeof kPiece3 - 1;

@@ -15,6 +15,7 @@
 
 #include <QJsonArray>
 
+#include "music/MultipartBoundary.h"
 #include "tests/camsim/RawClient.h"
 #include "tests/support/CamSimProcess.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kBoundary = "---------------------------7d8337291c0cd8";
+const std::string kBoundary = kMultipartBoundary;
 constexpr size_t kLimit = 64u << 20;
 
 std::string UploadHead(size_t length) {

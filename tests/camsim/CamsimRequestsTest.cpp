@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "music/MultipartBoundary.h"
 #include "tests/support/CamSimProcess.h"
 
 namespace sonvelle::test {
@@ -19,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kBoundary = "---------------------------7d8337291c0cd8";
+const std::string kBoundary = kMultipartBoundary;
 const std::string kPlay = "/music/sdcard_play.cgi?path=/&file=%s&shuffle=no&timer=00:00:00";
 const std::string kList = "/music/sdcard_music_list.cgi?path=&page=1&pagesize=50";
 

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <QJsonArray>
+#include "music/MultipartBoundary.h"
 #include "tests/camsim/RawClient.h"
 
 #include "tests/support/CamSimProcess.h"
@@ -23,7 +24,7 @@
 namespace sonvelle::test {
 namespace {
 
-const std::string kBoundary = "---------------------------7d8337291c0cd8";
+const std::string kBoundary = kMultipartBoundary;
 
 std::string FormBody(const std::string& fileName, const std::string& bytes,
                      const std::string& field = "upload", const std::string& boundary = kBoundary) {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include "music/MultipartBoundary.h"
 #include "tests/http_engine/EngineCall.h"
 #include "tests/platform_inet/PrivateReceiveTimeout.h"
 #include "tests/support/RawPeer.h"
@@ -78,17 +79,18 @@ const WireCase kCases[] = {
           [](EngineCall& c) {
             c.verb = QStringLiteral("POST");
             c.headers = QStringLiteral(
-                "Host: 127.0.0.1:{PORT}\r\n"
-                "Content-Type: multipart/form-data; boundary=---------------------------"
-                "7d8337291c0cd8\r\nContent-Length: 5\r\nX-Last: 1\r\n");
+                            "Host: 127.0.0.1:{PORT}\r\n"
+                            "Content-Type: multipart/form-data; boundary=") +
+                        kMultipartBoundary +
+                        QStringLiteral("\r\nContent-Length: 5\r\nX-Last: 1\r\n");
             c.userName = QStringLiteral("admin");
             c.password = QStringLiteral("pw");
             c.body = "12345";
           }),
      "POST /music/sdcard_upload.cgi HTTP/1.0\r\nHost: 127.0.0.1:{PORT}\r\n"
-     "Content-Type: multipart/form-data; boundary=---------------------------7d8337291c0cd8\r\n"
-     "Content-Length: 5\r\nX-Last: 1\r\n" +
-         kAgentLine + "\r\n12345"},
+     "Content-Type: multipart/form-data; boundary=" +
+         std::string(kMultipartBoundary) + "\r\nContent-Length: 5\r\nX-Last: 1\r\n" + kAgentLine +
+         "\r\n12345"},
     {"port 0 in the URL takes defaultPort, in the Host line too",
      EngineCall{QStringLiteral("http://127.0.0.1:0/p")},
      "GET /p HTTP/1.0\r\nHost: 127.0.0.1:{PORT}\r\nAccept: */*\r\n" + kAgentLine + "\r\n", true},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "music/CameraMusic.h"
+#include "music/MultipartBoundary.h"
 #include "tests/music/MusicFiles.h"
 #include "tests/platform/PrivateRegistry.h"
 #include "tests/support/RawPeer.h"
@@ -72,6 +73,12 @@ class CameraMusicWireTest : public ::testing::Test {
   MusicFiles m_files;
 };
 
+// The boundary the camera's parser looks for, pinned here once: every other test, and the
+// request itself, take it from music/MultipartBoundary.h.
+TEST(MultipartBoundaryTest, IsTheCamerasBoundary) {
+  EXPECT_STREQ(kMultipartBoundary, "---------------------------7d8337291c0cd8");
+}
+
 TEST_F(CameraMusicWireTest, UploadSendsTheFourHeaderLinesAndTheMultipartBody) {
   struct Case {
     uint32_t slot;
@@ -101,7 +108,7 @@ TEST_F(CameraMusicWireTest, UploadSendsTheFourHeaderLinesAndTheMultipartBody) {
     EXPECT_EQ(r.line, "POST /music/sdcard_upload.cgi HTTP/1.0");
     const std::string four[] = {
         "Host: 127.0.0.1:" + std::to_string(peer.Port()),
-        "Content-Type: multipart/form-data; boundary=---------------------------7d8337291c0cd8",
+        "Content-Type: multipart/form-data; boundary=" + std::string(kMultipartBoundary),
         "Content-Length: " + std::to_string(188 + c.size),
         "Accept-Encoding: gzip, deflate",
     };

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <future>
 
+#include "music/MultipartBoundary.h"
+
 QString MusicFiles::Write(const QString& name, const QByteArray& bytes) {
   const QString path = m_dir.path() + u'/' + name;
   QFile f(path);
@@ -49,7 +51,7 @@ QByteArray ReadWhole(const QString& path) {
 }
 
 QByteArray ExpectedUploadBody(const QByteArray& slotName, const QByteArray& file) {
-  const QByteArray delimiter = QByteArray(29, '-') + "7d8337291c0cd8";
+  const QByteArray delimiter = QByteArray("--") + kMultipartBoundary;
   QByteArray body;
   body += delimiter;                                // 0
   body += "\r\n";                                   // 43

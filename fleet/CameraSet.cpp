@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "cli/CameraSet.h"
+#include "fleet/CameraSet.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
-#include "cli/ShownText.h"
+#include "fleet/ShownText.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/CameraAddress.h"
+#include "fleet/CameraAddress.h"
 
 bool ParseCameraAddress(const QString& text, CameraAddress* out, QString* error) {
   const qsizetype colon = text.lastIndexOf(u':');

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "cli/OutcomeText.h"
+#include "fleet/OutcomeText.h"
 
-#include "cli/ProxyOptions.h"
 #include "http/HttpRequest.h"
+#include "http/ProxyBypass.h"
 #include "music/CameraMusic.h"
 
 QString CameraText(const CameraAddress& camera) {
@@ -59,8 +59,16 @@ QString OutcomeText(int32_t status, http::RequestCause cause, const CameraAddres
   }
 }
 
-QString MusicOutcomeText(const CameraMusic& music, const CameraAddress& camera,
-                         int32_t timeLimitMs) {
+QString ProxyInUse(const ConnectionSettings& s) {
+  if (s.m_useProxy == 0 || s.m_proxyHost.isEmpty()) return QString();
+  if (s.m_bypassLocal != 0 && http::ShouldBypassProxy(s.m_cameraHost, &s.m_proxyBypass) == 1)
+    return QString();
+  return QStringLiteral("%1:%2").arg(s.m_proxyHost).arg(s.m_proxyPort);
+}
+
+QString MusicOutcomeText(const CameraMusic& music, int32_t timeLimitMs) {
+  const CameraAddress camera{music.m_settings.m_cameraHost,
+                             static_cast<uint16_t>(music.m_settings.m_cameraPort)};
   const QString text = OutcomeText(music.m_lastStatus, music.m_lastCause, camera, timeLimitMs);
   const QString proxy = ProxyInUse(music.m_settings);
   return proxy.isEmpty() || music.m_lastStatus == 0

@@ -5,8 +5,9 @@
 #include <QString>
 #include <cstdint>
 
-#include "cli/CameraAddress.h"
+#include "fleet/CameraAddress.h"
 #include "http/RequestControl.h"
+#include "music/ConnectionSettings.h"
 
 class CameraMusic;
 
@@ -15,7 +16,8 @@ QString OutcomeText(int32_t status, http::RequestCause cause, const CameraAddres
                     int32_t timeLimitMs);
 // The same for the last request of `music`, naming the proxy it went through, if any: a failure
 // through a proxy may be the proxy's.
-QString MusicOutcomeText(const CameraMusic& music, const CameraAddress& camera,
-                         int32_t timeLimitMs);
+QString MusicOutcomeText(const CameraMusic& music, int32_t timeLimitMs);
+// "HOST:PORT" of the proxy that a request with these settings goes through; empty when direct.
+QString ProxyInUse(const ConnectionSettings& settings);
 // "HOST:PORT" as every message names a camera.
 QString CameraText(const CameraAddress& camera);

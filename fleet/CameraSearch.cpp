@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "cli/CameraSearch.h"
+#include "fleet/CameraSearch.h"
+
+#include <arpa/inet.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +12,7 @@
 #include "discovery/CameraFilter.h"
 #include "discovery/FinderMessage.h"
 #include "finder/PelqFinder.h"
+#include "fleet/CameraSet.h"
 
 namespace {
 
@@ -82,4 +85,26 @@ SearchEnd RunCameraSearch(CameraSearch* search) {
   // Tasks still queued belong to a destroyed search; running them only frees them.
   for (const auto& [task, arg] : run.queue.tasks) task(arg);
   return ok ? SearchEnd::Done : SearchEnd::DidNotEnd;
+}
+
+SearchAdded AddSearchedCameras(
+    bool anyModel, CameraSet* set,
+    const std::function<void(const discovery::CameraFields&)>& unusable) {
+  CameraSearch search;
+  search.anyModel = anyModel;
+  SearchAdded result;
+  search.onCamera = [&](const discovery::CameraFields& camera) {
+    in_addr address{};
+    const QByteArray ip = camera.ipAddress.toLatin1();
+    if (camera.httpPort == 0 || ::inet_pton(AF_INET, ip.constData(), &address) != 1 ||
+        QString::fromLatin1(ip) != camera.ipAddress) {
+      if (unusable) unusable(camera);
+      return;
+    }
+    ++result.added;
+    set->Add(CameraAddress{camera.ipAddress, camera.httpPort});
+  };
+  result.end = RunCameraSearch(&search);
+  result.leftOut = search.leftOut;
+  return result;
 }

@@ -7,7 +7,7 @@
 #include <QSet>
 #include <QString>
 
-#include "cli/CameraAddress.h"
+#include "fleet/CameraAddress.h"
 
 class CameraSet {
  public:

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/ShownText.h"
+#include "fleet/ShownText.h"
 
 #include <QList>
 #include <QStringView>

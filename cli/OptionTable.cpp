@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: MIT
+#include "cli/OptionTable.h"
+
+#include "cli/MusicOptions.h"
+#include "cli/ProxyOptions.h"
+#include "fleet/FleetRequest.h"
+#include "music/ConnectionSettings.h"
+#include "music/MusicSlots.h"
+
+namespace {
+
+constexpr uint32_t kUpload = CommandBit(CliCommand::Upload);
+constexpr uint32_t kPlay = CommandBit(CliCommand::Play);
+constexpr uint32_t kMusic =
+    kUpload | CommandBit(CliCommand::List) | kPlay | CommandBit(CliCommand::Stop);
+constexpr uint32_t kDiscover = CommandBit(CliCommand::Discover);
+constexpr uint32_t kTargets = CommandBit(CliCommand::Targets);
+
+using S = HelpSection;
+using R = OptionRow;
+
+constexpr OptionRow kRows[] = {
+    {OptionId::Camera, "--camera", nullptr, "HOST[:PORT]", kMusic, S::Options,
+     "the camera: an IPv4 address or a host name; the port defaults to 80", R::kOption},
+    {OptionId::Slot, "--slot", nullptr, "K FILE", kUpload, S::Options,
+     "put FILE into music slot K (1-{slot-max}); repeatable, each slot once", R::kOption},
+    {OptionId::Slot, "--slot", nullptr, "K", kPlay, S::Options,
+     "the music slot to play, from 1 to {slot-max}", R::kOption},
+    {OptionId::Model, "--model", nullptr, "M", kUpload, S::Options,
+     "the camera's model and firmware, for the tag check", R::kOption},
+    {OptionId::Firmware, "--firmware", nullptr, "F", kUpload, S::Options, nullptr, R::kJoinAbove},
+    {OptionId::Force, "--force", nullptr, nullptr, kUpload, S::Options,
+     "upload files that the checks would refuse", R::kOption},
+    {OptionId::TimeLimit, "--time-limit", nullptr, "S", kMusic, S::Options,
+     "give up a request after S seconds, from 1 to {time-limit-max} (default "
+     "{time-limit-default}); the limit\ncovers the whole request, the answer's body included",
+     R::kOption},
+    {OptionId::Proxy, "--proxy", nullptr, "HOST[:PORT]", kMusic, S::Options,
+     "send the requests through this HTTP proxy (port {proxy-port} when none is given);\n"
+     "a proxy with credentials (USER:PASSWORD@HOST) is refused",
+     R::kOption},
+    {OptionId::Proxy, "--proxy", nullptr, "env", kMusic, S::Options,
+     "use the proxy named by http_proxy (or HTTP_PROXY), and connect directly to the\n"
+     "hosts of no_proxy (or NO_PROXY): names, domains (.example.org), addresses and\n"
+     "ranges of /8, /16, /24 or /32. The environment is read only when asked this way",
+     R::kHelpOnly},
+    {OptionId::ProxyBypass, "--proxy-bypass", nullptr, "LIST", kMusic, S::Options,
+     "connect directly, not through the proxy, to a camera whose host matches a pattern\n"
+     "of LIST: patterns separated by ';', '*' standing for any text (10.*;cam.local);\n"
+     "repeatable. Names are compared as written, not resolved",
+     R::kOption},
+    {OptionId::BypassLocal, "--bypass-local", nullptr, nullptr, kMusic, S::Options,
+     "connect directly to a camera whose IPv4 address lies in the subnet of one of this\n"
+     "machine's network interfaces, loopback included (a host name never does: name the\n"
+     "camera by address, or put its name in --proxy-bypass)",
+     R::kOption},
+    {OptionId::Help, "--help", "-h", nullptr, kMusic, S::Options, "this text", R::kAliasShown},
+
+    {OptionId::Camera, "--camera", nullptr, "HOST[:PORT]", kMusic, S::Fleet,
+     "given again, adds a camera (one named twice is served once)", R::kHelpOnly},
+    {OptionId::Cameras, "--cameras", nullptr, "FILE", kMusic, S::Fleet,
+     "adds the cameras of FILE: one HOST[:PORT] a line, '#' starts a\n"
+     "comment, blank lines are skipped; FILE '-' is standard input",
+     R::kOption},
+    {OptionId::AllCameras, "--all", nullptr, nullptr, kMusic, S::Fleet,
+     "searches first, as 'sonvelle-cli discover' does, and adds every\n"
+     "camera of the accepted vendor and models that answers",
+     R::kOption},
+    {OptionId::AnyModel, "--any-model", nullptr, nullptr, kMusic, S::Fleet,
+     "with --all: every camera that answers, whatever its model", R::kOption},
+    {OptionId::Jobs, "--jobs", nullptr, "N", kMusic, S::Fleet,
+     "cameras served at a time, 1-{jobs-max} (default {jobs-default})", R::kOption},
+    {OptionId::Json, "--json", nullptr, nullptr, kMusic, S::Fleet,
+     "one JSON object per camera and line on standard output, with the\n"
+     "keys camera, slot, status, bytes, ms and error{json-list}",
+     R::kOption},
+
+    {OptionId::Json, "--json", nullptr, nullptr, kDiscover, S::Options,
+     "one JSON object per camera and line, with the keys name, model, vendor,\n"
+     "firmware, ip, port and mac, printed as each camera answers",
+     R::kOption},
+    {OptionId::AnyVendor, "--all", nullptr, nullptr, kDiscover, S::Options,
+     "list every camera that answers, whatever its vendor and model", R::kOption},
+    {OptionId::Target, "--target", nullptr, "ADDR|CIDR", kDiscover, S::Options,
+     "also probe this address, or each address of this range (up to a /22), by\n"
+     "unicast: for cameras that broadcasts do not reach; repeatable. The targets of\n"
+     "'sonvelle-cli targets' are probed as well.",
+     R::kOption},
+    {OptionId::Help, "--help", "-h", nullptr, kDiscover | kTargets, S::Options, "this text",
+     R::kOption},
+};
+
+QString Words(const OptionRow& row) {
+  QString words = QString::fromLatin1(row.name);
+  if (row.value != nullptr) words += u' ' + QString::fromLatin1(row.value);
+  if (row.kind == OptionRow::kAliasShown) words += QStringLiteral(", ") + row.alias;
+  return words;
+}
+
+bool IsMusic(CliCommand command) { return command <= CliCommand::Stop; }
+
+}  // namespace
+
+std::span<const OptionRow> OptionRows() { return kRows; }
+
+const char* CliCommandName(CliCommand command) {
+  static constexpr const char* kNames[] = {"upload", "list", "play", "stop", "discover", "targets"};
+  return kNames[static_cast<int>(command)];
+}
+
+const OptionRow* FindOption(CliCommand command, const std::string& name) {
+  for (const OptionRow& row : kRows) {
+    if (row.kind == OptionRow::kHelpOnly || !(row.commands & CommandBit(command))) continue;
+    if (name == row.name || (row.alias != nullptr && name == row.alias)) return &row;
+  }
+  return nullptr;
+}
+
+QString FillNumbers(QString text, CliCommand command) {
+  const bool play = command == CliCommand::Play;
+  const struct {
+    const char* name;
+    QString value;
+  } numbers[] = {
+      {"{slot-max}", QString::number(kSlotCount)},
+      {"{time-limit-max}", QString::number(kMaxTimeLimitSeconds)},
+      {"{time-limit-default}", QString::number(kDefaultTimeoutMs / 1000)},
+      {"{proxy-port}", QString::number(kDefaultProxyPort)},
+      {"{jobs-max}", QString::number(kMaxJobs)},
+      {"{jobs-default}", play ? QStringLiteral("the whole set") : QString::number(kDefaultJobs)},
+      {"{json-list}",
+       command == CliCommand::List ? QStringLiteral(",\nand list, the camera's lines") : QString()},
+  };
+  for (const auto& number : numbers) text.replace(QLatin1String(number.name), number.value);
+  return text;
+}
+
+QString OptionHelp(CliCommand command, HelpSection section, int column, int indent) {
+  QString text;
+  QString words;
+  QString help;
+  const auto flush = [&] {
+    if (words.isEmpty()) return;
+    const QString lead = QString(indent, u' ');
+    text += QStringLiteral("  ") + words;
+    if (words.size() + 2 <= column)
+      text += QString(column - words.size(), u' ');
+    else
+      text += u'\n' + lead;
+    text += FillNumbers(help, command).replace(u'\n', u'\n' + lead) + u'\n';
+    words.clear();
+  };
+  for (const OptionRow& row : kRows) {
+    if (row.section != section || !(row.commands & CommandBit(command))) continue;
+    if (row.kind == OptionRow::kJoinAbove) {
+      words += QStringLiteral(", ") + Words(row);
+      continue;
+    }
+    flush();
+    words = Words(row);
+    help = QString::fromUtf8(row.help);
+  }
+  flush();
+  return text;
+}
+
+QString CompletionWords(CliCommand command) {
+  QStringList names;
+  for (const OptionRow& row : kRows) {
+    if (row.kind == OptionRow::kHelpOnly || !(row.commands & CommandBit(command))) continue;
+    if (!names.contains(QLatin1String(row.name))) names.append(QString::fromLatin1(row.name));
+  }
+  return names.join(u' ');
+}
+
+OptionReader::Step OptionReader::Next() {
+  m_row = nullptr;
+  m_value.clear();
+  m_problem.clear();
+  const ArgReader::Kind kind = m_args.Next();
+  if (kind == ArgReader::Kind::End) return Step::End;
+  if (kind == ArgReader::Kind::Operand) return Step::Operand;
+  // Only the name is ever echoed: what follows '=' may be a secret.
+  const QString name = QString::fromLocal8Bit(m_args.Name());
+  if (IsMusic(m_command) && name.startsWith(QLatin1String("--pass"))) {
+    m_problem = QStringLiteral(
+        "passwords are never taken from the command line (and the music requests need none)");
+    return Step::Problem;
+  }
+  m_row = FindOption(m_command, m_args.Name());
+  if (m_row == nullptr) {
+    m_problem = QStringLiteral("unknown option '%1'").arg(name);
+    return Step::Problem;
+  }
+  if (m_row->value != nullptr) {
+    std::string text;
+    if (!m_args.Value(&text)) {
+      m_problem = QStringLiteral("%1 needs a value").arg(name);
+      return Step::Problem;
+    }
+    m_value = QString::fromLocal8Bit(text);
+  } else if (m_args.HasInlineValue()) {
+    m_problem = QStringLiteral("%1 takes no value").arg(name);
+    return Step::Problem;
+  }
+  return Step::Option;
+}
