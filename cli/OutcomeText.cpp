@@ -48,6 +48,7 @@ QString OutcomeText(int32_t status, http::RequestCause cause, const CameraAddres
             "music requests do not carry");
       return QStringLiteral("the camera answered status %1").arg(status);
     case RequestCause::None:
+    case RequestCause::Store:
     case RequestCause::Other: break;
   }
   switch (status) {
@@ -61,6 +62,7 @@ QString OutcomeText(int32_t status, http::RequestCause cause, const CameraAddres
 
 QString MusicOutcomeText(const CameraMusic& music, const CameraAddress& camera,
                          int32_t timeLimitMs) {
+  if (music.m_lastCause == http::RequestCause::Store) return music.m_lastStoreError;
   const QString text = OutcomeText(music.m_lastStatus, music.m_lastCause, camera, timeLimitMs);
   const QString proxy = ProxyInUse(music.m_settings);
   return proxy.isEmpty() || music.m_lastStatus == 0

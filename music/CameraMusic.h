@@ -35,6 +35,8 @@ class CameraMusic {
   int32_t m_lastStatus = 0;
   // Why the last request failed; None when it got 200 or none went out.
   http::RequestCause m_lastCause = http::RequestCause::None;
+  // For RequestCause::Store: why the settings store failed, naming its path.
+  QString m_lastStoreError;
 };
 
 // "%02d.mp3" of the slot.
