@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kUploadReceiveTimeoutMs = 30000000;
-
 constexpr char kUploadPath[] = "/music/sdcard_upload.cgi";
 constexpr char kListPath[] = "/music/sdcard_music_list.cgi?path=&page=1&pagesize=50";
 constexpr char kPlayPathFormat[] =

@@ -11,6 +11,10 @@
 
 class UploadBody;
 
+// The receive time-out (ms) an upload puts in place of the user's while it runs; a
+// fleet run holds it once for the whole process (platform::receive_timeout::HoldForProcess).
+constexpr uint32_t kUploadReceiveTimeoutMs = 30000000;
+
 class CameraMusic {
  public:
   ConnectionSettings m_settings;
