@@ -61,6 +61,9 @@ long SaveSearchTargets(const QStringList& list) {
 }
 
 QString StoreErrorText(long code) {
+  // The store names the path and the cause itself (a dangling link, a read-only file).
+  if (const QString why = reg::LastStoreError(); code != reg::ErrorSuccess && !why.isEmpty())
+    return why;
   switch (code) {
     case reg::ErrorBadStore:
       return QStringLiteral("the settings store is damaged (%1); it was left as it is")

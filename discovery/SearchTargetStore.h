@@ -11,7 +11,8 @@ namespace discovery {
 long LoadSearchTargets(QStringList* list);
 // An empty list removes the value.
 long SaveSearchTargets(const QStringList& list);
-// A sentence for the user about a store error code.
+// A sentence for the user about a store error code, naming the path and the cause when
+// the failed call was made on this thread.
 QString StoreErrorText(long code);
 
 }  // namespace discovery

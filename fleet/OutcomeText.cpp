@@ -48,6 +48,7 @@ QString OutcomeText(int32_t status, http::RequestCause cause, const CameraAddres
             "music requests do not carry");
       return QStringLiteral("the camera answered status %1").arg(status);
     case RequestCause::None:
+    case RequestCause::Store:
     case RequestCause::Other: break;
   }
   switch (status) {
@@ -67,6 +68,7 @@ QString ProxyInUse(const ConnectionSettings& s) {
 }
 
 QString MusicOutcomeText(const CameraMusic& music, int32_t timeLimitMs) {
+  if (music.m_lastCause == http::RequestCause::Store) return music.m_lastStoreError;
   const CameraAddress camera{music.m_settings.m_cameraHost,
                              static_cast<uint16_t>(music.m_settings.m_cameraPort)};
   const QString text = OutcomeText(music.m_lastStatus, music.m_lastCause, camera, timeLimitMs);

@@ -32,6 +32,8 @@ int32_t GetReceiveTimeout() {
 }
 
 int32_t SetReceiveTimeout(uint32_t value) {
+  // A fleet's hold already put its value in place; its uploads write nothing.
+  if (rt::SkipWhileHeld(value)) return 0;
   reg::HKey key = nullptr;
   if (reg::RegCreateKey(reg::CurrentUser(), KeyPath(), &key) != reg::ErrorSuccess) return -1;
   const uint8_t data[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
@@ -44,7 +46,10 @@ int32_t SetReceiveTimeout(uint32_t value) {
 SavedReceiveTimeout SaveReceiveTimeout() {
   const rt::Lease lease = rt::BeginLease();
   SavedReceiveTimeout saved;
-  if (lease.holder.isEmpty()) return saved;
+  if (lease.holder.isEmpty()) {
+    saved.error = platform::registry::LastStoreError();
+    return saved;
+  }
   saved.state = lease.user.state == rt::UserValue::State::Stored
                     ? SavedReceiveTimeout::State::Stored
                     : SavedReceiveTimeout::State::Absent;
@@ -62,6 +67,7 @@ int32_t RestoreReceiveTimeout(const SavedReceiveTimeout& saved) {
 }
 
 int32_t DeleteReceiveTimeout() {
+  rt::SkipWhileHeld(std::nullopt);
   reg::HKey key = nullptr;
   if (reg::RegCreateKey(reg::CurrentUser(), KeyPath(), &key) != reg::ErrorSuccess) return -1;
   const long rc = reg::RegDeleteValue(key, ValueName());

@@ -34,6 +34,7 @@ struct SavedReceiveTimeout {
   uint32_t type = 0;
   QByteArray data;
   QString lease;  // the holder this save took; empty for Unknown
+  QString error;  // for Unknown: why the store failed, naming its path
 };
 SavedReceiveTimeout SaveReceiveTimeout();
 // Leaves the lease; the last holder puts a Stored value back as it was and

@@ -22,6 +22,7 @@ enum class RequestCause {
   TooLarge,         // the body announced is larger than any camera reply; not read
   Status,           // the camera answered with another status
   Cancelled,        // abandoned by Cancel
+  Store,            // the settings store failed before the request; nothing was sent
   Other,            // the platform failed otherwise
 };
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kUploadReceiveTimeoutMs = 30000000;
-
 constexpr char kUploadPath[] = "/music/sdcard_upload.cgi";
 constexpr char kListPath[] = "/music/sdcard_music_list.cgi?path=&page=1&pagesize=50";
 constexpr char kPlayPathFormat[] =
@@ -80,10 +78,16 @@ int32_t CameraMusic::UploadMusicBody(const UploadBody& body) {
   // Whether the user had a value decides restore or removal, not its sign:
   // 4294967295 reads as -1 and must still be put back, and a value of another
   // type goes back byte for byte rather than being removed. A store that
-  // cannot be read is not written either, since nothing could be put back.
+  // cannot be read is not written either, since nothing could be put back; the
+  // upload then fails, since without its lease the receive time-out could cut it off.
+  m_lastStoreError.clear();
   const http::SavedReceiveTimeout saved = http::SaveReceiveTimeout();
-  if (saved.state != http::SavedReceiveTimeout::State::Unknown)
-    http::SetReceiveTimeout(kUploadReceiveTimeoutMs);
+  if (saved.state == http::SavedReceiveTimeout::State::Unknown) {
+    m_lastCause = http::RequestCause::Store;
+    m_lastStoreError = saved.error;
+    return 0;
+  }
+  http::SetReceiveTimeout(kUploadReceiveTimeoutMs);
 
   const int32_t status =
       Send(s, url, QStringLiteral("POST"), headers, &s.m_userName, &s.m_password, body.Data(),

@@ -12,6 +12,10 @@
 
 class UploadBody;
 
+// The receive time-out (ms) an upload puts in place of the user's while it runs; a
+// fleet run holds it once for the whole process (platform::receive_timeout::HoldForProcess).
+constexpr uint32_t kUploadReceiveTimeoutMs = 30000000;
+
 class CameraMusic {
  public:
   ConnectionSettings m_settings;
@@ -36,4 +40,6 @@ class CameraMusic {
   int32_t m_lastStatus = 0;
   // Why the last request failed; None when it got 200 or none went out.
   http::RequestCause m_lastCause = http::RequestCause::None;
+  // For RequestCause::Store: why the settings store failed, naming its path.
+  QString m_lastStoreError;
 };

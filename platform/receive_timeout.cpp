@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/receive_timeout_lease.h"
 #include "platform/registry.h"
 #include "platform/registry_store.h"
 
@@ -25,6 +26,7 @@ void Deliver(const uint8_t* data, uint32_t kind, uint32_t bytes, uint32_t* raw, 
 
 int32_t Read(uint32_t* raw, uint32_t* type, uint32_t* size) {
   namespace reg = platform::registry;
+  InstallLeaseHook();
   reg::HKey key = nullptr;
   if (reg::RegCreateKey(reg::CurrentUser(), QString::fromUtf16(kKeyPath), &key) !=
       reg::ErrorSuccess)
@@ -41,6 +43,7 @@ int32_t Read(uint32_t* raw, uint32_t* type, uint32_t* size) {
 
 int32_t ReadOnly(uint32_t* raw, uint32_t* type, uint32_t* size) {
   namespace reg = platform::registry;
+  InstallLeaseHook();
   namespace store = platform::registry::store;
   static const QString key = store::NormalisePath(QString::fromUtf16(kKeyPath));
   uint8_t data[4] = {0, 0, 0, 0};

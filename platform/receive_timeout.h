@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace platform::receive_timeout {
 
@@ -46,5 +47,45 @@ long RepairLease();
 
 // What names this process as a holder: boot, PID and start time.
 QString ProcessIdentity();
+
+// One holder for the whole process (a fleet of uploads): made in one store
+// transaction that also puts value in place of the user's receive time-out, and
+// left at its end in one more, where the last holder restores the user's value.
+// While it stands, the per-upload lease steps cost no store transaction: joining
+// gets the hold's saved user value, leaving does nothing, and setting the value the
+// hold already put in place writes nothing (see SkipWhileHeld). A killed process
+// leaves a holder that the next RepairLease drops, as for any holder.
+class ProcessHold {
+ public:
+  ProcessHold() = default;
+  ProcessHold(ProcessHold&& other) noexcept;
+  ProcessHold& operator=(ProcessHold&& other) noexcept;
+  ProcessHold(const ProcessHold&) = delete;
+  ProcessHold& operator=(const ProcessHold&) = delete;
+  ~ProcessHold();
+
+  // False when the store failed; Error() and ErrorText() say why, and uploads then
+  // take their own lease (and fail as the store does).
+  bool Held() const { return m_held; }
+  long Error() const { return m_error; }
+  const QString& ErrorText() const { return m_errorText; }
+  // Leaves the hold now; 0 or the store's error. Later calls do nothing.
+  long Release();
+
+ private:
+  friend ProcessHold HoldForProcess(uint32_t value);
+  bool m_held = false;
+  long m_error = 0;
+  QString m_errorText;
+};
+
+// Takes the process-wide hold with value in place (milliseconds). A hold taken
+// while one stands is nested: it shares the first, and the last to end leaves it.
+ProcessHold HoldForProcess(uint32_t value);
+
+// While a process-wide hold stands, true when the store already holds value (a DWORD;
+// nullopt for its removal) by the hold's doing, so that the caller's write can be
+// skipped; otherwise notes what the caller is about to write and returns false.
+bool SkipWhileHeld(const std::optional<uint32_t>& value);
 
 }  // namespace platform::receive_timeout

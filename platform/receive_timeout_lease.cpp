@@ -9,8 +9,10 @@
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include "platform/receive_timeout.h"
+#include "platform/receive_timeout_lease.h"
 #include "platform/registry.h"
 #include "platform/registry_store.h"
 
@@ -121,21 +123,24 @@ void RestoreUserValue(store::Store& s) {
 
 }  // namespace
 
+// Made afresh on every call: a child forked after a first call is a process of its own.
 QString ProcessIdentity() {
-  static const QString identity = [] {
-    const qint64 pid = ::getpid();
-    QString start;
-    if (!ProcessStart(pid, &start)) start = QStringLiteral("0");
-    return QStringLiteral("%1 %2 %3").arg(BootId()).arg(pid).arg(start);
-  }();
-  return identity;
+  const qint64 pid = ::getpid();
+  QString start;
+  if (!ProcessStart(pid, &start)) start = QStringLiteral("0");
+  return QStringLiteral("%1 %2 %3").arg(BootId()).arg(pid).arg(start);
 }
 
-Lease BeginLease() {
+QString NewHolderName() {
   static std::atomic<uint64_t> counter{0};
+  return QString::fromUtf16(kHolderPrefix) + ProcessIdentity() +
+         QStringLiteral(" %1").arg(++counter);
+}
+
+Lease JoinLease(const std::optional<uint32_t>& replacement, long* error) {
+  InstallLeaseHook();
   Lease lease;
-  const QString holder =
-      QString::fromUtf16(kHolderPrefix) + ProcessIdentity() + QStringLiteral(" %1").arg(++counter);
+  const QString holder = NewHolderName();
   UserValue user;
   const long rc = store::Transact(true, [&](store::Store& s, bool* changed) {
     const QString userName = QString::fromUtf16(kUserValueName);
@@ -154,16 +159,29 @@ Lease BeginLease() {
     else
       user.state = UserValue::State::Absent;
     SetValue(s, LeaseKey(), holder, reg::RegNone, QByteArray());
+    if (replacement) {
+      const uint32_t v = *replacement;
+      const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+      SetValue(s, SettingsKey(), ValueName(), reg::RegDword, QByteArray(bytes, 4));
+    }
     *changed = true;
     return reg::ErrorSuccess;
   });
+  if (error != nullptr) *error = rc;
   if (rc != reg::ErrorSuccess) return lease;
   lease.user = user;
   lease.holder = holder;
   return lease;
 }
 
-long EndLease(const Lease& lease) {
+Lease BeginLease() {
+  Lease lease;
+  if (HeldLease(&lease)) return lease;
+  return JoinLease(std::nullopt);
+}
+
+long LeaveLease(const Lease& lease) {
+  InstallLeaseHook();
   if (lease.holder.isEmpty()) return reg::ErrorSuccess;
   return store::Transact(true, [&](store::Store& s, bool* changed) {
     const qsizetype at = s.FindValue(LeaseKey(), lease.holder);
@@ -176,18 +194,19 @@ long EndLease(const Lease& lease) {
   });
 }
 
+long EndLease(const Lease& lease) {
+  if (IsHeldHolder(lease.holder)) return reg::ErrorSuccess;
+  return LeaveLease(lease);
+}
+
 long RepairLease() {
+  InstallLeaseHook();
   if (!QFile::exists(store::StorePath())) return reg::ErrorSuccess;
   // The sweep runs inside every transaction; an empty one is enough.
   return store::Transact(true, [](store::Store&, bool*) { return reg::ErrorSuccess; });
 }
 
-}  // namespace platform::receive_timeout
-
-namespace platform::registry::store {
-
-bool SweepLeaseHolders(Store& s) {
-  using namespace platform::receive_timeout;
+bool SweepLeaseHolders(store::Store& s) {
   bool dropped = false;
   bool any = false;
   for (qsizetype i = s.values.size() - 1; i >= 0; --i) {
@@ -203,16 +222,15 @@ bool SweepLeaseHolders(Store& s) {
   return dropped;
 }
 
-bool OnlyLeaseChanged(const Store& before, const Store& after) {
-  using namespace platform::receive_timeout;
+bool OnlyLeaseChanged(const store::Store& before, const store::Store& after) {
   for (const QString& k : before.keys)
     if (!after.HasKey(k)) return false;
   for (const QString& k : after.keys)
     if (!before.HasKey(k) && !IsLeaseKey(k)) return false;
   const bool leased = HasHolders(before) || HasHolders(after);
-  const auto lasting = [&](const Store& s) {
-    QList<StoredValue> kept;
-    for (const StoredValue& v : s.values) {
+  const auto lasting = [&](const store::Store& s) {
+    QList<store::StoredValue> kept;
+    for (const store::StoredValue& v : s.values) {
       const bool own = v.keyPath.compare(LeaseKey(), Qt::CaseInsensitive) == 0;
       const bool held = leased && v.keyPath.compare(SettingsKey(), Qt::CaseInsensitive) == 0 &&
                         v.name.compare(ValueName(), Qt::CaseInsensitive) == 0;
@@ -220,12 +238,18 @@ bool OnlyLeaseChanged(const Store& before, const Store& after) {
     }
     return kept;
   };
-  const QList<StoredValue> was = lasting(before);
-  const QList<StoredValue> is = lasting(after);
-  return std::equal(
-      was.begin(), was.end(), is.begin(), is.end(), [](const StoredValue& a, const StoredValue& b) {
-        return a.keyPath == b.keyPath && a.name == b.name && a.type == b.type && a.data == b.data;
-      });
+  const QList<store::StoredValue> was = lasting(before);
+  const QList<store::StoredValue> is = lasting(after);
+  return std::equal(was.begin(), was.end(), is.begin(), is.end(),
+                    [](const store::StoredValue& a, const store::StoredValue& b) {
+                      return a.keyPath == b.keyPath && a.name == b.name && a.type == b.type &&
+                             a.data == b.data;
+                    });
 }
 
-}  // namespace platform::registry::store
+void InstallLeaseHook() {
+  static const store::TransactionHook hook{&SweepLeaseHolders, &OnlyLeaseChanged};
+  store::SetTransactionHook(&hook);
+}
+
+}  // namespace platform::receive_timeout

@@ -40,4 +40,8 @@ long RegSetValueEx(HKey key, const QString& valueName, uint32_t type, const uint
 long RegDeleteValue(HKey key, const QString& valueName);
 long RegCloseKey(HKey key);
 
+// Beyond the calls above: why the calling thread's last failed store call failed,
+// naming the store's path and the cause (a dangling link, a read-only file, damage).
+QString LastStoreError();
+
 }  // namespace platform::registry

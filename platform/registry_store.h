@@ -1,24 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The registry store's contents, its text form and its file. Private to the
-// registry stand-in.
-//
-// File format (UTF-8 text, one record per line, every line ends with "\n"):
-//   SONVELLE-REGISTRY 1
-//   key <path>
-//   value <path> <name> <type> <data>
-//   end
-// <path> and <name> are percent-encoded UTF-8 (space, "%", controls and
-// non-ASCII bytes escaped; may be empty), <path> uses "\" between parts, <type>
-// is decimal, <data> is lower-case hex (may be empty). Every value's key has a
-// key line; the "end" line shows the file was written whole. Anything else is
-// a damaged file.
+// The registry stand-in's view of the settings store: its contents as the
+// toolkit's strings, and transactions over them. The text form and the file are
+// platform/store's (see store_format.h), shared with the finder library.
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+
+#include "platform/store/store_format.h"
 
 namespace platform::registry::store {
 
@@ -46,28 +38,35 @@ QByteArray Serialize(const Store& store);
 // False when the text is not a whole, well-formed store.
 bool Parse(const QByteArray& text, Store* out);
 
+// The same contents as the shared format holds them (UTF-8 texts).
+platform::settings_store::Contents ToContents(const Store& store);
+Store FromContents(const platform::settings_store::Contents& contents);
+
 // Where the store lives: $SONVELLE_REGISTRY_FILE, else the user's config folder.
 QString StorePath();
 
-// Drops the receive time-out lease's holders whose process is gone and, when
-// none remain, puts the user's value back; true when the contents changed.
-bool SweepLeaseHolders(Store& store);
-
-// True when before and after differ only in what the receive time-out lease may
-// lose to a crash: its own records, and the leased value while a holder stands on
-// either side. Either state is whole and the lease repairs both, so such a change
-// needs no flush of the store's folder.
-bool OnlyLeaseChanged(const Store& before, const Store& after);
+// A keeper of records of its own in the store (the receive time-out lease) joins
+// every transaction through this hook instead of the store knowing it by name.
+struct TransactionHook {
+  // Runs first on the contents as read, before the operation; true when it changed them.
+  bool (*onOpen)(Store& store) = nullptr;
+  // True when before and after differ only in records that the keeper repairs by
+  // itself after a crash, so that such a change needs no flush of the store's folder.
+  bool (*ownChangeOnly)(const Store& before, const Store& after) = nullptr;
+};
+// One hook at a time; null removes it. The hook must outlive its use.
+void SetTransactionHook(const TransactionHook* hook);
 
 // Runs op on the current contents under a lock held across processes
 // (exclusive when write is set); when op reports a change, the file is replaced
-// atomically, and its folder flushed unless only the lease changed. Every
-// transaction first sweeps the lease (a read one sees the swept contents and has
-// them written by a transaction of its own). A path that is a symbolic link is
+// atomically, and its folder flushed unless only the hook's own records changed.
+// Every transaction first runs the hook (a read one sees what the hook changed and
+// has it written by a transaction of its own). A path that is a symbolic link is
 // followed: the link's target is replaced, the link kept. Returns
 // op's result, ErrorBadStore for a damaged file (left as it is),
 // ErrorCantResolveFilename for a dangling link or a link loop, or
-// ErrorAccessDenied when the file cannot be read or written.
+// ErrorAccessDenied when the file cannot be read or written or its owner made it
+// read-only. registry::LastStoreError() then says why, naming the path.
 long Transact(bool write, const std::function<long(Store& store, bool* changed)>& op);
 
 }  // namespace platform::registry::store

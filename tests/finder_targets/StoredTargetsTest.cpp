@@ -170,6 +170,15 @@ TEST(StoredTargets, ReaderTable) {
        head + "value Software\\Sonvelle SearchTargets 1 310000003200\nend\n", "1"},
       {"no NUL", head + "value Software\\Sonvelle SearchTargets 1 31003200\nend\n", "12"},
       {"empty store", "SONVELLE-REGISTRY 1\nend\n", ""},
+      // A whole file the store calls damaged holds no targets either.
+      {"the value twice",
+       head + "value Software\\Sonvelle SearchTargets 1 " + kHex +
+           "\nvalue Software\\Sonvelle searchTargets 1 " + kHex + "\nend\n",
+       ""},
+      {"a stray line", head + "value Software\\Sonvelle SearchTargets 1 " + kHex + "\nx\nend\n",
+       ""},
+      {"upper-case hex", head + "value Software\\Sonvelle SearchTargets 1 4A000000\nend\n", ""},
+      {"lower-case hex", head + "value Software\\Sonvelle SearchTargets 1 4a000000\nend\n", "J"},
       {"nothing", "", ""},
   };
   for (const ReadCase& c : cases)

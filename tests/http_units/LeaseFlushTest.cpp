@@ -10,6 +10,7 @@
 
 #include "http/ReceiveTimeout.h"
 #include "platform/receive_timeout.h"
+#include "platform/receive_timeout_lease.h"
 #include "platform/registry.h"
 #include "platform/registry_store.h"
 #include "tests/platform/PrivateRegistry.h"
@@ -78,7 +79,7 @@ TEST(LeaseFlush, OnlyTheLeasesOwnChangesSkipTheFolderFlush) {
     step.act();
     const store::Store after = Snapshot(registry);
     EXPECT_NE(store::Serialize(before), store::Serialize(after)) << "nothing changed";
-    EXPECT_EQ(store::OnlyLeaseChanged(before, after), step.leaseOnly);
+    EXPECT_EQ(platform::receive_timeout::OnlyLeaseChanged(before, after), step.leaseOnly);
   }
   EXPECT_EQ(http::GetReceiveTimeout(), -2);
 }
@@ -108,7 +109,7 @@ TEST(LeaseFlush, ARepairIsTheLeasesOwnChange) {
   const store::Store after = Snapshot(registry);
   EXPECT_EQ(http::GetReceiveTimeout(), 45000);
   EXPECT_NE(store::Serialize(before), store::Serialize(after));
-  EXPECT_TRUE(store::OnlyLeaseChanged(before, after));
+  EXPECT_TRUE(platform::receive_timeout::OnlyLeaseChanged(before, after));
   // Our own holder was swept with it; ending it now changes nothing.
   EXPECT_EQ(http::RestoreReceiveTimeout(saved), 0);
 }

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+// Stores that cannot be written: a dangling link, a link loop, a file its owner made
+// read-only. Every write and the receive time-out's process hold fail with a text
+// that names the path and the cause, and nothing on disk changes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <functional>
+
+#include "platform/receive_timeout.h"
+#include "platform/registry.h"
+#include "tests/platform/PrivateRegistry.h"
+
+namespace {
+
+namespace reg = platform::registry;
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+// What a test can see of the store's path: link text, file bytes and mode.
+QByteArray Footprint(const QString& path) {
+  struct stat info;
+  if (::lstat(Native(path).constData(), &info) != 0) return "<missing>";
+  if (S_ISLNK(info.st_mode)) {
+    char text[4096];
+    const ssize_t n = ::readlink(Native(path).constData(), text, sizeof text);
+    return "link " + QByteArray(text, n < 0 ? 0 : n);
+  }
+  QFile f(path);
+  return QByteArray::number(info.st_mode & 0777, 8) + " " +
+         (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+}
+
+long SetDword(const QString& keyPath, const QString& name, uint32_t value) {
+  reg::HKey key = nullptr;
+  const long opened = reg::RegCreateKey(reg::CurrentUser(), keyPath, &key);
+  if (opened != reg::ErrorSuccess) return opened;
+  const long rc = reg::RegSetValueEx(key, name, reg::RegDword,
+                                     reinterpret_cast<const uint8_t*>(&value), sizeof value);
+  reg::RegCloseKey(key);
+  return rc;
+}
+
+struct Fault {
+  const char* label;
+  std::function<void(const PrivateRegistry&)> make;
+  long code;
+  const char* cause;  // a part of the text that says why
+};
+
+const Fault kFaults[] = {
+    {"dangling link",
+     [](const PrivateRegistry& r) {
+       ASSERT_EQ(::symlink("gone/registry", Native(r.path()).constData()), 0);
+     },
+     reg::ErrorCantResolveFilename, "is a symbolic link to nothing"},
+    {"link loop",
+     [](const PrivateRegistry& r) {
+       ASSERT_EQ(::symlink("registry", Native(r.path()).constData()), 0);
+     },
+     reg::ErrorCantResolveFilename, "is a loop of symbolic links"},
+    {"read-only file",
+     [](const PrivateRegistry& r) {
+       ASSERT_EQ(SetDword(QStringLiteral("Software\\Kept"), QStringLiteral("v"), 7), 0);
+       ASSERT_EQ(::chmod(Native(r.path()).constData(), 0400), 0);
+     },
+     reg::ErrorAccessDenied, "is read-only"},
+};
+
+TEST(StoreFaultTest, WritesFailWithPathAndCauseAndChangeNothing) {
+  for (const Fault& f : kFaults) {
+    SCOPED_TRACE(f.label);
+    PrivateRegistry registry;
+    f.make(registry);
+    const QByteArray before = Footprint(registry.path());
+
+    EXPECT_EQ(SetDword(QStringLiteral("Software\\New"), QStringLiteral("n"), 1), f.code);
+    const QString why = reg::LastStoreError();
+    EXPECT_TRUE(why.contains(registry.path())) << why.toStdString();
+    EXPECT_TRUE(why.contains(QLatin1String(f.cause))) << why.toStdString();
+    EXPECT_FALSE(why.contains(QLatin1String("code"))) << why.toStdString();
+
+    const platform::receive_timeout::ProcessHold hold =
+        platform::receive_timeout::HoldForProcess(30000000);
+    EXPECT_FALSE(hold.Held());
+    EXPECT_EQ(hold.Error(), f.code);
+    EXPECT_TRUE(hold.ErrorText().contains(QLatin1String(f.cause)))
+        << hold.ErrorText().toStdString();
+
+    EXPECT_EQ(Footprint(registry.path()), before);
+  }
+}
+
+// Reading still works where it can, and a success leaves no stale text behind.
+TEST(StoreFaultTest, AReadOnlyStoreIsStillReadAndTheTextClears) {
+  PrivateRegistry registry;
+  ASSERT_EQ(SetDword(QStringLiteral("Software\\Kept"), QStringLiteral("v"), 7), 0);
+  ASSERT_EQ(::chmod(Native(registry.path()).constData(), 0400), 0);
+  ASSERT_NE(SetDword(QStringLiteral("Software\\Kept"), QStringLiteral("v"), 8), 0);
+  ASSERT_FALSE(reg::LastStoreError().isEmpty());
+  const RawStoredValue kept = ReadRawValue(QStringLiteral("Software\\Kept"), QStringLiteral("v"));
+  EXPECT_EQ(kept, (RawStoredValue{reg::ErrorSuccess, reg::RegDword, QByteArray("\x07\0\0\0", 4)}));
+  EXPECT_TRUE(reg::LastStoreError().isEmpty()) << reg::LastStoreError().toStdString();
+  // Given back its write permission by its owner, the store takes writes again.
+  ASSERT_EQ(::chmod(Native(registry.path()).constData(), 0600), 0);
+  EXPECT_EQ(SetDword(QStringLiteral("Software\\Kept"), QStringLiteral("v"), 8), 0);
+}
+
+}  // namespace
