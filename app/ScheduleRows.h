@@ -13,11 +13,11 @@ namespace schedui {
 
 struct ScheduleColumn {
   const char* title;
-  int widthDlu;  // dialog units; the columns together fill the table
+  int widthDlu;  // dialog units; together a little less than the table, so no scroll bar
 };
 
 inline constexpr ScheduleColumn kScheduleColumns[] = {
-    {"Name", 60}, {"When", 70}, {"What", 130}, {"Cameras", 80}, {"Next run", 64},
+    {"Name", 50}, {"When", 62}, {"What", 138}, {"Cameras", 78}, {"Next run", 128},
 };
 inline constexpr int kScheduleColumnCount = int(std::size(kScheduleColumns));
 

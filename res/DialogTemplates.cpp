@@ -111,11 +111,11 @@ constexpr ControlTemplate kTargets[] = {
 
 // 140: the schedules, read-only; the table's columns are added by the dialog.
 constexpr ControlTemplate kSchedules[] = {
-    {schedules::kTable, ControlKind::ListView, "", 7, 7, 406, 138,
+    {schedules::kTable, ControlKind::ListView, "", 7, 7, 466, 138,
      kShown | CsReportView | CsBorder | CsTabStop | CsSingleSel},
-    {schedules::kNote, ControlKind::Static, "", 7, 150, 406, 16, kShown | CsNoPrefix},
-    {schedules::kRefreshButton, ControlKind::PushButton, "Refresh", 307, 170, 50, 14, kButton},
-    {IDCANCEL, ControlKind::DefPushButton, "Close", 363, 170, 50, 14, kButton},
+    {schedules::kNote, ControlKind::Static, "", 7, 150, 466, 16, kShown | CsNoPrefix},
+    {schedules::kRefreshButton, ControlKind::PushButton, "Refresh", 367, 170, 50, 14, kButton},
+    {IDCANCEL, ControlKind::DefPushButton, "Close", 423, 170, 50, 14, kButton},
 };
 
 constexpr const char* kDialogFont = "Microsoft Sans Serif";
@@ -134,7 +134,7 @@ constexpr DialogTemplate kTemplates[] = {
      kLogin, int(std::size(kLogin))},
     {res::kTargetsTemplate, "Search targets", 0, 0, 221, 145, kDialogFont, 10,
      DsCaption | DsSysMenu | DsModalFrame, kTargets, int(std::size(kTargets))},
-    {res::kSchedulesTemplate, "Schedules", 0, 0, 420, 191, kDialogFont, 10,
+    {res::kSchedulesTemplate, "Schedules", 0, 0, 480, 191, kDialogFont, 10,
      DsCaption | DsSysMenu | DsModalFrame, kSchedules, int(std::size(kSchedules))},
 };
 
