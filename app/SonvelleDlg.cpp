@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The main window: start-up, the page switch, the about entry and closing.
+// The main window: start-up, the page switch, the window menu's entries and closing.
 // The slot panel's handlers are in SlotPanel.cpp.
 #include "app/SonvelleDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/DlgSchedules.h"
 #include "app/LabelsOverPage.h"
 #include "app/PanelToolTips.h"
 #include "app/SlotFileClearing.h"
@@ -45,6 +46,8 @@ CSonvelleDlg::~CSonvelleDlg() {
 
 bool CSonvelleDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  // The about entry stays the menu's last.
+  AppendSystemMenuItem(res::kSchedulesMenuCommand, res::LoadString(res::kSchedulesMenuString));
   const QString about = res::LoadString(res::kAboutMenuString);
   if (!about.isEmpty()) AppendSystemMenuItem(IDM_ABOUTBOX, about);
   setWindowIcon(m_hIcon);
@@ -132,6 +135,11 @@ void CSonvelleDlg::OnSysCommand(uint32_t id, intptr_t lParam) {
   if ((id & SC_MASK) == IDM_ABOUTBOX) {
     CAboutDlg about;
     about.DoModal();
+    return;
+  }
+  if ((id & SC_MASK) == res::kSchedulesMenuCommand) {
+    CDlgSchedules schedules;
+    schedules.DoModal();
     return;
   }
   DefaultSysCommand(id, lParam);

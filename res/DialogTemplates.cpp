@@ -109,6 +109,15 @@ constexpr ControlTemplate kTargets[] = {
     {2, ControlKind::PushButton, "Cancel", 164, 124, 50, 14, kButton},
 };
 
+// 140: the schedules, read-only; the table's columns are added by the dialog.
+constexpr ControlTemplate kSchedules[] = {
+    {schedules::kTable, ControlKind::ListView, "", 7, 7, 466, 138,
+     kShown | CsReportView | CsBorder | CsTabStop | CsSingleSel},
+    {schedules::kNote, ControlKind::Static, "", 7, 150, 466, 16, kShown | CsNoPrefix},
+    {schedules::kRefreshButton, ControlKind::PushButton, "Refresh", 367, 170, 50, 14, kButton},
+    {IDCANCEL, ControlKind::DefPushButton, "Close", 423, 170, 50, 14, kButton},
+};
+
 constexpr const char* kDialogFont = "Microsoft Sans Serif";
 
 constexpr DialogTemplate kTemplates[] = {
@@ -125,6 +134,8 @@ constexpr DialogTemplate kTemplates[] = {
      kLogin, int(std::size(kLogin))},
     {res::kTargetsTemplate, "Search targets", 0, 0, 221, 145, kDialogFont, 10,
      DsCaption | DsSysMenu | DsModalFrame, kTargets, int(std::size(kTargets))},
+    {res::kSchedulesTemplate, "Schedules", 0, 0, 480, 191, kDialogFont, 10,
+     DsCaption | DsSysMenu | DsModalFrame, kSchedules, int(std::size(kSchedules))},
 };
 
 }  // namespace

@@ -81,4 +81,17 @@ constexpr int kTargetsMenuItem = 1044;  // "Search targets..." in the camera lis
 // "Clear file" in the context menu of a slot's path field.
 constexpr int kClearFileMenuItem = 1045;
 
+// The read-only list of schedules, opened from the main window's window menu. Its numbers
+// start apart from the ones above so that dialogs added meanwhile do not meet them.
+constexpr int kSchedulesTemplate = 140;
+constexpr int kSchedulesMenuString = 140;  // "&Schedules..."
+// The window menu's command: past the about box's 16..31, which all open that box.
+constexpr unsigned kSchedulesMenuCommand = 0x0030;
+namespace schedules {
+constexpr int kTable = 1060;
+constexpr int kNote = 1061;  // the empty-state line, or why listing failed
+constexpr int kRefreshButton = 1062;
+// "Close" is IDCANCEL, so Escape closes too.
+}  // namespace schedules
+
 }  // namespace res

@@ -14,6 +14,7 @@ struct StringEntry {
 constexpr StringEntry kStrings[] = {
     {kAboutMenuString, "&About Sonvelle..."},
     {kSocketsFailedString, "Windows sockets initialization failed."},
+    {kSchedulesMenuString, "&Schedules..."},
 };
 
 }  // namespace
