@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> after =
       static_cast<size_t>(tag) < size ? bytes.subspan(tag) : std::span<const uint8_t>();
   const audio::ReadyVerdict v = audio::CheckReadyBytes(bytes, after, static_cast<int64_t>(size));
-  if (v.ready == v.why.empty() && !v.ready) std::abort();
+  if (v.ready != v.why.empty()) std::abort();  // a verdict always says why it refuses
   if (v.ready && (v.sampleRate == 0 || v.kbps == 0 || tag == 0)) std::abort();
 
   audio::SoundReader reader;
