@@ -86,6 +86,27 @@ TEST_F(CliInventory, DiscoverKeepsCamerasOnlyWithSave) {
   }
 }
 
+// --all brings a known camera's address up to date and labels its row, but keeps no new one.
+TEST_F(CliInventory, AllRefreshesKnownCamerasAndAddsNone) {
+  CamSimProcess sim({"--count", "2", "--name", "Shop"});
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  ASSERT_EQ(Run({"cameras", "add", "127.0.0.1:1", "--name", "Till", "--mac", Mac(sim.Camera(0))})
+                .exitCode,
+            0);
+  const CliResult run = Run({"stop", "--all", "--json"}, sim.DiscoveryPort());
+  EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+  const auto rows = RowsByCamera(run.out);
+  ASSERT_EQ(rows.size(), 2u) << run.out.constData();
+  EXPECT_EQ(rows.at(CameraOf(sim, 0))["name"].toString(), "Till");
+  EXPECT_FALSE(rows.at(CameraOf(sim, 1)).contains("name")) << "an unknown camera was labelled";
+  const auto cameras = Exported();
+  ASSERT_EQ(cameras.size(), 1u) << "--all kept a camera nobody asked to keep";
+  const QJsonObject till = cameras.begin()->second;
+  EXPECT_EQ(till["port"].toInt(), sim.Port(0));
+  EXPECT_EQ(till["name"].toString(), "Till") << "a search renamed the camera";
+  EXPECT_TRUE(till["last_result"].toString().endsWith("stop ok"));
+}
+
 TEST_F(CliInventory, NamesMacsAndGroupsChooseTheCamerasServed) {
   CamSimProcess sim({"--count", "3", "--name", "Lobby", "--model", "QVM-415T"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
