@@ -13,10 +13,13 @@
 
 #include "cli/Commands.h"
 #include "cli/DiscoverTargets.h"
+#include "cli/FleetInventory.h"
 #include "cli/Messages.h"
 #include "cli/OptionTable.h"
 #include "fleet/CameraSearch.h"
 #include "fleet/ShownText.h"
+#include "inventory/CameraFields.h"
+#include "inventory/InventoryStore.h"
 
 namespace {
 
@@ -60,7 +63,7 @@ void PrintTable(const std::vector<Row>& rows) {
 void PrintHelp(FILE* out) {
   std::fprintf(
       out,
-      "usage: sonvelle-cli discover [--json] [--all] [--target ADDR|CIDR]...\n"
+      "usage: sonvelle-cli discover [--json] [--all] [--save] [--target ADDR|CIDR]...\n"
       "Searches the local network for cameras (about one second) and lists those of the\n"
       "accepted vendor and models. In the table, control characters in what a camera\n"
       "sends are shown escaped (\\n, \\x1b, \\u202e; a backslash as \\\\).\n\n"
@@ -79,11 +82,45 @@ void PrintHelp(FILE* out) {
 
 int Usage(const QString& why) { return UsageError(CliCommand::Discover, why, PrintHelp); }
 
+// --save: every camera found goes into the inventory in one change; a name given there stays.
+int SaveFound(const std::vector<Row>& rows) {
+  int added = 0;
+  int refused = 0;
+  const inventory::Error error = inventory::UpdateInventory([&](inventory::Inventory& inventory,
+                                                                bool* changed) {
+    const QString now = inventory::NowUtc();
+    for (const Row& row : rows) {
+      inventory::UpsertOutcome outcome;
+      const inventory::Error kept = inventory.Upsert(SightingOf(row), now, &outcome);
+      if (!kept.ok()) {
+        ++refused;
+        SayToUser(
+            CliCommand::Discover,
+            QStringLiteral("camera '%1' not saved: %2").arg(ShownText(row.cameraName), kept.text));
+        continue;
+      }
+      *changed = true;
+      if (outcome.added) ++added;
+    }
+    return inventory::Error{};
+  });
+  if (!error.ok()) {
+    SayToUser(CliCommand::Discover, QStringLiteral("not saved: ") + error.text);
+    return kExitFailed;
+  }
+  SayToUser(CliCommand::Discover,
+            QStringLiteral("saved %1 camera(s) in the inventory, %2 of them new")
+                .arg(qsizetype(rows.size()) - refused)
+                .arg(added));
+  return refused > 0 ? kExitFailed : kExitOk;
+}
+
 }  // namespace
 
 int RunDiscover(int argc, char** argv) {
   bool json = false;
   bool all = false;
+  bool save = false;
   std::vector<std::string> targetTexts;
   OptionReader args(CliCommand::Discover, argc, argv);
   for (OptionReader::Step step; (step = args.Next()) != OptionReader::Step::End;) {
@@ -94,6 +131,7 @@ int RunDiscover(int argc, char** argv) {
       case OptionId::Target: targetTexts.push_back(args.Value().toLocal8Bit().toStdString()); break;
       case OptionId::Json: json = true; break;
       case OptionId::AnyVendor: all = true; break;
+      case OptionId::Save: save = true; break;
       case OptionId::Help: PrintHelp(stdout); return kExitOk;
       default: break;  // no other row is discover's
     }
@@ -127,5 +165,5 @@ int RunDiscover(int argc, char** argv) {
     return kExitFailed;
   }
   if (!json) PrintTable(rows);
-  return kExitOk;
+  return save ? SaveFound(rows) : kExitOk;
 }

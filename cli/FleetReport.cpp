@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <cstdio>
+#include <utility>
 
 #include "cli/Messages.h"
 #include "cli/SignalWatch.h"
@@ -141,6 +142,11 @@ void FleetReport::PrintRow(const CameraOutcome& o) {
                     {"error", o.error.isEmpty() ? QJsonValue() : QJsonValue(o.error)}};
     if (m_command == MusicCommand::List && o.end == CameraOutcome::End::Succeeded)
       row.insert(QStringLiteral("list"), QJsonArray::fromStringList(o.list));
+    // Who the camera is, where the inventory knows it: a report can be retried by MAC.
+    const std::pair<const char*, const QString*> identity[] = {
+        {"name", &o.name}, {"mac", &o.mac}, {"model", &o.model}};
+    for (const auto& [key, value] : identity)
+      if (!value->isEmpty()) row.insert(QLatin1String(key), *value);
     std::printf("%s\n", QJsonDocument(row).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     return;

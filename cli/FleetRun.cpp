@@ -3,15 +3,24 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "cli/FleetInventory.h"
 #include "cli/FleetReport.h"
+#include "cli/InventoryRows.h"
 #include "cli/Messages.h"
+#include "cli/RetryReport.h"
 #include "cli/SignalWatch.h"
 #include "cli/SingleCameraReport.h"
 #include "fleet/CameraSearch.h"
 #include "fleet/CameraSet.h"
 #include "fleet/FleetEngine.h"
+#include "fleet/OutcomeText.h"
 #include "fleet/SharedBodies.h"
 #include "fleet/ShownText.h"
+#include "inventory/CameraFields.h"
+#include "inventory/InventoryStore.h"
+#include "inventory/Refind.h"
 
 namespace {
 
@@ -35,17 +44,35 @@ void RunWatched(FleetEngine& engine, FleetObserver& observer, SignalWatch& watch
   watch.OnSignal(nullptr);
 }
 
+// The cameras --all found bring the inventory's known ones up to date; unknown ones are
+// added only by discover --save.
+void RefreshKnown(MusicCommand command, const std::vector<inventory::Sighting>& found) {
+  if (found.empty()) return;
+  const inventory::Error error =
+      inventory::UpdateInventory([&](inventory::Inventory& inventory, bool* changed) {
+        inventory::RefindCameras(&inventory, found, inventory::NowUtc());
+        *changed = true;
+        return inventory::Error{};
+      });
+  if (!error.ok())
+    SayToUser(command, QStringLiteral("the inventory was not updated: ") + error.text);
+}
+
 // Adds the cameras a search finds; kExitOk, or the exit status of a search that failed.
 int AddSearched(MusicCommand command, const MusicOptions& o, CameraSet* set) {
-  const SearchAdded searched =
-      AddSearchedCameras(o.anyModel, set, [command](const discovery::CameraFields& camera) {
+  std::vector<inventory::Sighting> found;
+  const SearchAdded searched = AddSearchedCameras(
+      o.anyModel, set,
+      [command](const discovery::CameraFields& camera) {
         SayToUser(command,
                   QStringLiteral("camera '%1' (MAC %2) gives no usable address ('%3' port %4); "
                                  "left out")
                       .arg(ShownText(camera.cameraName), ShownText(camera.macText),
                            ShownText(camera.ipAddress))
                       .arg(camera.httpPort));
-      });
+      },
+      [&found](const discovery::CameraFields& camera) { found.push_back(SightingOf(camera)); });
+  RefreshKnown(command, found);
   switch (searched.end) {
     case SearchEnd::NotStarted:
       SayToUser(command, QStringLiteral("the camera search could not be started"));
@@ -66,6 +93,44 @@ int AddSearched(MusicCommand command, const MusicOptions& o, CameraSet* set) {
   return kExitFailed;
 }
 
+// Named cameras that gave no answer: one search for all of them, and those found at a new
+// address served there once more; the others' rows are passed on as they were.
+void RetryMoved(MusicCommand command, const MusicOptions& o, const MusicMaker& makeMusic,
+                const FleetInventory& known, InventoryRows& rows, SignalWatch& watch) {
+  std::vector<CameraOutcome> held = rows.TakeHeld();
+  if (held.empty()) return;
+  std::vector<Moved> moved;
+  if (watch.Signal() == 0) {
+    QStringList macs;
+    for (const CameraOutcome& row : held) macs.append(known.Mac(row.index));
+    if (const QString why = RefindMoved(macs, &moved); !why.isEmpty())
+      SayToUser(command, QStringLiteral("cameras that did not answer were not looked for: ") + why);
+  }
+  QList<CameraAddress> again;
+  std::vector<int> map;
+  for (const CameraOutcome& row : held) {
+    const QString mac = known.Mac(row.index);
+    const auto found =
+        std::find_if(moved.begin(), moved.end(), [&](const Moved& m) { return m.mac == mac; });
+    if (found == moved.end() || watch.Signal() != 0) {
+      rows.Pass(row);
+      continue;
+    }
+    SayToUser(command,
+              QStringLiteral("%1 (MAC %2) moved from %3 to %4; trying there")
+                  .arg(ShownText(row.name), mac, CameraText(row.camera), CameraText(found->now)));
+    again.append(found->now);
+    map.push_back(row.index);
+  }
+  if (again.isEmpty()) return;
+  FleetRequest request;
+  int failed = 0;
+  RequestFor(command, o, makeMusic, &request, &failed);  // read whole once already
+  FleetEngine engine(std::move(request), again);
+  rows.RetryAs(std::move(map));
+  RunWatched(engine, rows, watch);
+}
+
 }  // namespace
 
 int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& makeMusic) {
@@ -81,8 +146,35 @@ int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& make
   if (o.allCameras) {
     if (const int rc = AddSearched(command, o, &set); rc != kExitOk) return rc;
   }
+  QStringList references = o.cameraReferences;
+  if (!o.retryReport.isEmpty()) {
+    QStringList failed;
+    QString error;
+    if (!ReadRetryReport(o.retryReport, &failed, &error)) return UsageError(command, error);
+    if (failed.isEmpty() && set.Size() == 0 && references.isEmpty() && set.References().isEmpty() &&
+        !o.allCameras) {
+      SayToUser(command,
+                QStringLiteral("no camera failed in '%1': nothing to retry").arg(o.retryReport));
+      return kExitOk;
+    }
+    for (const QString& camera : failed) {
+      CameraAddress address;
+      QString why;
+      if (camera.startsWith(QLatin1String("mac:")))
+        references.append(camera);
+      else if (ParseCameraAddress(camera, &address, &why))
+        set.Add(address);
+      else
+        return UsageError(
+            command,
+            QStringLiteral("--retry '%1': '%2': %3").arg(o.retryReport, ShownText(camera), why));
+    }
+  }
+  FleetInventory known;
+  if (QString error; !known.Resolve(references, &set, &error)) return UsageError(command, error);
   if (set.Size() == 0)
     return UsageError(command, QStringLiteral("the cameras files name no camera"));
+  known.Identify(set);
   if (watch.Signal() != 0) {
     SayToUser(command, QStringLiteral("stopped by %1 before any request went out")
                            .arg(QString::fromLatin1(watch.SignalName())));
@@ -102,7 +194,10 @@ int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& make
                                  : ::isatty(STDOUT_FILENO) == 1 ? FleetReport::Mode::Live
                                                                 : FleetReport::Mode::Lines;
   FleetReport report(command, mode, o, engine.Cameras(), watch);
-  RunWatched(engine, report, watch);
+  InventoryRows rows(report, known, int(set.Size()));
+  RunWatched(engine, rows, watch);
+  RetryMoved(command, o, makeMusic, known, rows, watch);
+  known.RecordResults(command, rows.Rows());
   const int unsucceeded = report.Finish(watch.Signal() != 0 ? watch.SignalName() : nullptr);
   if (watch.Signal() != 0) return watch.ExitCode();
   return unsucceeded > 0 ? kExitFailed : kExitOk;

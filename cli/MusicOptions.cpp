@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/OptionTable.h"
+#include "inventory/CameraReference.h"
 #include "music/MusicSlots.h"
 
 namespace {
@@ -47,13 +48,30 @@ bool ParseTimeLimit(const QString& text, int32_t* ms, QString* error) {
   return true;
 }
 
+// "name:N" and "mac:M" name a camera of the inventory; anything else is HOST[:PORT].
+bool IsInventoryReference(const QString& text) {
+  return text.startsWith(QLatin1String("name:")) || text.startsWith(QLatin1String("mac:"));
+}
+
+bool AddReference(const QString& text, bool group, QStringList* into, QString* error) {
+  inventory::CameraReference reference;
+  const inventory::Error checked = group ? inventory::GroupReference(text, &reference)
+                                         : inventory::ParseCameraReference(text, &reference);
+  if (!checked.ok()) {
+    *error = checked.text;
+    return false;
+  }
+  into->append(group ? QStringLiteral("group:") + text : text);
+  return true;
+}
+
 }  // namespace
 
 const char* MusicCommandName(MusicCommand command) { return CliCommandName(AsCli(command)); }
 
 bool IsFleetRun(const MusicOptions& options) {
   return options.cameras.size() != 1 || !options.cameraFiles.isEmpty() || options.allCameras ||
-         options.json;
+         options.json || !options.cameraReferences.isEmpty() || !options.retryReport.isEmpty();
 }
 
 bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions* out,
@@ -98,6 +116,10 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
     switch (args.Row().id) {
       case OptionId::Help: out->help = true; return true;
       case OptionId::Camera:
+        if (IsInventoryReference(value)) {
+          if (!AddReference(value, false, &options.cameraReferences, error)) return false;
+          break;
+        }
         if (!ParseCameraAddress(value, &options.camera, error)) return false;
         options.cameras.append(options.camera);
         haveCamera = true;
@@ -108,6 +130,16 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
           return false;
         }
         options.cameraFiles.append(value);
+        break;
+      case OptionId::Group:
+        if (!AddReference(value, true, &options.cameraReferences, error)) return false;
+        break;
+      case OptionId::Retry:
+        if (!options.retryReport.isEmpty()) {
+          *error = QStringLiteral("--retry is given twice");
+          return false;
+        }
+        options.retryReport = value;
         break;
       case OptionId::AllCameras: options.allCameras = true; break;
       case OptionId::AnyModel: options.anyModel = true; break;
@@ -144,10 +176,15 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
         break;
       case OptionId::BypassLocal: options.proxy.bypassLocal = true; break;
       case OptionId::AnyVendor:
-      case OptionId::Target: break;  // discover's; FindOption never gives them here
+      case OptionId::Target:
+      case OptionId::Save:
+      case OptionId::Name:
+      case OptionId::Mac:
+      case OptionId::Csv: break;  // other commands'; FindOption never gives them here
     }
   }
-  if (!haveCamera && options.cameraFiles.isEmpty() && !options.allCameras) {
+  if (!haveCamera && options.cameraFiles.isEmpty() && !options.allCameras &&
+      options.cameraReferences.isEmpty() && options.retryReport.isEmpty()) {
     *error = QStringLiteral("--camera HOST[:PORT] is needed (or --cameras FILE, or --all)");
     return false;
   }

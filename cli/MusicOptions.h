@@ -33,6 +33,10 @@ struct MusicOptions {
   // --cameras files, the search, cameras at a time and JSON lines.
   QList<CameraAddress> cameras;
   QStringList cameraFiles;
+  // --camera name:N / mac:M and --group NAME (as group:NAME), in the order given: cameras of
+  // the inventory, looked up once the set is gathered.
+  QStringList cameraReferences;
+  QString retryReport;  // --retry: a JSON report whose failed rows are served again
   bool allCameras = false;
   bool anyModel = false;
   int jobs = 0;  // 0: the command's default
@@ -43,7 +47,7 @@ struct MusicOptions {
 bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions* out,
                        QString* error);
 // Whether the options name a set of cameras rather than the one camera of a single --camera;
-// a single --camera without --json keeps the single-camera output.
+// a single --camera HOST[:PORT] without --json keeps the single-camera output.
 bool IsFleetRun(const MusicOptions& options);
 void PrintMusicUsage(MusicCommand command, FILE* out);
 const char* MusicCommandName(MusicCommand command);

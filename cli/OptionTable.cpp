@@ -15,6 +15,7 @@ constexpr uint32_t kMusic =
     kUpload | CommandBit(CliCommand::List) | kPlay | CommandBit(CliCommand::Stop);
 constexpr uint32_t kDiscover = CommandBit(CliCommand::Discover);
 constexpr uint32_t kTargets = CommandBit(CliCommand::Targets);
+constexpr uint32_t kCameras = CommandBit(CliCommand::Cameras);
 
 using S = HelpSection;
 using R = OptionRow;
@@ -58,9 +59,21 @@ constexpr OptionRow kRows[] = {
 
     {OptionId::Camera, "--camera", nullptr, "HOST[:PORT]", kMusic, S::Fleet,
      "given again, adds a camera (one named twice is served once)", R::kHelpOnly},
+    {OptionId::Camera, "--camera", nullptr, "name:N|mac:M", kMusic, S::Fleet,
+     "adds the inventory's camera of that name or MAC (see\n"
+     "'sonvelle-cli cameras'); one that does not answer at its stored\n"
+     "address is looked for by a search and served where it is found",
+     R::kHelpOnly},
+    {OptionId::Group, "--group", nullptr, "NAME", kMusic, S::Fleet,
+     "adds the inventory's cameras of group NAME; repeatable", R::kOption},
+    {OptionId::Retry, "--retry", nullptr, "REPORT", kMusic, S::Fleet,
+     "adds the cameras whose rows failed in REPORT (the lines that\n"
+     "--json printed): serves again only the failed ones",
+     R::kOption},
     {OptionId::Cameras, "--cameras", nullptr, "FILE", kMusic, S::Fleet,
      "adds the cameras of FILE: one HOST[:PORT] a line, '#' starts a\n"
-     "comment, blank lines are skipped; FILE '-' is standard input",
+     "comment, blank lines are skipped; FILE '-' is standard input;\n"
+     "a line may also be name:N, mac:M or group:NAME",
      R::kOption},
     {OptionId::AllCameras, "--all", nullptr, nullptr, kMusic, S::Fleet,
      "searches first, as 'sonvelle-cli discover' does, and adds every\n"
@@ -72,7 +85,8 @@ constexpr OptionRow kRows[] = {
      "cameras served at a time, 1-{jobs-max} (default {jobs-default})", R::kOption},
     {OptionId::Json, "--json", nullptr, nullptr, kMusic, S::Fleet,
      "one JSON object per camera and line on standard output, with the\n"
-     "keys camera, slot, status, bytes, ms and error{json-list}",
+     "keys camera, slot, status, bytes, ms and error{json-list};\n"
+     "name, mac and model too for a camera the inventory knows",
      R::kOption},
 
     {OptionId::Json, "--json", nullptr, nullptr, kDiscover, S::Options,
@@ -86,8 +100,20 @@ constexpr OptionRow kRows[] = {
      "unicast: for cameras that broadcasts do not reach; repeatable. The targets of\n"
      "'sonvelle-cli targets' are probed as well.",
      R::kOption},
-    {OptionId::Help, "--help", "-h", nullptr, kDiscover | kTargets, S::Options, "this text",
+    {OptionId::Save, "--save", nullptr, nullptr, kDiscover, S::Options,
+     "keep every camera found in the inventory ('sonvelle-cli cameras'):\n"
+     "new ones are added, known ones get their address, model and firmware",
      R::kOption},
+    {OptionId::Json, "--json", nullptr, nullptr, kCameras, S::Options,
+     "list, export: JSON (list: one object per camera and line)", R::kOption},
+    {OptionId::Csv, "--csv", nullptr, nullptr, kCameras, S::Options,
+     "export: CSV with a header line (the default)", R::kOption},
+    {OptionId::Name, "--name", nullptr, "N", kCameras, S::Options, "add: the camera's name",
+     R::kOption},
+    {OptionId::Mac, "--mac", nullptr, "M", kCameras, S::Options,
+     "add: the camera's MAC (six hex pairs joined by ':' or '-')", R::kOption},
+    {OptionId::Help, "--help", "-h", nullptr, kDiscover | kTargets | kCameras, S::Options,
+     "this text", R::kOption},
 };
 
 QString Words(const OptionRow& row) {
@@ -104,7 +130,8 @@ bool IsMusic(CliCommand command) { return command <= CliCommand::Stop; }
 std::span<const OptionRow> OptionRows() { return kRows; }
 
 const char* CliCommandName(CliCommand command) {
-  static constexpr const char* kNames[] = {"upload", "list", "play", "stop", "discover", "targets"};
+  static constexpr const char* kNames[] = {"upload",   "list",    "play",   "stop",
+                                           "discover", "targets", "cameras"};
   return kNames[static_cast<int>(command)];
 }
 

@@ -10,7 +10,7 @@
 #include "cli/ArgReader.h"
 
 // The commands of sonvelle-cli; the first four are the music commands, in FleetCommand's order.
-enum class CliCommand { Upload, List, Play, Stop, Discover, Targets };
+enum class CliCommand { Upload, List, Play, Stop, Discover, Targets, Cameras };
 
 enum class OptionId {
   Camera,
@@ -30,6 +30,12 @@ enum class OptionId {
   Json,
   AnyVendor,  // discover --all
   Target,
+  Group,  // cameras of an inventory group
+  Retry,  // the failed rows of a JSON report
+  Save,   // discover --save
+  Name,   // cameras add --name
+  Mac,    // cameras add --mac
+  Csv,    // cameras export --csv
 };
 
 // Where a help line goes and how it is laid out: the option's words at two spaces, its text

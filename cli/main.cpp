@@ -29,6 +29,7 @@ constexpr Command kCommands[] = {
     {"play", RunPlay, "play the music of one slot", true},
     {"stop", RunStop, "stop playing", true},
     {"targets", RunTargets, "list, add or remove the addresses every search also probes", false},
+    {"cameras", RunCameras, "the cameras known by name: list, add, group, import, export", false},
 };
 
 void PrintUsage(FILE* out) {

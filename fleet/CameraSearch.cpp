@@ -87,9 +87,9 @@ SearchEnd RunCameraSearch(CameraSearch* search) {
   return ok ? SearchEnd::Done : SearchEnd::DidNotEnd;
 }
 
-SearchAdded AddSearchedCameras(
-    bool anyModel, CameraSet* set,
-    const std::function<void(const discovery::CameraFields&)>& unusable) {
+SearchAdded AddSearchedCameras(bool anyModel, CameraSet* set,
+                               const std::function<void(const discovery::CameraFields&)>& unusable,
+                               const std::function<void(const discovery::CameraFields&)>& taken) {
   CameraSearch search;
   search.anyModel = anyModel;
   SearchAdded result;
@@ -103,6 +103,7 @@ SearchAdded AddSearchedCameras(
     }
     ++result.added;
     set->Add(CameraAddress{camera.ipAddress, camera.httpPort});
+    if (taken) taken(camera);
   };
   result.end = RunCameraSearch(&search);
   result.leftOut = search.leftOut;

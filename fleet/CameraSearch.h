@@ -32,6 +32,8 @@ struct SearchAdded {
 
 // One search whose cameras join the set. A camera is reached at the address its record
 // gives, which must be an IPv4 address: any other text from the network is not followed,
-// and unusable hears of such a camera.
-SearchAdded AddSearchedCameras(bool anyModel, CameraSet* set,
-                               const std::function<void(const discovery::CameraFields&)>& unusable);
+// and unusable hears of such a camera; taken hears of each camera that joins.
+SearchAdded AddSearchedCameras(
+    bool anyModel, CameraSet* set,
+    const std::function<void(const discovery::CameraFields&)>& unusable,
+    const std::function<void(const discovery::CameraFields&)>& taken = {});

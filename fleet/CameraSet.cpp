@@ -31,6 +31,11 @@ bool ParseCameraList(const QByteArray& text, const QString& source, CameraSet* i
     const QString line = QString::fromLocal8Bit(bytes).trimmed();
     if (line.isEmpty()) continue;
     const QString where = QStringLiteral("%1, line %2: ").arg(source).arg(n + 1);
+    if (line.startsWith(QLatin1String("name:")) || line.startsWith(QLatin1String("mac:")) ||
+        line.startsWith(QLatin1String("group:"))) {
+      into->AddReference(line, where.chopped(2));
+      continue;
+    }
     for (const QChar c : line) {
       // Two words, or a control character, are no address: say so rather than guess.
       if (c.isSpace() || !c.isPrint()) {

@@ -46,6 +46,9 @@ std::string Described(const MusicOptions& o) {
                      .arg(o.jobs);
   if (o.help) text += QStringLiteral(" help");
   if (!o.cameraFiles.isEmpty()) text += QStringLiteral(" files=") + o.cameraFiles.join(u',');
+  if (!o.cameraReferences.isEmpty())
+    text += QStringLiteral(" refs=") + o.cameraReferences.join(u',');
+  if (!o.retryReport.isEmpty()) text += QStringLiteral(" retry=") + o.retryReport;
   if (o.allCameras) text += QStringLiteral(" all");
   if (o.anyModel) text += QStringLiteral(" any-model");
   if (o.json) text += QStringLiteral(" json");
@@ -95,6 +98,15 @@ const GoodCase kGood[] = {
     {MusicCommand::List,
      {"list", "--camera", "h", "--proxy", "px"},
      "cameras=h:80 upload= play=0 limit=300000 jobs=0 proxy=px:8080"},
+    // Inventory references keep their order; an address among them is still an address.
+    {MusicCommand::Stop,
+     {"stop", "--camera", "name:Lobby 1", "--camera", "h", "--group", "floor.1", "--camera",
+      "mac:00-11-22-aa-bb-cc"},
+     "cameras=h:80 upload= play=0 limit=300000 jobs=0 refs=name:Lobby 1,group:floor.1,"
+     "mac:00-11-22-aa-bb-cc"},
+    {MusicCommand::Stop,
+     {"stop", "--retry=run.json"},
+     "cameras= upload= play=0 limit=300000 jobs=0 retry=run.json"},
     // Help ends the reading: what follows is not looked at.
     {MusicCommand::Play,
      {"play", "-h", "--bogus"},
@@ -121,6 +133,12 @@ struct BadCase {
 const BadCase kBad[] = {
     {MusicCommand::List, {"list"}, "--camera HOST[:PORT] is needed (or --cameras FILE, or --all)"},
     {MusicCommand::List, {"list", "--camera"}, "--camera needs a value"},
+    {MusicCommand::List, {"list", "--camera", "name:"}, "'name:' names no camera name"},
+    {MusicCommand::List,
+     {"list", "--camera", "mac:00:11:22:33:44"},
+     "'00:11:22:33:44' is no MAC address (six hex pairs joined by ':' or '-')"},
+    {MusicCommand::List, {"list", "--group", "a/b"}, "'a/b' is no group name"},
+    {MusicCommand::List, {"list", "--retry", "a", "--retry", "b"}, "--retry is given twice"},
     {MusicCommand::List, {"list", "--camera", "h", "--json=yes"}, "--json takes no value"},
     {MusicCommand::List, {"list", "--camera", "h", "--slot", "1"}, "unknown option '--slot'"},
     {MusicCommand::Stop,
@@ -185,6 +203,31 @@ TEST(CliOptionsTest, BadArgumentsGetTheirExactMessage) {
   }
 }
 
+// Only a lone --camera HOST[:PORT] without --json keeps the single-camera lines, which
+// scripts read; a camera named through the inventory always gets a row.
+TEST(CliOptionsTest, OnlyALoneAddressIsASingleCameraRun) {
+  const struct {
+    std::vector<std::string> args;
+    bool fleet;
+  } cases[] = {
+      {{"stop", "--camera", "h"}, false},
+      {{"stop", "--camera", "h", "--json"}, true},
+      {{"stop", "--camera", "name:Hall"}, true},
+      {{"stop", "--group", "floor"}, true},
+      {{"stop", "--retry", "run.json"}, true},
+      {{"stop", "--camera", "h", "--camera", "h2"}, true},
+  };
+  for (const auto& c : cases) {
+    Argv argv(c.args);
+    MusicOptions options;
+    QString error;
+    ASSERT_TRUE(
+        ParseMusicOptions(MusicCommand::Stop, argv.Count(), argv.Values(), &options, &error))
+        << error.toStdString();
+    EXPECT_EQ(IsFleetRun(options), c.fleet) << c.args[1] << ' ' << c.args[2];
+  }
+}
+
 // The reader every command shares: which names a command takes is the table's word.
 TEST(CliOptionsTest, EachCommandTakesExactlyItsOwnOptions) {
   struct Case {
@@ -198,7 +241,10 @@ TEST(CliOptionsTest, EachCommandTakesExactlyItsOwnOptions) {
       {CliCommand::Targets, "--help", true},    {CliCommand::Upload, "--force", true},
       {CliCommand::Play, "--force", false},     {CliCommand::Play, "--slot", true},
       {CliCommand::Stop, "--slot", false},      {CliCommand::Upload, "--jobs", true},
-      {CliCommand::List, "--target", false},
+      {CliCommand::List, "--target", false},    {CliCommand::Play, "--group", true},
+      {CliCommand::Discover, "--save", true},   {CliCommand::Upload, "--save", false},
+      {CliCommand::Cameras, "--mac", true},     {CliCommand::Cameras, "--camera", false},
+      {CliCommand::Stop, "--mac", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FindOption(c.command, c.name) != nullptr, c.taken)

@@ -50,6 +50,26 @@ TEST(CameraListTest, TextsNameTheirCamerasOrTheFirstBadLine) {
   }
 }
 
+// Lines that name inventory cameras are kept, with where they stand, for the caller to look
+// up; a name may hold blanks, and addresses around them are read as before.
+TEST(CameraListTest, InventoryLinesAreKeptAsReferencesWithTheirLine) {
+  CameraSet set;
+  QString error;
+  ASSERT_TRUE(
+      ParseCameraList("a\n  name:Lobby 1  # hall\r\nmac:00-11-22-33-44-55\n\ngroup:g.1\nb\n",
+                      QStringLiteral("list"), &set, &error))
+      << error.toStdString();
+  EXPECT_EQ(Named(set), QStringLiteral("a:80,b:80"));
+  QStringList references;
+  for (const CameraSet::Reference& r : set.References()) references << r.where + u'=' + r.text;
+  EXPECT_EQ(references,
+            QStringList({"list, line 2=name:Lobby 1", "list, line 3=mac:00-11-22-33-44-55",
+                         "list, line 5=group:g.1"}));
+  // Only these three prefixes: anything else is still read as HOST[:PORT].
+  EXPECT_FALSE(ParseCameraList("host:name\n", QStringLiteral("list"), &set, &error));
+  EXPECT_EQ(error, QStringLiteral("list, line 1: 'name' is no port from 1 to 65535"));
+}
+
 TEST(CameraListTest, CamerasFromSeveralSourcesJoinOnceInTheOrderFirstNamed) {
   CameraSet set;
   EXPECT_TRUE(set.Add(CameraAddress{QStringLiteral("b"), 80}));
