@@ -85,6 +85,42 @@ constexpr ControlTemplate kSearch[] = {
      kShown | CsReportView | CsBorder | CsTabStop},
 };
 
+// 133: the page for many cameras, a child over the main window's client area.
+constexpr ControlTemplate kMany[] = {
+    {many::kCameraTable, ControlKind::ListView, "", 7, 7, 386, 130,
+     kShown | CsReportView | CsBorder | CsTabStop | CsSingleSel},
+    {many::kPathEdit1 + 0, ControlKind::Edit, "", 24, 142, 250, 14, kPathEdit},
+    {many::kChooseButton1 + 0, ControlKind::PushButton, "+", 278, 142, 22, 14, kButton},
+    {many::kUploadButton1 + 0, ControlKind::PushButton, "\u25B3", 302, 142, 22, 14, kButtonOff},
+    {many::kPlayButton1 + 0, ControlKind::PushButton, "Play", 328, 142, 30, 14, kButton},
+    {many::kPathEdit1 + 1, ControlKind::Edit, "", 24, 159, 250, 14, kPathEdit},
+    {many::kChooseButton1 + 1, ControlKind::PushButton, "+", 278, 159, 22, 14, kButton},
+    {many::kUploadButton1 + 1, ControlKind::PushButton, "\u25B3", 302, 159, 22, 14, kButtonOff},
+    {many::kPlayButton1 + 1, ControlKind::PushButton, "Play", 328, 159, 30, 14, kButton},
+    {many::kPathEdit1 + 2, ControlKind::Edit, "", 24, 176, 250, 14, kPathEdit},
+    {many::kChooseButton1 + 2, ControlKind::PushButton, "+", 278, 176, 22, 14, kButton},
+    {many::kUploadButton1 + 2, ControlKind::PushButton, "\u25B3", 302, 176, 22, 14, kButtonOff},
+    {many::kPlayButton1 + 2, ControlKind::PushButton, "Play", 328, 176, 30, 14, kButton},
+    {many::kPathEdit1 + 3, ControlKind::Edit, "", 24, 193, 250, 14, kPathEdit},
+    {many::kChooseButton1 + 3, ControlKind::PushButton, "+", 278, 193, 22, 14, kButton},
+    {many::kUploadButton1 + 3, ControlKind::PushButton, "\u25B3", 302, 193, 22, 14, kButtonOff},
+    {many::kPlayButton1 + 3, ControlKind::PushButton, "Play", 328, 193, 30, 14, kButton},
+    {many::kPathEdit1 + 4, ControlKind::Edit, "", 24, 210, 250, 14, kPathEdit},
+    {many::kChooseButton1 + 4, ControlKind::PushButton, "+", 278, 210, 22, 14, kButton},
+    {many::kUploadButton1 + 4, ControlKind::PushButton, "\u25B3", 302, 210, 22, 14, kButtonOff},
+    {many::kPlayButton1 + 4, ControlKind::PushButton, "Play", 328, 210, 30, 14, kButton},
+    {many::kUploadAllButton, ControlKind::PushButton, "Upload", 343, 230, 50, 14, kButtonOff},
+    {many::kBackButton, ControlKind::PushButton, "Back", 287, 230, 50, 14, kButton},
+    {many::kRetryButton, ControlKind::PushButton, "Retry failed", 7, 230, 60, 14, kButtonOff},
+    {many::kExportButton, ControlKind::PushButton, "Export report...", 71, 230, 70, 14, kButton},
+    {many::kCancelButton, ControlKind::PushButton, "Cancel", 163, 230, 50, 14, kButtonOff},
+    {kNoControlId, ControlKind::Static, "01", 7, 145, 14, 10, kShown},
+    {kNoControlId, ControlKind::Static, "02", 7, 162, 14, 10, kShown},
+    {kNoControlId, ControlKind::Static, "03", 7, 179, 14, 10, kShown},
+    {kNoControlId, ControlKind::Static, "04", 7, 196, 14, 10, kShown},
+    {kNoControlId, ControlKind::Static, "05", 7, 213, 14, 10, kShown},
+};
+
 // 131: the login dialog.
 constexpr ControlTemplate kLogin[] = {
     {login::kUserNameEdit, ControlKind::Edit, "", 60, 18, 108, 14,
@@ -121,6 +157,7 @@ constexpr DialogTemplate kTemplates[] = {
      int(std::size(kUpload))},
     {kSearchTemplate, "", 0, 0, 331, 133, kDialogFont, 10, DsChild, kSearch,
      int(std::size(kSearch))},
+    {kManyTemplate, "", 0, 0, 400, 251, kDialogFont, 10, DsChild, kMany, int(std::size(kMany))},
     {kLoginTemplate, "Login", 0, 0, 186, 93, kDialogFont, 10, DsCaption | DsSysMenu | DsModalFrame,
      kLogin, int(std::size(kLogin))},
     {res::kTargetsTemplate, "Search targets", 0, 0, 221, 145, kDialogFont, 10,
