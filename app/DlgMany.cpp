@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "discovery/ClippedCellTips.h"
 #include "discovery/ReportListStyle.h"
 #include "fleet/SharedBodies.h"
 #include "music/CameraMusic.h"
@@ -33,7 +34,7 @@ ManySlotControls SlotControlsOf(int slot) {
           kPlayButton1 + slot - 1};
 }
 
-constexpr int kColumnWidths[] = {110, 90, 80, 70, 70, 70, 70, 70, 220};
+constexpr int kColumnWidths[] = {90, 80, 75, 95, 95, 95, 95, 95, 330};
 
 const char* const kChooseTitle = "Select the upload music files";
 const char* const kChooseFilters[] = {"mp3 file (*.mp3)", "All files(*.*)"};
@@ -75,6 +76,8 @@ void CDlgMany::InitTable() {
   if (m_table == nullptr) return;
   m_table->setAccessibleName(QStringLiteral("Cameras"));
   discovery::ApplyReportListStyle(m_table);
+  // A cause longer than its slot's column shows whole when the pointer rests on it.
+  new discovery::ClippedCellTips(m_table);
   const QStringList headers = ManyGrid::Headers();
   m_table->setColumnCount(static_cast<int>(headers.size()));
   m_table->setHeaderLabels(headers);
