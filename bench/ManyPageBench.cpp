@@ -2,7 +2,8 @@
 // Drives the desktop program's page for many cameras offscreen: the cameras of a file (one
 // HOST:PORT a line) as the search page hands them over, one file chosen for slot 1, Upload, and
 // the time until every camera has ended. A 10 ms timer measures how late the event loop runs
-// it throughout. Prints "list_ms= upload_ms= max_late_ms= failed=" on one line.
+// it: max_late_ms during the upload, open_late_ms while the page opens and lists, idle_late_ms
+// with the window idle for 2 s before (the machine's own floor). One line of NAME=VALUE.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -74,6 +75,11 @@ int main(int argc, char** argv) {
   });
   ticker.start(10);
 
+  // The machine's own lateness, with the window idle: the floor the page is judged against.
+  RunUntil([] { return false; }, 2000);
+  const qint64 idleLateMs = maxLateMs;
+  maxLateMs = 0;
+
   QElapsedTimer clock;
   clock.start();
   dlg.m_searchPage->m_chosenCameras = cameras;
@@ -85,6 +91,8 @@ int main(int argc, char** argv) {
   CDlgMany* page = dlg.m_manyPage;
   script.QueueFile(QString::fromLocal8Bit(argv[2]));
   page->Item<QPushButton>(res::many::kChooseButton1)->click();
+  const qint64 openLateMs = maxLateMs;
+  maxLateMs = 0;
   clock.restart();
   page->Item<QPushButton>(res::many::kUploadAllButton)->click();
   if (!page->JobRunning()) return 1;
@@ -92,9 +100,12 @@ int main(int argc, char** argv) {
   const qint64 uploadMs = clock.elapsed();
   int failed = 0;
   for (const ManyRow& row : page->Grid().Rows()) failed += row.failed ? 1 : 0;
-  std::printf("list_ms=%lld upload_ms=%lld max_late_ms=%lld failed=%d\n",
-              static_cast<long long>(listMs), static_cast<long long>(uploadMs),
-              static_cast<long long>(maxLateMs), failed);
+  std::printf(
+      "list_ms=%lld upload_ms=%lld max_late_ms=%lld open_late_ms=%lld idle_late_ms=%lld "
+      "failed=%d\n",
+      static_cast<long long>(listMs), static_cast<long long>(uploadMs),
+      static_cast<long long>(maxLateMs), static_cast<long long>(openLateMs),
+      static_cast<long long>(idleLateMs), failed);
   platform::ui::SetMainWindow(nullptr);
   return failed == 0 ? 0 : 1;
 }
