@@ -2,6 +2,7 @@
 // The music slot panel: choose a file per slot, upload one or all, play and stop.
 #include "app/SlotTable.h"
 #include "app/SonvelleDlg.h"
+#include "fleet/OutcomeText.h"
 #include "music/DlgUpload.h"
 #include "music/FileAdmission.h"
 #include "platform/ui/DialogSeam.h"
@@ -88,15 +89,23 @@ void CSonvelleDlg::RunUploadDialog() {
 void CSonvelleDlg::OnPlaySlot(int slot) {
   const SlotControls* row = SlotRow(slot);
   if (!row) return;
+  // Captions and play state follow only what the camera confirmed; a refusal or
+  // silence is said, so that "Stop" never stands for a song that is not playing.
   if (m_isPlaying != 0 && m_playingSlot == slot) {
+    if (m_music.StopMusic() != 1) {
+      AppMessageBox(MusicOutcomeText(m_music, m_timeoutMs));
+      return;
+    }
     ResetPlayCaption(slot);
-    m_music.StopMusic();
     m_playingSlot = 0;
     m_isPlaying = 0;
     return;
   }
+  if (m_music.PlayMusic(slot) != 1) {
+    AppMessageBox(MusicOutcomeText(m_music, m_timeoutMs));
+    return;
+  }
   ResetPlayCaption(m_playingSlot);
-  m_music.PlayMusic(slot);
   SetDlgItemText(row->playButton, QStringLiteral("Stop"));
   m_playingSlot = slot;
   m_isPlaying = 1;

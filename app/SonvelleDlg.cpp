@@ -4,6 +4,7 @@
 #include "app/SonvelleDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/DlgMany.h"
 #include "app/DlgSchedules.h"
 #include "app/LabelsOverPage.h"
 #include "app/PanelToolTips.h"
@@ -39,7 +40,9 @@ CSonvelleDlg::CSonvelleDlg()
 CSonvelleDlg::~CSonvelleDlg() {
   // Before anything goes: once this returns, the fetch posts nothing to this window.
   m_loginList.reset();
-  // The page is a child widget too: delete it before the widget tree goes.
+  // The pages are child widgets too: delete them before the widget tree goes.
+  delete m_manyPage;
+  m_manyPage = nullptr;
   delete m_searchPage;
   m_searchPage = nullptr;
 }
@@ -72,12 +75,16 @@ void CSonvelleDlg::ShowSlotPanel(bool show) {
   ShowDlgItem(res::mainwindow::kUploadAllButton, show);
 }
 
-intptr_t CSonvelleDlg::OnPageDone(uintptr_t, intptr_t lParam) {
+intptr_t CSonvelleDlg::OnPageDone(uintptr_t wParam, intptr_t lParam) {
   if (lParam != 0) {
     CDialog::OnOK();
     return 0;
   }
   if (!m_searchPage) return 0;
+  if (wParam == CDlgSearch::kManyChosen) {
+    ShowManyPage();
+    return 0;
+  }
   SetDlgItemText(res::mainwindow::kIpEdit, m_searchPage->m_ipAddress);
   SetDlgItemInt(res::mainwindow::kPortEdit, m_searchPage->m_httpPort, true);
   m_model = m_searchPage->m_modelName;
@@ -85,6 +92,34 @@ intptr_t CSonvelleDlg::OnPageDone(uintptr_t, intptr_t lParam) {
   ShowSlotPanel(true);
   StartLoginList();
   return 0;
+}
+
+void CSonvelleDlg::ShowManyPage() {
+  std::vector<ManyCamera> cameras;
+  for (const discovery::CameraFields& c : m_searchPage->m_chosenCameras)
+    cameras.push_back(ManyCamera{c.cameraName, c.ipAddress, c.modelName, c.firmwareVersion,
+                                 c.macText, CameraAddress{c.ipAddress, c.httpPort}});
+  delete m_manyPage;
+  m_manyPage = new CDlgMany(std::move(cameras), m_music.m_settings, [this] { OnManyBack(); });
+  if (!m_manyPage->Create(this)) {
+    delete m_manyPage;
+    m_manyPage = nullptr;
+    m_searchPage->show();
+    return;
+  }
+  // The page is larger than the slot panel: the window grows to hold it, over the labels.
+  m_sizeBeforeMany = size();
+  setFixedSize(m_manyPage->size());
+  m_manyPage->raise();
+  m_manyPage->show();
+}
+
+void CSonvelleDlg::OnManyBack() {
+  if (m_sizeBeforeMany.isValid()) setFixedSize(m_sizeBeforeMany);
+  // Deleted later: Back's own click is still on the stack.
+  if (m_manyPage) m_manyPage->deleteLater();
+  m_manyPage = nullptr;
+  if (m_searchPage) m_searchPage->show();
 }
 
 void CSonvelleDlg::OnBack() {
@@ -126,6 +161,8 @@ bool CSonvelleDlg::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam
 }
 
 void CSonvelleDlg::OnClose() {
+  delete m_manyPage;
+  m_manyPage = nullptr;
   delete m_searchPage;
   m_searchPage = nullptr;
   DefaultClose();

@@ -5,6 +5,7 @@
 // chosen camera's model and firmware, the upload job and the play state.
 #include <QIcon>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "music/UploadJob.h"
 #include "platform/ui/Dialog.h"
 
+class CDlgMany;
 class CDlgSearch;
 
 class CSonvelleDlg : public platform::ui::CDialog, public CUploadHost {
@@ -46,6 +48,8 @@ class CSonvelleDlg : public platform::ui::CDialog, public CUploadHost {
   int32_t m_playingSlot = 0;
   int32_t m_isPlaying = 0;
   CDlgSearch* m_searchPage = nullptr;
+  // The page for many cameras, while one is shown; it goes with Back.
+  CDlgMany* m_manyPage = nullptr;
   UploadJob m_job;
   QList<uint32_t>& m_jobSlots;
   QStringList& m_jobPaths;
@@ -84,6 +88,9 @@ class CSonvelleDlg : public platform::ui::CDialog, public CUploadHost {
 
  private:
   void RunUploadDialog();
+  void ShowManyPage();
+  void OnManyBack();
+  QSize m_sizeBeforeMany;
   void StartLoginList();
   void OnLoginList(uint64_t fetchId, const QString& host, int32_t port,
                    const MusicListFetch::Answer& answer);

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "discovery/DlgSearch.h"
 
+#include <QBrush>
+#include <QDateTime>
 #include <QMouseEvent>
 #include <QTreeWidget>
 #include <QWidget>
+#include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "discovery/CameraFilter.h"
 #include "discovery/CameraRecordReader.h"
@@ -13,6 +17,7 @@
 #include "discovery/FinderMessage.h"
 #include "discovery/ReportListStyle.h"
 #include "discovery/SearchTargetsMenu.h"
+#include "inventory/InventoryStore.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/WaitCursor.h"
 #include "res/ResourceIds.h"
@@ -108,6 +113,7 @@ bool CDlgSearch::eventFilter(QObject* watched, QEvent* event) {
 void CDlgSearch::OnRescan() {
   CWaitCursor wait;
   if (m_cameraList != nullptr) m_cameraList->clear();
+  m_sightings.clear();
   if (m_finder != nullptr) {
     PelqDestroySearch(m_finder);
     m_finder = nullptr;
@@ -133,6 +139,7 @@ intptr_t CDlgSearch::OnFinderNotify(uintptr_t wParam, intptr_t lParam) {
 }
 
 void CDlgSearch::OnSearchEnded() {
+  RecordSightings();
   if (m_cameraList != nullptr && m_cameraList->topLevelItemCount() == 0)
     AppMessageBox(QStringLiteral("Camera not found!"), MB_OK);
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
@@ -152,10 +159,39 @@ void CDlgSearch::OnCameraFound(const void* record) {
   // gets the MAC inside the delivered record, not a copy.
   row->setData(0, Qt::UserRole, PelqGetCameraIndex(m_finder, bytes.data() + PELQ_OFFSET_MAC));
   m_cameraList->addTopLevelItem(row);
+  // The inventory writes a MAC with colons between its octets.
+  QStringList octets;
+  for (qsizetype i = 0; i + 1 < camera.macText.size(); i += 2) octets << camera.macText.mid(i, 2);
+  m_sightings.push_back(inventory::Sighting{camera.cameraName, octets.join(QLatin1Char(':')),
+                                            camera.ipAddress, camera.httpPort, camera.modelName,
+                                            camera.firmwareVersion});
+}
+
+void CDlgSearch::RecordSightings() {
+  if (m_sightings.empty()) return;
+  const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+  // The inventory is an extra: a store that cannot be written costs the search nothing.
+  const inventory::Error error =
+      inventory::UpdateInventory([this, &now](inventory::Inventory& known, bool* changed) {
+        for (const inventory::Sighting& seen : m_sightings)
+          if (known.Upsert(seen, now).ok()) *changed = true;
+        return inventory::Error{};
+      });
+  if (!error.ok())
+    std::fprintf(stderr, "sonvelle: the cameras found were not recorded: %s\n",
+                 error.text.toLocal8Bit().constData());
+  m_sightings.clear();
 }
 
 void CDlgSearch::OnNext() {
   if (m_cameraList == nullptr) return;
+  QList<QTreeWidgetItem*> selected;
+  for (int i = 0; i < m_cameraList->topLevelItemCount(); ++i)
+    if (m_cameraList->topLevelItem(i)->isSelected()) selected.append(m_cameraList->topLevelItem(i));
+  if (selected.size() >= 2) {
+    OnNextMany(selected);
+    return;
+  }
   QTreeWidgetItem* chosen = nullptr;
   for (int i = 0; i < m_cameraList->topLevelItemCount() && chosen == nullptr; ++i) {
     if (m_cameraList->topLevelItem(i)->isSelected()) chosen = m_cameraList->topLevelItem(i);
@@ -179,6 +215,35 @@ void CDlgSearch::OnNext() {
   m_modelName = camera.modelName;
   m_firmwareVersion = camera.firmwareVersion;
   PostToParent(WM_PAGE_DONE, 0, 0);
+  hide();
+}
+
+void CDlgSearch::OnNextMany(const QList<QTreeWidgetItem*>& chosen) {
+  CDlgLogin login;
+  login.m_finder = m_finder;
+  for (QTreeWidgetItem* row : chosen)
+    login.m_cameraIndexes.push_back(row->data(0, Qt::UserRole).toInt());
+  login.m_cameraIndex = login.m_cameraIndexes.front();
+  if (login.DoModal() != IDOK) return;
+
+  m_chosenCameras.clear();
+  for (QTreeWidgetItem* row : chosen) {
+    const int32_t index = row->data(0, Qt::UserRole).toInt();
+    const bool refused =
+        std::find(login.m_refused.begin(), login.m_refused.end(), index) != login.m_refused.end();
+    row->setData(0, kRefusedRole, refused);
+    for (int column = 0; column < row->columnCount(); ++column) {
+      row->setToolTip(column, refused ? QStringLiteral("The camera refused the login") : QString());
+      row->setForeground(column, refused ? QBrush(Qt::red) : QBrush());
+    }
+    if (refused) continue;
+    std::array<uint8_t, PELQ_RECORD_SIZE> record{};
+    uint32_t size = PELQ_RECORD_SIZE;
+    if (PelqGetCameraInfoL(m_finder, index, record.data(), &size) != 0) continue;
+    m_chosenCameras.push_back(discovery::ReadCameraRecord(discovery::RecordFrom(record.data())));
+  }
+  if (m_chosenCameras.empty()) return;
+  PostToParent(WM_PAGE_DONE, kManyChosen, 0);
   hide();
 }
 

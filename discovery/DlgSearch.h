@@ -3,14 +3,20 @@
 // CDlgSearch: the search page. Runs a camera search, lists the cameras of the
 // accepted vendor and models, and after a successful login keeps the chosen
 // camera's address, port, model and firmware for the main window.
+#include <QList>
 #include <QString>
 #include <cstdint>
+#include <vector>
+
+#include "discovery/CameraRecordReader.h"
+#include "inventory/Camera.h"
 
 #include "discovery/FinderWindow.h"
 #include "finder/PelqFinder.h"
 #include "platform/ui/Dialog.h"
 
 class QTreeWidget;
+class QTreeWidgetItem;
 
 class CDlgSearch : public platform::ui::CDialog {
  public:
@@ -22,6 +28,12 @@ class CDlgSearch : public platform::ui::CDialog {
   int32_t m_httpPort = 0;
   QString m_firmwareVersion;
   QString m_modelName;
+  // Two or more rows chosen: the cameras that accepted the login, in list order, handed over
+  // with WM_PAGE_DONE wParam kManyChosen.
+  std::vector<discovery::CameraFields> m_chosenCameras;
+  static constexpr uintptr_t kManyChosen = 1;
+  // Rows whose camera refused the login carry true under this role, and say so in a tip.
+  static constexpr int kRefusedRole = Qt::UserRole + 1;
   PelqHandle m_finder = nullptr;
   QTreeWidget* m_cameraList = nullptr;
 
@@ -38,6 +50,8 @@ class CDlgSearch : public platform::ui::CDialog {
   void InitCameraList();
   void OnRescan();
   void OnNext();
+  void OnNextMany(const QList<QTreeWidgetItem*>& chosen);
+  void RecordSightings();
   void OnExit();
   intptr_t OnFinderNotify(uintptr_t wParam, intptr_t lParam);
   void OnSearchEnded();
@@ -46,4 +60,6 @@ class CDlgSearch : public platform::ui::CDialog {
   void PostToParent(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
   discovery::FinderWindow m_finderWindow;
+  // The current search's cameras, put into the inventory in one update when it ends.
+  std::vector<inventory::Sighting> m_sightings;
 };

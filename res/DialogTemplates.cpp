@@ -85,6 +85,42 @@ constexpr ControlTemplate kSearch[] = {
      kShown | CsReportView | CsBorder | CsTabStop},
 };
 
+// 133: the page for many cameras, a child over the main window's client area.
+constexpr ControlTemplate kMany[] = {
+    {many::kCameraTable, ControlKind::ListView, "", 7, 7, 506, 130,
+     kShown | CsReportView | CsBorder | CsTabStop | CsSingleSel},
+    {many::kPathEdit1 + 0, ControlKind::Edit, "", 24, 142, 370, 14, kPathEdit},
+    {many::kChooseButton1 + 0, ControlKind::PushButton, "+", 398, 142, 22, 14, kButton},
+    {many::kUploadButton1 + 0, ControlKind::PushButton, "\u25B3", 422, 142, 22, 14, kButtonOff},
+    {many::kPlayButton1 + 0, ControlKind::PushButton, "Play", 448, 142, 30, 14, kButton},
+    {many::kPathEdit1 + 1, ControlKind::Edit, "", 24, 159, 370, 14, kPathEdit},
+    {many::kChooseButton1 + 1, ControlKind::PushButton, "+", 398, 159, 22, 14, kButton},
+    {many::kUploadButton1 + 1, ControlKind::PushButton, "\u25B3", 422, 159, 22, 14, kButtonOff},
+    {many::kPlayButton1 + 1, ControlKind::PushButton, "Play", 448, 159, 30, 14, kButton},
+    {many::kPathEdit1 + 2, ControlKind::Edit, "", 24, 176, 370, 14, kPathEdit},
+    {many::kChooseButton1 + 2, ControlKind::PushButton, "+", 398, 176, 22, 14, kButton},
+    {many::kUploadButton1 + 2, ControlKind::PushButton, "\u25B3", 422, 176, 22, 14, kButtonOff},
+    {many::kPlayButton1 + 2, ControlKind::PushButton, "Play", 448, 176, 30, 14, kButton},
+    {many::kPathEdit1 + 3, ControlKind::Edit, "", 24, 193, 370, 14, kPathEdit},
+    {many::kChooseButton1 + 3, ControlKind::PushButton, "+", 398, 193, 22, 14, kButton},
+    {many::kUploadButton1 + 3, ControlKind::PushButton, "\u25B3", 422, 193, 22, 14, kButtonOff},
+    {many::kPlayButton1 + 3, ControlKind::PushButton, "Play", 448, 193, 30, 14, kButton},
+    {many::kPathEdit1 + 4, ControlKind::Edit, "", 24, 210, 370, 14, kPathEdit},
+    {many::kChooseButton1 + 4, ControlKind::PushButton, "+", 398, 210, 22, 14, kButton},
+    {many::kUploadButton1 + 4, ControlKind::PushButton, "\u25B3", 422, 210, 22, 14, kButtonOff},
+    {many::kPlayButton1 + 4, ControlKind::PushButton, "Play", 448, 210, 30, 14, kButton},
+    {many::kUploadAllButton, ControlKind::PushButton, "Upload", 463, 230, 50, 14, kButtonOff},
+    {many::kBackButton, ControlKind::PushButton, "Back", 407, 230, 50, 14, kButton},
+    {many::kRetryButton, ControlKind::PushButton, "Retry failed", 7, 230, 60, 14, kButtonOff},
+    {many::kExportButton, ControlKind::PushButton, "Export report...", 71, 230, 70, 14, kButton},
+    {many::kCancelButton, ControlKind::PushButton, "Cancel", 163, 230, 50, 14, kButtonOff},
+    {kNoControlId, ControlKind::Static, "01", 7, 145, 14, 10, kShown},
+    {kNoControlId, ControlKind::Static, "02", 7, 162, 14, 10, kShown},
+    {kNoControlId, ControlKind::Static, "03", 7, 179, 14, 10, kShown},
+    {kNoControlId, ControlKind::Static, "04", 7, 196, 14, 10, kShown},
+    {kNoControlId, ControlKind::Static, "05", 7, 213, 14, 10, kShown},
+};
+
 // 131: the login dialog.
 constexpr ControlTemplate kLogin[] = {
     {login::kUserNameEdit, ControlKind::Edit, "", 60, 18, 108, 14,
@@ -130,6 +166,7 @@ constexpr DialogTemplate kTemplates[] = {
      int(std::size(kUpload))},
     {kSearchTemplate, "", 0, 0, 331, 133, kDialogFont, 10, DsChild, kSearch,
      int(std::size(kSearch))},
+    {kManyTemplate, "", 0, 0, 520, 251, kDialogFont, 10, DsChild, kMany, int(std::size(kMany))},
     {kLoginTemplate, "Login", 0, 0, 186, 93, kDialogFont, 10, DsCaption | DsSysMenu | DsModalFrame,
      kLogin, int(std::size(kLogin))},
     {res::kTargetsTemplate, "Search targets", 0, 0, 221, 145, kDialogFont, 10,

@@ -94,4 +94,20 @@ constexpr int kRefreshButton = 1062;
 // "Close" is IDCANCEL, so Escape closes too.
 }  // namespace schedules
 
+// Template 133, the page for many cameras: a child over the main window, which grows to hold
+// it. Its slot rows mirror the slot panel's.
+constexpr int kManyTemplate = 133;
+namespace many {
+constexpr int kCameraTable = 1050;    // "Cameras"
+constexpr int kPathEdit1 = 1051;      // 1051..1055 by slot
+constexpr int kChooseButton1 = 1056;  // "+", 1056..1060
+constexpr int kUploadButton1 = 1061;  // "△", 1061..1065
+constexpr int kPlayButton1 = 1066;    // 1066..1070
+constexpr int kUploadAllButton = 1071;
+constexpr int kBackButton = 1072;
+constexpr int kRetryButton = 1073;
+constexpr int kExportButton = 1074;
+constexpr int kCancelButton = 1075;
+}  // namespace many
+
 }  // namespace res

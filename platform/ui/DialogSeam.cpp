@@ -45,6 +45,21 @@ class QtDialogs : public DialogSeam {
     return true;
   }
 
+  bool RunFileSave(const FileOpenRequest& r, QString* path) override {
+    QFileDialog dialog(r.owner, r.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(r.filters);
+    if (!r.filters.isEmpty()) dialog.selectNameFilter(r.filters.first());
+    dialog.setDefaultSuffix(r.defaultSuffix);
+    if (!r.initialName.isEmpty()) dialog.selectFile(r.initialName);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return false;
+    *path = chosen.first();
+    return true;
+  }
+
  private:
   static QMessageBox::Icon ToQtIcon(MessageIcon icon) {
     switch (icon) {
@@ -100,6 +115,13 @@ bool GetOpenFileName(const FileOpenRequest& request, QString* path) {
   FileOpenRequest r = request;
   if (!r.owner) r.owner = MainWindow();
   return CurrentSeam()->RunFileOpen(r, path);
+}
+
+bool GetSaveFileName(const FileOpenRequest& request, QString* path) {
+  FileOpenRequest r = request;
+  r.save = true;
+  if (!r.owner) r.owner = MainWindow();
+  return CurrentSeam()->RunFileSave(r, path);
 }
 
 ScriptedDialogs::ScriptedDialogs() : m_previous(CurrentSeam()) { CurrentSeam() = this; }
@@ -161,6 +183,10 @@ bool ScriptedDialogs::RunFileOpen(const FileOpenRequest& request, QString* path)
   if (next.isEmpty()) return false;
   *path = next;
   return true;
+}
+
+bool ScriptedDialogs::RunFileSave(const FileOpenRequest& request, QString* path) {
+  return RunFileOpen(request, path);
 }
 
 }  // namespace platform::ui

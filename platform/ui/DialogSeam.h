@@ -31,6 +31,7 @@ struct FileOpenRequest {
   QStringList filters;  // "description (pattern)"; the first is selected at first
   QString defaultSuffix;
   QString initialName;
+  bool save = false;  // a file to write (GetSaveFileName), which need not exist yet
 };
 
 class DialogSeam {
@@ -40,6 +41,8 @@ class DialogSeam {
   virtual int RunMessageBox(const MessageBoxRequest& request) = 0;
   // true with the chosen file's full path; false when cancelled.
   virtual bool RunFileOpen(const FileOpenRequest& request, QString* path) = 0;
+  // The same for a file to write; request.save is true.
+  virtual bool RunFileSave(const FileOpenRequest& request, QString* path) = 0;
 };
 
 // Owner null means the main window.
@@ -47,6 +50,8 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption, uint
 // Captioned with the application's title; with no icon given, the warning icon.
 int AppMessageBox(const QString& text, uint32_t type = MB_OK);
 bool GetOpenFileName(const FileOpenRequest& request, QString* path);
+// Asks where to write a file; an existing one is confirmed by the dialog before it is chosen.
+bool GetSaveFileName(const FileOpenRequest& request, QString* path);
 
 // Answers from a script while it lives (one at a time).
 // Lenient (the default): a box with no answer queued gets its first button; a
@@ -85,6 +90,8 @@ class ScriptedDialogs : public DialogSeam {
 
   int RunMessageBox(const MessageBoxRequest& request) override;
   bool RunFileOpen(const FileOpenRequest& request, QString* path) override;
+  // Takes the same queue of names as RunFileOpen.
+  bool RunFileSave(const FileOpenRequest& request, QString* path) override;
 
  private:
   struct Answer {

@@ -143,15 +143,55 @@ TEST_F(MainWindowTest, PlayAndStopCaptionsAndTheRequestsTheCameraSaw) {
   EXPECT_EQ(m_dlg->m_isPlaying, 1);
 }
 
-TEST_F(MainWindowTest, PlayWithoutACameraStillShowsStop) {
-  // A port nobody listens on: the request fails, the caption changes all the same.
-  m_dlg->m_cameraHost = QStringLiteral("127.0.0.1");
-  m_dlg->m_cameraPort = sonvelle::test::FreeUdpPort();
-  m_dlg->OnPlaySlot(2);
-  EXPECT_EQ(m_dlg->GetDlgItemText(kPlayButton2), QStringLiteral("Stop"));
-  EXPECT_EQ(m_dlg->m_playingSlot, 2);
-  EXPECT_EQ(m_dlg->m_isPlaying, 1);
-  EXPECT_TRUE(Messages().isEmpty());
+// A Play or Stop the camera did not answer with 200 changes no caption and no play state,
+// and says why through the message box, in the words the command line uses.
+TEST_F(MainWindowTest, AFailedPlayOrStopShowsItsCauseAndKeepsTheCaption) {
+  CamSimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  {
+    QFile stored(QString::fromStdString(sim.StorageDir()) + "/01.mp3");
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+    stored.write("ID3");
+  }
+  m_dlg->m_cameraHost = QString::fromStdString(sim.Host());
+  m_dlg->m_cameraPort = sim.Port();
+  const QString camera = QStringLiteral("%1:%2").arg(m_dlg->m_cameraHost).arg(sim.Port());
+  const QString refused =
+      QStringLiteral(
+          "no connection to %1: connection refused (is the camera on, and is that its "
+          "HTTP port?)")
+          .arg(camera);
+  const struct {
+    const char* what;
+    int slot;
+    bool stopCamera;       // the camera is gone before this click
+    QString message;       // empty: the camera answered 200
+    const char* captions;  // slots 1..5 afterwards, P = Play, S = Stop
+    int playingSlot;
+  } steps[] = {
+      {"a slot the card lacks", 4, false, "the camera answered status 404", "PPPPP", 0},
+      {"a stored slot", 1, false, QString(), "SPPPP", 1},
+      {"stop with the camera gone", 1, true, refused, "SPPPP", 1},
+      {"play with the camera gone", 2, false, refused, "SPPPP", 1},
+  };
+  for (const auto& s : steps) {
+    if (s.stopCamera) sim.Stop();
+    m_script->Clear();
+    if (!s.message.isEmpty()) m_script->QueueAnswer(s.message, IDOK);
+    m_dlg->OnPlaySlot(s.slot);
+    EXPECT_EQ(Messages(), s.message.isEmpty() ? QStringList{} : QStringList{s.message}) << s.what;
+    if (!s.message.isEmpty() && !m_script->MessageBoxes().isEmpty()) {
+      EXPECT_EQ(m_script->MessageBoxes().last().caption, AppTitle()) << s.what;
+      EXPECT_EQ(m_script->MessageBoxes().last().Icon(), MessageIcon::Warning) << s.what;
+    }
+    for (int slot = 1; slot <= 5; ++slot) {
+      const QString expected = s.captions[slot - 1] == 'S' ? "Stop" : "Play";
+      EXPECT_EQ(m_dlg->GetDlgItemText(SlotRow(slot)->playButton), expected)
+          << s.what << " / slot " << slot;
+    }
+    EXPECT_EQ(m_dlg->m_playingSlot, s.playingSlot) << s.what;
+    EXPECT_EQ(m_dlg->m_isPlaying, s.playingSlot != 0 ? 1 : 0) << s.what;
+  }
 }
 
 }  // namespace

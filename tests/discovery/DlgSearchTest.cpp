@@ -320,8 +320,8 @@ TEST_F(SearchPageTest, LoginRefusedThenAcceptedHandsTheCameraToTheParent) {
   ASSERT_EQ(Rows(*page).size(), 3u);
   const std::vector<Row> rows = Rows(*page);
 
-  // Rows 2 and 1 selected: the lowest one counts. A double-click on empty space acts on it.
-  page->m_cameraList->topLevelItem(2)->setSelected(true);
+  // Row 1 selected (two or more rows open the page for many cameras, tests/many). A
+  // double-click on empty space acts on it.
   page->m_cameraList->topLevelItem(1)->setSelected(true);
   int32_t dialogIndex = -2;
   QStringList boxesWhileOpen;

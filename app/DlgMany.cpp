@@ -1,0 +1,325 @@
+// SPDX-License-Identifier: MIT
+#include "app/DlgMany.h"
+
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSet>
+#include <QTreeWidget>
+#include <algorithm>
+#include <iterator>
+
+#include "discovery/ClippedCellTips.h"
+#include "discovery/ReportListStyle.h"
+#include "fleet/SharedBodies.h"
+#include "music/CameraMusic.h"
+#include "music/FileAdmission.h"
+#include "platform/ui/DialogSeam.h"
+#include "res/ResourceIds.h"
+
+using namespace platform::ui;
+using namespace res::many;
+
+namespace {
+
+struct ManySlotControls {
+  int pathEdit;
+  int chooseButton;
+  int uploadButton;
+  int playButton;
+};
+
+// The page's controls of a slot row follow slot order from each column's first id.
+ManySlotControls SlotControlsOf(int slot) {
+  return {kPathEdit1 + slot - 1, kChooseButton1 + slot - 1, kUploadButton1 + slot - 1,
+          kPlayButton1 + slot - 1};
+}
+
+constexpr int kColumnWidths[] = {90, 80, 75, 95, 95, 95, 95, 95, 330};
+
+const char* const kChooseTitle = "Select the upload music files";
+const char* const kChooseFilters[] = {"mp3 file (*.mp3)", "All files(*.*)"};
+const char* const kExportFilters[] = {"CSV file (*.csv)", "All files(*.*)"};
+
+}  // namespace
+
+CDlgMany::CDlgMany(std::vector<ManyCamera> cameras, ConnectionSettings settings,
+                   std::function<void()> onBack)
+    : CDialog(res::kManyTemplate),
+      m_grid(std::move(cameras)),
+      m_settings(std::move(settings)),
+      m_onBack(std::move(onBack)),
+      m_dirty(static_cast<size_t>(m_grid.Size()), false) {}
+
+CDlgMany::~CDlgMany() {
+  // Before the widgets go: once this returns, the job's thread has ended.
+  m_job.reset();
+}
+
+bool CDlgMany::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_table = Item<QTreeWidget>(kCameraTable);
+  InitTable();
+  // Screen readers name every control as it reads.
+  for (QPushButton* button : findChildren<QPushButton*>())
+    button->setAccessibleName(button->text());
+  for (int slot = 1; slot <= kSlotCount; ++slot)
+    if (QWidget* edit = GetDlgItem(SlotControlsOf(slot).pathEdit))
+      edit->setAccessibleName(QStringLiteral("Slot %1 file").arg(slot, 2, 10, QLatin1Char('0')));
+  // What each camera holds, so that the grid shows it before any upload.
+  FleetRequest list;
+  list.command = FleetCommand::List;
+  StartJob(std::move(list), {});
+  return true;
+}
+
+void CDlgMany::InitTable() {
+  if (m_table == nullptr) return;
+  m_table->setAccessibleName(QStringLiteral("Cameras"));
+  discovery::ApplyReportListStyle(m_table);
+  // A cause longer than its slot's column shows whole when the pointer rests on it.
+  new discovery::ClippedCellTips(m_table);
+  const QStringList headers = ManyGrid::Headers();
+  m_table->setColumnCount(static_cast<int>(headers.size()));
+  m_table->setHeaderLabels(headers);
+  for (int i = 0; i < static_cast<int>(std::size(kColumnWidths)); ++i)
+    m_table->setColumnWidth(i, kColumnWidths[i]);
+  for (int row = 0; row < m_grid.Size(); ++row) {
+    m_table->addTopLevelItem(new QTreeWidgetItem(m_grid.RowTexts(row)));
+  }
+}
+
+bool CDlgMany::OnCommand(int id) {
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    const ManySlotControls row = SlotControlsOf(slot);
+    if (id == row.chooseButton) {
+      OnChooseSlotFile(slot);
+      return true;
+    }
+    if (id == row.uploadButton) {
+      OnUpload({static_cast<uint32_t>(slot)});
+      return true;
+    }
+    if (id == row.playButton) {
+      OnPlay(slot);
+      return true;
+    }
+  }
+  switch (id) {
+    case kUploadAllButton: {
+      QList<uint32_t> entrySlots;
+      for (int slot = 1; slot <= kSlotCount; ++slot)
+        if (!GetDlgItemText(SlotControlsOf(slot).pathEdit).isEmpty())
+          entrySlots.append(static_cast<uint32_t>(slot));
+      OnUpload(entrySlots);
+      return true;
+    }
+    case kBackButton: OnBack(); return true;
+    case kRetryButton: OnRetry(); return true;
+    case kExportButton: OnExport(); return true;
+    case kCancelButton: OnCancel(); return true;
+    default: return CDialog::OnCommand(id);
+  }
+}
+
+void CDlgMany::OnCancel() {
+  if (m_job) m_job->Cancel();
+}
+
+void CDlgMany::OnTimer(uint32_t id) {
+  if (id == kRefreshTimer) Refresh();
+}
+
+void CDlgMany::OnChooseSlotFile(int slot) {
+  FileOpenRequest request;
+  request.owner = this;
+  request.title = QString::fromUtf8(kChooseTitle);
+  for (const char* filter : kChooseFilters) request.filters.append(QString::fromUtf8(filter));
+  request.defaultSuffix = QStringLiteral("mp3");
+  QString path;
+  if (!GetOpenFileName(request, &path)) return;
+  // The file must suit every chosen camera; each model and firmware is asked once.
+  QSet<QString> asked;
+  for (const ManyRow& row : m_grid.Rows()) {
+    const QString key = row.camera.model + QLatin1Char('\n') + row.camera.firmware;
+    if (asked.contains(key)) continue;
+    asked.insert(key);
+    const AdmissionVerdict verdict = AdmitMusicFile(path, row.camera.model, row.camera.firmware);
+    if (verdict.verdict != Admission::Admitted) {
+      AppMessageBox(verdict.reason);
+      return;
+    }
+  }
+  SetDlgItemText(SlotControlsOf(slot).pathEdit, path);
+  EnableControls();
+}
+
+void CDlgMany::OnUpload(const QList<uint32_t>& entrySlots) {
+  if (m_job || entrySlots.isEmpty()) return;
+  QStringList files;
+  for (uint32_t slot : entrySlots)
+    files << GetDlgItemText(SlotControlsOf(static_cast<int>(slot)).pathEdit);
+  FleetRequest request;
+  request.command = FleetCommand::Upload;
+  int failed = 0;
+  if (!BuildUploadBodies(entrySlots, files, &request.uploads, &failed)) {
+    AppMessageBox(
+        QStringLiteral("The file '%1' could not be read; nothing was sent.").arg(files[failed]));
+    return;
+  }
+  StartJob(std::move(request), {});
+}
+
+void CDlgMany::OnPlay(int slot) {
+  if (m_job) return;
+  FleetRequest request;
+  request.command = m_playingSlot == slot ? FleetCommand::Stop : FleetCommand::Play;
+  request.playSlot = static_cast<uint32_t>(slot);
+  StartJob(std::move(request), {});
+}
+
+void CDlgMany::OnRetry() {
+  if (m_job || m_lastFailedRows.empty()) return;
+  StartJob(m_lastRequest, m_lastFailedRows);
+}
+
+void CDlgMany::OnExport() {
+  FileOpenRequest request;
+  request.owner = this;
+  request.title = QStringLiteral("Export report");
+  for (const char* filter : kExportFilters) request.filters.append(QString::fromUtf8(filter));
+  request.defaultSuffix = QStringLiteral("csv");
+  request.initialName = QStringLiteral("cameras.csv");
+  QString path;
+  if (!GetSaveFileName(request, &path)) return;
+  Refresh();
+  // Written whole or not at all: a failed export never leaves half a report in place.
+  QSaveFile file(path);
+  const QByteArray bytes = m_grid.Csv().toUtf8();
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    AppMessageBox(QStringLiteral("The report could not be written to '%1': %2")
+                      .arg(path, file.errorString()));
+}
+
+void CDlgMany::OnBack() {
+  // Back abandons what is in flight; the cameras end it as for Cancel.
+  m_job.reset();
+  KillTimer(kRefreshTimer);
+  hide();
+  if (m_onBack) m_onBack();
+}
+
+void CDlgMany::StartJob(FleetRequest request, std::vector<int> rows) {
+  if (m_job) return;
+  if (rows.empty())
+    for (int row = 0; row < m_grid.Size(); ++row) rows.push_back(row);
+  request.timeLimitMs = m_settings.m_timeoutMs;
+  request.makeMusic = [settings = m_settings](const CameraAddress& camera) {
+    CameraMusic music;
+    music.m_settings = settings;
+    music.m_settings.m_cameraHost = camera.host;
+    music.m_settings.m_cameraPort = camera.port;
+    return music;
+  };
+  QList<CameraAddress> cameras;
+  for (int row : rows) {
+    cameras.append(m_grid.Rows()[static_cast<size_t>(row)].camera.address);
+    for (const UploadEntry& entry : request.uploads) m_grid.SetQueued(row, entry.slot);
+    m_dirty[static_cast<size_t>(row)] = true;
+  }
+  m_lastRequest = request;
+  m_lastFailedRows.clear();
+  m_playSucceeded = 0;
+  m_jobRows = std::move(rows);
+  m_job = std::make_unique<ManyJob>(std::move(request), cameras,
+                                    [this] { PostTask([this] { OnJobFinished(); }); });
+  m_job->Start();
+  SetTimer(kRefreshTimer, kRefreshMs);
+  Refresh();
+  EnableControls();
+}
+
+void CDlgMany::Refresh() {
+  if (m_job) {
+    ManyUpdate update = m_job->Take();
+    const std::vector<UploadEntry>& uploads = m_job->Request().uploads;
+    const auto slotOf = [&uploads](int entry) {
+      return entry >= 0 && entry < static_cast<int>(uploads.size())
+                 ? uploads[static_cast<size_t>(entry)].slot
+                 : 0u;
+    };
+    for (const auto& [key, progress] : update.progress) {
+      const int row = m_jobRows[static_cast<size_t>(key.first)];
+      m_grid.SetUploading(row, slotOf(key.second), progress.sent, progress.total);
+      m_dirty[static_cast<size_t>(row)] = true;
+    }
+    for (const ManyUpdate::EntryEnd& end : update.ended) {
+      const int row = m_jobRows[static_cast<size_t>(end.camera)];
+      m_grid.SetEntryEnded(row, slotOf(end.entry), end.uploaded, QString());
+      m_dirty[static_cast<size_t>(row)] = true;
+    }
+    for (const CameraOutcome& outcome : update.outcomes) ApplyOutcome(outcome);
+  }
+  for (int row = 0; row < m_grid.Size(); ++row) {
+    if (!m_dirty[static_cast<size_t>(row)]) continue;
+    m_dirty[static_cast<size_t>(row)] = false;
+    RedrawRow(row);
+  }
+}
+
+void CDlgMany::ApplyOutcome(const CameraOutcome& outcome) {
+  const int row = m_jobRows[static_cast<size_t>(outcome.index)];
+  const bool succeeded = outcome.end == CameraOutcome::End::Succeeded;
+  const FleetCommand command = m_job->Request().command;
+  if (command == FleetCommand::List && succeeded)
+    m_grid.SetListed(row, outcome.list.join(QLatin1Char('\n')));
+  m_grid.SetResult(row, succeeded, outcome.detail, outcome.error);
+  if (!succeeded) m_lastFailedRows.push_back(row);
+  if (succeeded && (command == FleetCommand::Play || command == FleetCommand::Stop))
+    ++m_playSucceeded;
+  m_dirty[static_cast<size_t>(row)] = true;
+}
+
+void CDlgMany::OnJobFinished() {
+  if (!m_job) return;  // Back came first
+  Refresh();
+  KillTimer(kRefreshTimer);
+  const FleetRequest& request = m_job->Request();
+  // A caption speaks for the cameras that answered; those that did not say so in their row.
+  if (m_playSucceeded > 0) {
+    if (m_playingSlot != 0)
+      SetDlgItemText(SlotControlsOf(m_playingSlot).playButton, QStringLiteral("Play"));
+    m_playingSlot = 0;
+    if (request.command == FleetCommand::Play) {
+      m_playingSlot = static_cast<int>(request.playSlot);
+      SetDlgItemText(SlotControlsOf(m_playingSlot).playButton, QStringLiteral("Stop"));
+    }
+  }
+  std::sort(m_lastFailedRows.begin(), m_lastFailedRows.end());
+  m_job.reset();
+  EnableControls();
+}
+
+void CDlgMany::RedrawRow(int row) {
+  if (m_table == nullptr) return;
+  QTreeWidgetItem* item = m_table->topLevelItem(row);
+  if (item == nullptr) return;
+  const QStringList texts = m_grid.RowTexts(row);
+  for (int column = 0; column < texts.size(); ++column)
+    if (item->text(column) != texts[column]) item->setText(column, texts[column]);
+}
+
+void CDlgMany::EnableControls() {
+  const bool idle = !m_job;
+  bool anyFile = false;
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    const ManySlotControls row = SlotControlsOf(slot);
+    const bool hasFile = !GetDlgItemText(row.pathEdit).isEmpty();
+    anyFile = anyFile || hasFile;
+    EnableDlgItem(row.chooseButton, idle);
+    EnableDlgItem(row.uploadButton, idle && hasFile);
+    EnableDlgItem(row.playButton, idle);
+  }
+  EnableDlgItem(kUploadAllButton, idle && anyFile);
+  EnableDlgItem(kRetryButton, idle && !m_lastFailedRows.empty());
+  EnableDlgItem(kCancelButton, !idle);
+}

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// CDlgMany: the page for many cameras, a child over the main window. It mirrors the slot panel
+// (five rows of path, "+", "△" and Play/Stop; Upload; Back) for every chosen camera at once,
+// above them the "Cameras" grid with each camera's slots and result, and below it "Retry
+// failed", "Export report..." and Cancel. Jobs run on fleet::FleetEngine off the page's thread.
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/ManyGrid.h"
+#include "app/ManyJob.h"
+#include "music/ConnectionSettings.h"
+#include "platform/ui/Dialog.h"
+
+class QTreeWidget;
+
+class CDlgMany : public platform::ui::CDialog {
+ public:
+  // settings: the main window's, for every camera but its address. onBack runs after Back.
+  CDlgMany(std::vector<ManyCamera> cameras, ConnectionSettings settings,
+           std::function<void()> onBack);
+  ~CDlgMany() override;
+
+  // The grid is redrawn from the job's reports at most this often.
+  static constexpr uint32_t kRefreshTimer = 1;
+  static constexpr uint32_t kRefreshMs = 100;
+
+  const ManyGrid& Grid() const { return m_grid; }
+  bool JobRunning() const { return m_job != nullptr; }
+  QTreeWidget* Table() const { return m_table; }
+  int PlayingSlot() const { return m_playingSlot; }
+
+ protected:
+  bool OnInitDialog() override;
+  bool OnCommand(int id) override;
+  void OnTimer(uint32_t id) override;
+  // Enter acts on the focused button; Escape cancels a job in flight and nothing else.
+  void OnOK() override {}
+  void OnCancel() override;
+
+ private:
+  void InitTable();
+  void OnChooseSlotFile(int slot);
+  void OnUpload(const QList<uint32_t>& entrySlots);
+  void OnPlay(int slot);
+  void OnRetry();
+  void OnExport();
+  void OnBack();
+  // Runs request on the grid's rows (all when empty); one job at a time.
+  void StartJob(FleetRequest request, std::vector<int> rows);
+  void Refresh();
+  void OnJobFinished();
+  void ApplyOutcome(const CameraOutcome& outcome);
+  void RedrawRow(int row);
+  void EnableControls();
+
+  ManyGrid m_grid;
+  ConnectionSettings m_settings;
+  std::function<void()> m_onBack;
+  QTreeWidget* m_table = nullptr;
+  std::unique_ptr<ManyJob> m_job;
+  std::vector<int> m_jobRows;  // the grid row of each camera of the job
+  std::vector<bool> m_dirty;
+  // The last job, for "Retry failed": its request and the rows it did not succeed on.
+  FleetRequest m_lastRequest;
+  std::vector<int> m_lastFailedRows;
+  int m_playingSlot = 0;
+  int m_playSucceeded = 0;  // cameras that answered the job's Play or Stop with 200
+};

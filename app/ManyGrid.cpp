@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+#include "app/ManyGrid.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kSlots = static_cast<uint32_t>(kSlotCount);
+const char* const kFixedHeaders[] = {"Name", "IP address", "Model"};
+
+QString CsvField(const QString& text) {
+  // Quoted when a reader would otherwise split or join it; a leading sign or '=' is
+  // quoted too, so that a spreadsheet shows a camera's name and never evaluates it.
+  const bool plain = !text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+                     !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) &&
+                     !text.startsWith(QLatin1Char('=')) && !text.startsWith(QLatin1Char('+')) &&
+                     !text.startsWith(QLatin1Char('-')) && !text.startsWith(QLatin1Char('@'));
+  if (plain) return text;
+  QString quoted = text;
+  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+}  // namespace
+
+ManyGrid::ManyGrid(std::vector<ManyCamera> cameras) {
+  m_rows.reserve(cameras.size());
+  for (ManyCamera& camera : cameras) m_rows.push_back(ManyRow{std::move(camera), {}, {}, false});
+}
+
+SlotCell* ManyGrid::Cell(int row, uint32_t slot) {
+  if (row < 0 || row >= Size() || slot < 1 || slot > kSlots) return nullptr;
+  return &m_rows[static_cast<size_t>(row)].cells[slot - 1];
+}
+
+void ManyGrid::SetListed(int row, const QString& musicList) {
+  for (uint32_t slot = 1; slot <= kSlots; ++slot) {
+    SlotCell* cell = Cell(row, slot);
+    if (!cell || cell->state == SlotState::Uploading) continue;
+    const bool held = ListHoldsSlot(musicList, slot);
+    if (held && cell->state != SlotState::Uploaded) *cell = SlotCell{SlotState::OnCard, 0, {}};
+    if (!held && cell->state == SlotState::OnCard) *cell = SlotCell{};
+  }
+}
+
+void ManyGrid::SetQueued(int row, uint32_t slot) {
+  if (SlotCell* cell = Cell(row, slot)) *cell = SlotCell{SlotState::Uploading, 0, {}};
+}
+
+void ManyGrid::SetUploading(int row, uint32_t slot, uint64_t sent, uint64_t total) {
+  SlotCell* cell = Cell(row, slot);
+  if (!cell) return;
+  // A late progress report must not undo the entry's end.
+  if (cell->state == SlotState::Uploaded || cell->state == SlotState::Failed) return;
+  const int percent =
+      total == 0 ? 0 : static_cast<int>(std::min<uint64_t>(sent, total) * 100 / total);
+  *cell = SlotCell{SlotState::Uploading, percent, {}};
+}
+
+void ManyGrid::SetEntryEnded(int row, uint32_t slot, bool uploaded, const QString& cause) {
+  if (SlotCell* cell = Cell(row, slot))
+    *cell = SlotCell{uploaded ? SlotState::Uploaded : SlotState::Failed, 0, cause};
+}
+
+void ManyGrid::SetResult(int row, bool succeeded, const QString& result, const QString& why) {
+  if (row < 0 || row >= Size()) return;
+  ManyRow& r = m_rows[static_cast<size_t>(row)];
+  r.result = result;
+  r.failed = !succeeded;
+  for (SlotCell& cell : r.cells) {
+    if (cell.state == SlotState::Uploading ||
+        (cell.state == SlotState::Failed && cell.cause.isEmpty()))
+      cell = SlotCell{SlotState::Failed, 0, why};
+  }
+}
+
+bool ManyGrid::AnyFailed() const {
+  for (const ManyRow& row : m_rows)
+    if (row.failed) return true;
+  return false;
+}
+
+QStringList ManyGrid::Headers() {
+  QStringList headers;
+  for (const char* h : kFixedHeaders) headers << QString::fromLatin1(h);
+  for (uint32_t slot = 1; slot <= kSlots; ++slot)
+    headers << QStringLiteral("%1").arg(slot, 2, 10, QLatin1Char('0'));
+  headers << QStringLiteral("Result");
+  return headers;
+}
+
+QString ManyGrid::CellText(const SlotCell& cell) {
+  switch (cell.state) {
+    case SlotState::Unknown: return QString();
+    case SlotState::OnCard: return QStringLiteral("on the card");
+    case SlotState::Uploading:
+      return QStringLiteral("uploading %1%").arg(cell.percent, 2, 10, QLatin1Char('0'));
+    case SlotState::Uploaded: return QStringLiteral("uploaded");
+    case SlotState::Failed: return QStringLiteral("failed: %1").arg(cell.cause);
+  }
+  return QString();
+}
+
+QStringList ManyGrid::RowTexts(int row) const {
+  const ManyRow& r = m_rows.at(static_cast<size_t>(row));
+  QStringList texts{r.camera.name, r.camera.ip, r.camera.model};
+  for (const SlotCell& cell : r.cells) texts << CellText(cell);
+  texts << r.result;
+  return texts;
+}
+
+QString ManyGrid::Csv() const {
+  QString text;
+  const auto line = [&text](const QStringList& fields) {
+    QStringList out;
+    for (const QString& f : fields) out << CsvField(f);
+    text += out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+  };
+  line(Headers());
+  for (int row = 0; row < Size(); ++row) line(RowTexts(row));
+  return text;
+}

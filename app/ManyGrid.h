@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What the page for many cameras shows, without widgets: a row per camera with the state of
+// each music slot and the last job's result, the texts of its cells and the CSV report.
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "fleet/CameraAddress.h"
+#include "music/MusicSlots.h"
+
+struct ManyCamera {
+  QString name;
+  QString ip;
+  QString model;
+  QString firmware;
+  QString mac;
+  CameraAddress address;
+};
+
+enum class SlotState { Unknown, OnCard, Uploading, Uploaded, Failed };
+
+struct SlotCell {
+  SlotState state = SlotState::Unknown;
+  int percent = 0;  // Uploading
+  QString cause;    // Failed
+};
+
+struct ManyRow {
+  ManyCamera camera;
+  std::array<SlotCell, kSlotCount> cells;
+  QString result;
+  bool failed = false;  // the last job did not succeed on this camera
+};
+
+// Columns: Name, IP address, Model, 01..05, Result.
+inline constexpr int kManyFirstSlotColumn = 3;
+inline constexpr int kManyResultColumn = kManyFirstSlotColumn + kSlotCount;
+
+class ManyGrid {
+ public:
+  explicit ManyGrid(std::vector<ManyCamera> cameras);
+
+  const std::vector<ManyRow>& Rows() const { return m_rows; }
+  int Size() const { return static_cast<int>(m_rows.size()); }
+
+  // The camera's music list: every slot it names is on the card; an upload's cells keep theirs.
+  void SetListed(int row, const QString& musicList);
+  // An upload of the slot begins: "uploading 00%" whatever the cell said.
+  void SetQueued(int row, uint32_t slot);
+  void SetUploading(int row, uint32_t slot, uint64_t sent, uint64_t total);
+  // A failed entry's cause may come later, with the camera's row of results.
+  void SetEntryEnded(int row, uint32_t slot, bool uploaded, const QString& cause);
+  // The end of the camera's part: cells still uploading or failed without a cause take why.
+  void SetResult(int row, bool succeeded, const QString& result, const QString& why);
+  bool AnyFailed() const;
+
+  static QStringList Headers();
+  static QString CellText(const SlotCell& cell);
+  QStringList RowTexts(int row) const;
+  // Headers and rows, comma-separated, quoted where a field needs it, CR LF line ends.
+  QString Csv() const;
+
+ private:
+  SlotCell* Cell(int row, uint32_t slot);
+  std::vector<ManyRow> m_rows;
+};

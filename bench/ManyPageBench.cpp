@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+// Drives the desktop program's page for many cameras offscreen: the cameras of a file (one
+// HOST:PORT a line) as the search page hands them over, one file chosen for slot 1, Upload, and
+// the time until every camera has ended. A 10 ms timer measures how late the event loop runs
+// it: max_late_ms during the upload, open_late_ms while the page opens and lists, idle_late_ms
+// with the window idle for 2 s before (the machine's own floor). One line of NAME=VALUE.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/DlgMany.h"
+#include "app/SonvelleDlg.h"
+#include "discovery/DlgSearch.h"
+#include "platform/ui/DialogSeam.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/WinApp.h"
+#include "res/DialogTemplates.h"
+#include "res/ResourceIds.h"
+
+namespace {
+
+bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
+  // An event loop of its own, not a spin: the bench must not take the cores the job needs.
+  QEventLoop loop;
+  QTimer poll;
+  QElapsedTimer clock;
+  clock.start();
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (done() || clock.elapsed() > timeoutMs) loop.quit();
+  });
+  poll.start(20);
+  if (!done()) loop.exec();
+  return done();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: many_page_bench CAMERAS_FILE MP3\n");
+    return 2;
+  }
+  QFile list(QString::fromLocal8Bit(argv[1]));
+  if (!list.open(QIODevice::ReadOnly)) return 2;
+  std::vector<discovery::CameraFields> cameras;
+  for (const QByteArray& line : list.readAll().split('\n')) {
+    const QList<QByteArray> parts = line.trimmed().split(':');
+    if (parts.size() != 2) continue;
+    discovery::CameraFields c;
+    c.cameraName = QStringLiteral("cam%1").arg(cameras.size() + 1);
+    c.ipAddress = QString::fromLatin1(parts[0]);
+    c.httpPort = static_cast<uint16_t>(parts[1].toUInt());
+    c.modelName = QStringLiteral("QVM-445T");
+    c.firmwareVersion = QStringLiteral("2.10");
+    cameras.push_back(c);
+  }
+  platform::ui::SetDialogTemplates(res::DialogTemplates());
+  platform::ui::ScriptedDialogs script;
+  CSonvelleDlg dlg;
+  platform::ui::SetMainWindow(&dlg);
+  if (!dlg.Create()) return 1;
+  dlg.show();
+
+  QElapsedTimer sinceTick;
+  qint64 maxLateMs = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (sinceTick.isValid()) maxLateMs = std::max(maxLateMs, sinceTick.elapsed() - 10);
+    sinceTick.restart();
+  });
+  ticker.start(10);
+
+  // The machine's own lateness, with the window idle: the floor the page is judged against.
+  RunUntil([] { return false; }, 2000);
+  const qint64 idleLateMs = maxLateMs;
+  maxLateMs = 0;
+
+  QElapsedTimer clock;
+  clock.start();
+  dlg.m_searchPage->m_chosenCameras = cameras;
+  dlg.m_searchPage->hide();
+  dlg.PostMessage(platform::ui::WM_PAGE_DONE, CDlgSearch::kManyChosen, 0);
+  if (!RunUntil([&] { return dlg.m_manyPage && !dlg.m_manyPage->JobRunning(); }, 120000)) return 1;
+  const qint64 listMs = clock.elapsed();
+
+  CDlgMany* page = dlg.m_manyPage;
+  script.QueueFile(QString::fromLocal8Bit(argv[2]));
+  page->Item<QPushButton>(res::many::kChooseButton1)->click();
+  const qint64 openLateMs = maxLateMs;
+  maxLateMs = 0;
+  clock.restart();
+  page->Item<QPushButton>(res::many::kUploadAllButton)->click();
+  if (!page->JobRunning()) return 1;
+  if (!RunUntil([&] { return !page->JobRunning(); }, 600000)) return 1;
+  const qint64 uploadMs = clock.elapsed();
+  int failed = 0;
+  for (const ManyRow& row : page->Grid().Rows()) failed += row.failed ? 1 : 0;
+  std::printf(
+      "list_ms=%lld upload_ms=%lld max_late_ms=%lld open_late_ms=%lld idle_late_ms=%lld "
+      "failed=%d\n",
+      static_cast<long long>(listMs), static_cast<long long>(uploadMs),
+      static_cast<long long>(maxLateMs), static_cast<long long>(openLateMs),
+      static_cast<long long>(idleLateMs), failed);
+  platform::ui::SetMainWindow(nullptr);
+  return failed == 0 ? 0 : 1;
+}
