@@ -28,9 +28,7 @@ constexpr const char* kLibraryDefaults[] = {"Host",         "Accept",           
 
 void GlobalInit() {
   static std::once_flag once;
-  // Without the TLS library's set-up, which reads its configuration and costs more than a
-  // whole camera request; that library sets itself up on the first https request instead.
-  std::call_once(once, [] { curlmem::GlobalInitWiping(CURL_GLOBAL_DEFAULT & ~CURL_GLOBAL_SSL); });
+  std::call_once(once, [] { curlmem::GlobalInitWiping(CURL_GLOBAL_DEFAULT); });
 }
 
 bool HasHeader(const std::vector<std::string>& lines, std::string_view name) {
