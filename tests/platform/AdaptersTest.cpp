@@ -2,8 +2,11 @@
 // The adapter list: the size protocol and the records chained in the caller's buffer.
 #include <gtest/gtest.h>
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/adapters.h"
@@ -52,6 +55,46 @@ TEST(AdaptersTest, RecordsAreChainedInsideTheBufferAndLoopbackIsListed) {
     }
   }
   EXPECT_TRUE(sawLoopback);
+}
+
+// The records agree with an independent reading of the interfaces: every up adapter with an
+// IPv4 address, under its name and index, with its first address, mask and hardware address.
+TEST(AdaptersTest, RecordsAgreeWithTheToolkitsReadingOfTheInterfaces) {
+  struct Expected {
+    int index;
+    std::string ip;
+    std::string mask;
+    QByteArray mac;
+  };
+  std::map<std::string, Expected> expected;
+  for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+    if (!(iface.flags() & QNetworkInterface::IsUp)) continue;
+    for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
+      if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol) continue;
+      expected[iface.name().toStdString()] = {
+          iface.index(), entry.ip().toString().toStdString(),
+          entry.netmask().toString().toStdString(),
+          QByteArray::fromHex(iface.hardwareAddress().toLatin1())};
+      break;
+    }
+  }
+  uint32_t size = 0;
+  ASSERT_EQ(GetAdaptersInfo(nullptr, &size), ErrorBufferOverflow);
+  std::vector<AdapterInfo> buffer(size / sizeof(AdapterInfo));
+  ASSERT_EQ(GetAdaptersInfo(buffer.data(), &size), ErrorSuccess);
+  std::map<std::string, const AdapterInfo*> got;
+  for (const AdapterInfo* a = buffer.data(); a != nullptr; a = a->next) got[a->adapterName] = a;
+  ASSERT_EQ(got.size(), expected.size());
+  for (const auto& [name, want] : expected) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(got.count(name), 1u);
+    const AdapterInfo* a = got[name];
+    EXPECT_EQ(int(a->index), want.index);
+    EXPECT_EQ(a->ipAddressList.ipAddress.text, want.ip);
+    EXPECT_EQ(a->ipAddressList.ipMask.text, want.mask);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(a->address), int(a->addressLength)),
+              want.mac);
+  }
 }
 
 }  // namespace
