@@ -8,3 +8,5 @@ int RunList(int argc, char** argv);
 int RunPlay(int argc, char** argv);
 int RunStop(int argc, char** argv);
 int RunTargets(int argc, char** argv);
+int RunPrepare(int argc, char** argv);
+int RunAnnounce(int argc, char** argv);

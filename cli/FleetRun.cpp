@@ -24,8 +24,14 @@ bool RequestFor(MusicCommand command, const MusicOptions& o, const MusicMaker& m
   request->timeLimitMs = o.timeLimitMs;
   request->makeMusic = makeMusic;
   request->jobs = o.jobs;
-  return command != MusicCommand::Upload ||
-         BuildUploadBodies(o.uploadSlots, o.uploadFiles, &request->uploads, failed);
+  if (command != MusicCommand::Upload) return true;
+  QStringList sent = o.uploadFiles;
+  for (qsizetype i = 0; i < o.sentFiles.size() && i < sent.size(); ++i)
+    if (!o.sentFiles[i].isEmpty()) sent[i] = o.sentFiles[i];
+  if (!BuildUploadBodies(o.uploadSlots, sent, &request->uploads, failed)) return false;
+  for (size_t i = 0; i < request->uploads.size(); ++i)
+    request->uploads[i].file = o.uploadFiles[static_cast<qsizetype>(i)];
+  return true;
 }
 
 // Runs the engine with the signal watch's Cancel, let go of before the engine goes.
@@ -68,21 +74,27 @@ int AddSearched(MusicCommand command, const MusicOptions& o, CameraSet* set) {
 
 }  // namespace
 
-int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& makeMusic) {
-  CameraSet set;
-  for (const CameraAddress& camera : o.cameras) set.Add(camera);
+int CollectCameras(MusicCommand command, const MusicOptions& o, CameraSet* set,
+                   std::optional<SignalWatch>* watch) {
+  for (const CameraAddress& camera : o.cameras) set->Add(camera);
   // Read while Ctrl-C still ends the program: a list typed on a terminal may never end.
   for (const QString& file : o.cameraFiles) {
     QString error;
-    if (!ReadCameraList(file, &set, &error)) return UsageError(command, error);
+    if (!ReadCameraList(file, set, &error)) return UsageError(command, error);
   }
   // Before any thread is started, so that every one of them leaves the signals to the watch.
-  SignalWatch watch;
+  watch->emplace();
   if (o.allCameras) {
-    if (const int rc = AddSearched(command, o, &set); rc != kExitOk) return rc;
+    if (const int rc = AddSearched(command, o, set); rc != kExitOk) return rc;
   }
-  if (set.Size() == 0)
+  if (set->Size() == 0)
     return UsageError(command, QStringLiteral("the cameras files name no camera"));
+  return kExitOk;
+}
+
+int ServeCameras(MusicCommand command, const MusicOptions& o, const MusicMaker& makeMusic,
+                 const QList<CameraAddress>& cameras, SignalWatch& watch,
+                 QList<CameraAddress>* succeeded) {
   if (watch.Signal() != 0) {
     SayToUser(command, QStringLiteral("stopped by %1 before any request went out")
                            .arg(QString::fromLatin1(watch.SignalName())));
@@ -97,15 +109,24 @@ int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& make
                            .arg(o.uploadFiles[failed]));
     return kExitFailed;
   }
-  FleetEngine engine(std::move(request), set.Cameras());
+  FleetEngine engine(std::move(request), cameras);
   const FleetReport::Mode mode = o.json                         ? FleetReport::Mode::Json
                                  : ::isatty(STDOUT_FILENO) == 1 ? FleetReport::Mode::Live
                                                                 : FleetReport::Mode::Lines;
   FleetReport report(command, mode, o, engine.Cameras(), watch);
   RunWatched(engine, report, watch);
   const int unsucceeded = report.Finish(watch.Signal() != 0 ? watch.SignalName() : nullptr);
+  if (succeeded != nullptr)
+    for (const int index : report.Succeeded()) succeeded->append(engine.Cameras()[index]);
   if (watch.Signal() != 0) return watch.ExitCode();
   return unsucceeded > 0 ? kExitFailed : kExitOk;
+}
+
+int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& makeMusic) {
+  CameraSet set;
+  std::optional<SignalWatch> watch;
+  if (const int rc = CollectCameras(command, o, &set, &watch); rc != kExitOk) return rc;
+  return ServeCameras(command, o, makeMusic, set.Cameras(), *watch);
 }
 
 int RunOneCamera(MusicCommand command, const MusicOptions& o, const MusicMaker& makeMusic) {

@@ -10,7 +10,7 @@
 #include "cli/ArgReader.h"
 
 // The commands of sonvelle-cli; the first four are the music commands, in FleetCommand's order.
-enum class CliCommand { Upload, List, Play, Stop, Discover, Targets };
+enum class CliCommand { Upload, List, Play, Stop, Discover, Targets, Prepare, Announce };
 
 enum class OptionId {
   Camera,
@@ -30,6 +30,16 @@ enum class OptionId {
   Json,
   AnyVendor,  // discover --all
   Target,
+  // Sound preparation (prepare, upload --prepare, announce).
+  Loudness,
+  Stereo,
+  Rate,
+  Trim,
+  Output,
+  PrepareFirst,  // upload --prepare
+  Voice,
+  Chime,
+  Repeat,
 };
 
 // Where a help line goes and how it is laid out: the option's words at two spaces, its text

@@ -29,6 +29,8 @@ constexpr Command kCommands[] = {
     {"play", RunPlay, "play the music of one slot", true},
     {"stop", RunStop, "stop playing", true},
     {"targets", RunTargets, "list, add or remove the addresses every search also probes", false},
+    {"prepare", RunPrepare, "make any sound file into a camera-ready MP3", false},
+    {"announce", RunAnnounce, "speak a text, upload it into a slot and play it everywhere", true},
 };
 
 void PrintUsage(FILE* out) {
