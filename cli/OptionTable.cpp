@@ -167,7 +167,7 @@ const OptionRow* FindOption(CliCommand command, const std::string& name) {
 }
 
 QString FillNumbers(QString text, CliCommand command) {
-  const bool play = command == CliCommand::Play || command == CliCommand::Announce;
+  const bool play = command == CliCommand::Play;
   const struct {
     const char* name;
     QString value;
@@ -177,7 +177,10 @@ QString FillNumbers(QString text, CliCommand command) {
       {"{time-limit-default}", QString::number(kDefaultTimeoutMs / 1000)},
       {"{proxy-port}", QString::number(kDefaultProxyPort)},
       {"{jobs-max}", QString::number(kMaxJobs)},
-      {"{jobs-default}", play ? QStringLiteral("the whole set") : QString::number(kDefaultJobs)},
+      {"{jobs-default}", play ? QStringLiteral("the whole set")
+                         : command == CliCommand::Announce
+                             ? QStringLiteral("%1; play: all").arg(kDefaultJobs)
+                             : QString::number(kDefaultJobs)},
       {"{peak}", QString::number(audio::kTruePeakCeilingDb)},
       {"{size-limit}", QString::number(kMusicSizeLimit)},
       {"{loudness-min}", QString::number(audio::kMinLoudnessLufs)},
