@@ -32,7 +32,6 @@ namespace {
 // Bumped whenever the same input and options would give other bytes.
 constexpr const char* kFormatVersion = "sonvelle-prepared-1";
 constexpr int kBlockFrames = 8192;
-constexpr int kAllowedRates[] = {44100, 48000, 32000};
 constexpr double kFirstCeilingDb = -2.0;  // sample peak into the encoder; the rest is its overshoot
 constexpr double kCeilingMarginDb = 0.2;
 constexpr double kLoudnessToleranceLu = 0.3;
@@ -173,8 +172,8 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
                        std::to_string(static_cast<int>(kMinLoudnessLufs)) + ".." +
                        std::to_string(static_cast<int>(kMaxLoudnessLufs)));
   }
-  if (std::find(std::begin(kAllowedRates), std::end(kAllowedRates), o.sampleRate) ==
-      std::end(kAllowedRates))
+  if (std::find(std::begin(kOutputRates), std::end(kOutputRates), o.sampleRate) ==
+      std::end(kOutputRates))
     return Fail(r,
                 "sample rate " + std::to_string(o.sampleRate) + " Hz is not 44100, 48000 or 32000");
   const std::string refusal = RefuseNonRegular(in);

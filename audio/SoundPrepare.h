@@ -17,6 +17,8 @@ constexpr double kMinLoudnessLufs = -30.0;
 constexpr double kMaxLoudnessLufs = -10.0;
 constexpr double kTruePeakCeilingDb = -1.0;
 constexpr int kDefaultSampleRate = 44100;
+// The sample rates a camera plays, the default first.
+constexpr int kOutputRates[] = {44100, 48000, 32000};
 
 struct PrepareOptions {
   double loudnessLufs = kDefaultLoudnessLufs;  // kMinLoudnessLufs..kMaxLoudnessLufs

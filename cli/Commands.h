@@ -9,3 +9,5 @@ int RunPlay(int argc, char** argv);
 int RunStop(int argc, char** argv);
 int RunTargets(int argc, char** argv);
 int RunCameras(int argc, char** argv);
+int RunPrepare(int argc, char** argv);
+int RunAnnounce(int argc, char** argv);

@@ -120,9 +120,10 @@ void FleetReport::OnCameraEnded(const CameraOutcome& ended) {
   m_live[static_cast<size_t>(o.index)].inFlight.store(false);
   ++m_done;
   m_bytes += o.bytes;
-  if (o.end == CameraOutcome::End::Succeeded)
+  if (o.end == CameraOutcome::End::Succeeded) {
     ++m_succeeded;
-  else
+    m_succeededIndex.push_back(o.index);
+  } else
     m_unsucceeded.push_back(o);
   if (o.answered) {
     if (m_answers == 0 || o.answeredAt < m_firstAnswer) m_firstAnswer = o.answeredAt;
@@ -232,6 +233,11 @@ QString FleetReport::TotalLine() const {
                                                        : QStringLiteral("received"),
                      Bytes(seconds > 0 ? uint64_t(double(bytes) / seconds) : 0));
   return line + QStringLiteral(", %1 s").arg(seconds, 0, 'f', 1);
+}
+
+std::vector<int> FleetReport::Succeeded() const {
+  std::lock_guard lock(m_mutex);
+  return m_succeededIndex;
 }
 
 int FleetReport::Finish(const char* signalName) {

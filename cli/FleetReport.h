@@ -35,6 +35,8 @@ class FleetReport : public FleetObserver {
   // Clears the live lines and writes the summary to standard error; signalName is null
   // unless a signal stopped the run. Returns how many cameras did not succeed.
   int Finish(const char* signalName);
+  // The cameras that succeeded, by their index in the job, in the order they ended.
+  std::vector<int> Succeeded() const;
 
  private:
   // What a camera in flight shows on its live line.
@@ -63,9 +65,10 @@ class FleetReport : public FleetObserver {
   const FleetClock::time_point m_began;
   const std::unique_ptr<Live[]> m_live;
 
-  std::mutex m_mutex;  // everything below, and standard output
+  mutable std::mutex m_mutex;  // everything below, and standard output
   int m_done = 0;
   int m_succeeded = 0;
+  std::vector<int> m_succeededIndex;
   uint64_t m_bytes = 0;
   int m_drawn = 0;                           // live lines on the screen below the ended ones
   std::vector<CameraOutcome> m_unsucceeded;  // kept for the summary, in the order they ended

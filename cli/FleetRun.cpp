@@ -33,8 +33,14 @@ bool RequestFor(MusicCommand command, const MusicOptions& o, const MusicMaker& m
   request->timeLimitMs = o.timeLimitMs;
   request->makeMusic = makeMusic;
   request->jobs = o.jobs;
-  return command != MusicCommand::Upload ||
-         BuildUploadBodies(o.uploadSlots, o.uploadFiles, &request->uploads, failed);
+  if (command != MusicCommand::Upload) return true;
+  QStringList sent = o.uploadFiles;
+  for (qsizetype i = 0; i < o.sentFiles.size() && i < sent.size(); ++i)
+    if (!o.sentFiles[i].isEmpty()) sent[i] = o.sentFiles[i];
+  if (!BuildUploadBodies(o.uploadSlots, sent, &request->uploads, failed)) return false;
+  for (size_t i = 0; i < request->uploads.size(); ++i)
+    request->uploads[i].file = o.uploadFiles[static_cast<qsizetype>(i)];
+  return true;
 }
 
 // Runs the engine with the signal watch's Cancel, let go of before the engine goes.
@@ -133,29 +139,29 @@ void RetryMoved(MusicCommand command, const MusicOptions& o, const MusicMaker& m
 
 }  // namespace
 
-int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& makeMusic) {
-  CameraSet set;
-  for (const CameraAddress& camera : o.cameras) set.Add(camera);
+int CollectCameras(MusicCommand command, const MusicOptions& o, CameraSet* set,
+                   std::optional<SignalWatch>* watch, FleetInventory* known) {
+  for (const CameraAddress& camera : o.cameras) set->Add(camera);
   // Read while Ctrl-C still ends the program: a list typed on a terminal may never end.
   for (const QString& file : o.cameraFiles) {
     QString error;
-    if (!ReadCameraList(file, &set, &error)) return UsageError(command, error);
+    if (!ReadCameraList(file, set, &error)) return UsageError(command, error);
   }
   // Before any thread is started, so that every one of them leaves the signals to the watch.
-  SignalWatch watch;
+  watch->emplace();
   if (o.allCameras) {
-    if (const int rc = AddSearched(command, o, &set); rc != kExitOk) return rc;
+    if (const int rc = AddSearched(command, o, set); rc != kExitOk) return rc;
   }
   QStringList references = o.cameraReferences;
   if (!o.retryReport.isEmpty()) {
     QStringList failed;
     QString error;
     if (!ReadRetryReport(o.retryReport, &failed, &error)) return UsageError(command, error);
-    if (failed.isEmpty() && set.Size() == 0 && references.isEmpty() && set.References().isEmpty() &&
-        !o.allCameras) {
+    if (failed.isEmpty() && set->Size() == 0 && references.isEmpty() &&
+        set->References().isEmpty() && !o.allCameras) {
       SayToUser(command,
                 QStringLiteral("no camera failed in '%1': nothing to retry").arg(o.retryReport));
-      return kExitOk;
+      return kNothingToServe;
     }
     for (const QString& camera : failed) {
       CameraAddress address;
@@ -163,18 +169,23 @@ int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& make
       if (camera.startsWith(QLatin1String("mac:")))
         references.append(camera);
       else if (ParseCameraAddress(camera, &address, &why))
-        set.Add(address);
+        set->Add(address);
       else
         return UsageError(
             command,
             QStringLiteral("--retry '%1': '%2': %3").arg(o.retryReport, ShownText(camera), why));
     }
   }
-  FleetInventory known;
-  if (QString error; !known.Resolve(references, &set, &error)) return UsageError(command, error);
-  if (set.Size() == 0)
+  if (QString error; !known->Resolve(references, set, &error)) return UsageError(command, error);
+  if (set->Size() == 0)
     return UsageError(command, QStringLiteral("the cameras files name no camera"));
-  known.Identify(set);
+  known->Identify(*set);
+  return kExitOk;
+}
+
+int ServeCameras(MusicCommand command, const MusicOptions& o, const MusicMaker& makeMusic,
+                 const QList<CameraAddress>& cameras, SignalWatch& watch,
+                 QList<CameraAddress>* succeeded, const FleetInventory* known) {
   if (watch.Signal() != 0) {
     SayToUser(command, QStringLiteral("stopped by %1 before any request went out")
                            .arg(QString::fromLatin1(watch.SignalName())));
@@ -189,18 +200,34 @@ int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& make
                            .arg(o.uploadFiles[failed]));
     return kExitFailed;
   }
-  FleetEngine engine(std::move(request), set.Cameras());
+  FleetEngine engine(std::move(request), cameras);
   const FleetReport::Mode mode = o.json                         ? FleetReport::Mode::Json
                                  : ::isatty(STDOUT_FILENO) == 1 ? FleetReport::Mode::Live
                                                                 : FleetReport::Mode::Lines;
   FleetReport report(command, mode, o, engine.Cameras(), watch);
-  InventoryRows rows(report, known, int(set.Size()));
-  RunWatched(engine, rows, watch);
-  RetryMoved(command, o, makeMusic, known, rows, watch);
-  known.RecordResults(command, rows.Rows());
+  if (known != nullptr) {
+    InventoryRows rows(report, *known, int(cameras.size()));
+    RunWatched(engine, rows, watch);
+    RetryMoved(command, o, makeMusic, *known, rows, watch);
+    known->RecordResults(command, rows.Rows());
+  } else {
+    RunWatched(engine, report, watch);
+  }
   const int unsucceeded = report.Finish(watch.Signal() != 0 ? watch.SignalName() : nullptr);
+  if (succeeded != nullptr)
+    for (const int index : report.Succeeded()) succeeded->append(engine.Cameras()[index]);
   if (watch.Signal() != 0) return watch.ExitCode();
   return unsucceeded > 0 ? kExitFailed : kExitOk;
+}
+
+int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& makeMusic) {
+  CameraSet set;
+  std::optional<SignalWatch> watch;
+  FleetInventory known;
+  const int rc = CollectCameras(command, o, &set, &watch, &known);
+  if (rc == kNothingToServe) return kExitOk;
+  if (rc != kExitOk) return rc;
+  return ServeCameras(command, o, makeMusic, set.Cameras(), *watch, nullptr, &known);
 }
 
 int RunOneCamera(MusicCommand command, const MusicOptions& o, const MusicMaker& makeMusic) {

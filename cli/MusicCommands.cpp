@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // sonvelle-cli upload, list, play and stop: the desktop program's camera
 // requests and upload job, run from a terminal or a script on one camera or many.
+#include <QDir>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <optional>
 
@@ -10,6 +12,7 @@
 #include "cli/FleetRun.h"
 #include "cli/Messages.h"
 #include "cli/MusicOptions.h"
+#include "cli/PrepareRun.h"
 #include "music/CameraMusic.h"
 #include "music/FileAdmission.h"
 
@@ -32,6 +35,8 @@ std::optional<MusicOptions> Options(MusicCommand command, int argc, char** argv,
   return options;
 }
 
+}  // namespace
+
 CameraMusic MusicFor(const MusicOptions& o) {
   CameraMusic music;
   music.m_settings.m_cameraHost = o.camera.host;
@@ -51,30 +56,41 @@ MusicMaker MakerFor(const MusicOptions& o) {
   };
 }
 
-// Files are checked before anything is sent, so a job never stops halfway on a bad file.
-int CheckFiles(const MusicOptions& o) {
-  for (qsizetype i = 0; i < o.uploadFiles.size(); ++i) {
-    const QString& path = o.uploadFiles[i];
+namespace {
+
+int CheckReadable(const MusicOptions& o) {
+  for (const QString& path : o.uploadFiles) {
     if (const QString why = FileReadError(path); !why.isEmpty()) {
       SayToUser(MusicCommand::Upload, QStringLiteral("cannot read '%1': %2").arg(path, why));
       return kExitUsage;
     }
+  }
+  return kExitOk;
+}
+
+// Files are checked before anything is sent, so a job never stops halfway on a bad file; a
+// prepared file is checked as it will be sent.
+int CheckFiles(const MusicOptions& o) {
+  if (const int rc = CheckReadable(o); rc != kExitOk) return rc;
+  for (qsizetype i = 0; i < o.uploadFiles.size(); ++i) {
+    const QString& named = o.uploadFiles[i];
+    const QString& path = o.sentFiles.value(i).isEmpty() ? named : o.sentFiles[i];
     if (!o.force) {
       const AdmissionVerdict verdict = AdmitMusicFile(path, o.model, o.firmware);
       if (verdict.verdict != Admission::Admitted) {
-        SayToUser(MusicCommand::Upload, QStringLiteral("'%1': %2").arg(path, verdict.reason));
+        SayToUser(MusicCommand::Upload, QStringLiteral("'%1': %2").arg(named, verdict.reason));
         return kExitFailed;
       }
     }
     // Standard error only: standard output carries the upload's results alone.
     const FileInspection look = InspectMusicFile(path);
     if (look.audio)
-      std::fprintf(stderr, "'%s': %s\n", path.toLocal8Bit().constData(),
+      std::fprintf(stderr, "'%s': %s\n", named.toLocal8Bit().constData(),
                    look.text.toLocal8Bit().constData());
     else
       SayToUser(
           MusicCommand::Upload,
-          QStringLiteral("warning: '%1': %2; uploading it all the same").arg(path, look.text));
+          QStringLiteral("warning: '%1': %2; uploading it all the same").arg(named, look.text));
   }
   return kExitOk;
 }
@@ -83,8 +99,20 @@ int CheckFiles(const MusicOptions& o) {
 // gets, and then one camera or many through the fleet engine.
 int RunMusicCommand(MusicCommand command, int argc, char** argv) {
   int exitCode = kExitOk;
-  const std::optional<MusicOptions> o = Options(command, argc, argv, &exitCode);
+  std::optional<MusicOptions> o = Options(command, argc, argv, &exitCode);
   if (!o) return exitCode;
+  // Prepared files live here until the command ends; the cache keeps its own copies.
+  std::optional<QTemporaryDir> prepared;
+  if (command == MusicCommand::Upload && o->prepare) {
+    if (const int rc = CheckReadable(*o); rc != kExitOk) return rc;
+    prepared.emplace(QDir::tempPath() + QStringLiteral("/sonvelle-upload-XXXXXX"));
+    if (!prepared->isValid()) {
+      SayToUser(command, QStringLiteral("cannot make a private folder for the prepared files: %1")
+                             .arg(prepared->errorString()));
+      return kExitFailed;
+    }
+    if (const int rc = PrepareUploadFiles(&*o, *prepared); rc != kExitOk) return rc;
+  }
   if (command == MusicCommand::Upload) {
     if (const int rc = CheckFiles(*o); rc != kExitOk) return rc;
   }

@@ -18,7 +18,7 @@ struct Usage {
 
 constexpr Usage kUsages[] = {
     {"upload --camera HOST[:PORT] --slot K FILE [--slot K FILE]... [--model M --firmware F] "
-     "[--force] [--time-limit S] [--proxy HOST[:PORT]|env [--proxy-bypass LIST] "
+     "[--force] [--prepare] [--time-limit S] [--proxy HOST[:PORT]|env [--proxy-bypass LIST] "
      "[--bypass-local]]",
      "Uploads each FILE into music slot K (1-{slot-max}) of the camera, in the order given, "
      "stopping at\n"

@@ -75,7 +75,7 @@ bool IsFleetRun(const MusicOptions& options) {
 }
 
 bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions* out,
-                       QString* error) {
+                       QString* error, const OwnOptions* own) {
   MusicOptions options;
   bool haveCamera = false;
   bool haveModel = false;
@@ -98,13 +98,17 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
     options.uploadFiles.append(QString::fromLocal8Bit(file));
     return true;
   };
-  OptionReader args(AsCli(command), argc, argv);
+  OptionReader args(own != nullptr ? own->command : AsCli(command), argc, argv);
   for (OptionReader::Step step; (step = args.Next()) != OptionReader::Step::End;) {
     if (step == OptionReader::Step::Problem) {
       *error = args.Problem();
       return false;
     }
     if (step == OptionReader::Step::Operand) {
+      if (own != nullptr) {
+        if (!own->operand(args.Text(), error)) return false;
+        continue;
+      }
       if (command == MusicCommand::Upload && args.OptionsEnded()) {
         if (!addUpload(args.Text(), args)) return false;
         continue;
@@ -165,6 +169,7 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
         haveFirmware = true;
         break;
       case OptionId::Force: options.force = true; break;
+      case OptionId::PrepareFirst: options.prepare = true; break;
       case OptionId::TimeLimit:
         if (!ParseTimeLimit(value, &options.timeLimitMs, error)) return false;
         break;
@@ -181,7 +186,26 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
       case OptionId::Name:
       case OptionId::Mac:
       case OptionId::Csv: break;  // other commands'; FindOption never gives them here
+      case OptionId::Loudness:
+      case OptionId::Stereo:
+      case OptionId::Rate:
+      case OptionId::Trim:
+      case OptionId::Output:
+      case OptionId::Voice:
+      case OptionId::Chime:
+      case OptionId::Repeat:
+        if (own == nullptr || !own->option(args.Row().id, value, error)) return false;
+        break;
     }
+  }
+  if (own != nullptr) {
+    if (options.anyModel && !options.allCameras) {
+      *error = QStringLiteral("--any-model goes with --all");
+      return false;
+    }
+    if (!FinishProxyOptions(&options.proxy, error)) return false;
+    *out = options;
+    return true;
   }
   if (!haveCamera && options.cameraFiles.isEmpty() && !options.allCameras &&
       options.cameraReferences.isEmpty() && options.retryReport.isEmpty()) {

@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
+#include "cli/OptionTable.h"
 #include "cli/ProxyOptions.h"
 #include "fleet/CameraAddress.h"
 #include "fleet/FleetRequest.h"
@@ -26,6 +28,10 @@ struct MusicOptions {
   QString model;
   QString firmware;
   bool force = false;
+  bool prepare = false;  // upload --prepare
+  // Parallel to uploadFiles when some were prepared: the file sent instead (empty: the file
+  // itself). Messages keep naming the file as the user gave it.
+  QStringList sentFiles;
   int32_t timeLimitMs = kDefaultTimeoutMs;
   ProxyOptions proxy;
 
@@ -43,11 +49,25 @@ struct MusicOptions {
   bool json = false;
 };
 
-// argv[0] is the command's name. False, with a reason, on a usage error.
+// A command that reaches cameras as a music command does, with options of its own (announce):
+// its rows of the option table are read, and what the music options do not know goes to it.
+struct OwnOptions {
+  CliCommand command;
+  std::function<bool(OptionId id, const QString& value, QString* error)> option;
+  std::function<bool(const QString& operand, QString* error)> operand;
+};
+
+// argv[0] is the command's name. False, with a reason, on a usage error. With own, the
+// checks of what must be given (cameras, slots) are left to the caller.
 bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions* out,
-                       QString* error);
+                       QString* error, const OwnOptions* own = nullptr);
 // Whether the options name a set of cameras rather than the one camera of a single --camera;
 // a single --camera HOST[:PORT] without --json keeps the single-camera output.
 bool IsFleetRun(const MusicOptions& options);
 void PrintMusicUsage(MusicCommand command, FILE* out);
+// The settings of the camera the options name (time limit, proxy), and for each camera of a
+// set the same settings for its own address (whether the proxy is bypassed depends on it).
+class CameraMusic;
+CameraMusic MusicFor(const MusicOptions& options);
+MusicMaker MakerFor(const MusicOptions& options);
 const char* MusicCommandName(MusicCommand command);

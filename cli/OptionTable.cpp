@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "cli/OptionTable.h"
 
+#include "audio/SoundPrepare.h"
+#include "audio/Speech.h"
 #include "cli/MusicOptions.h"
 #include "cli/ProxyOptions.h"
 #include "fleet/FleetRequest.h"
 #include "music/ConnectionSettings.h"
+#include "music/MusicSizeLimit.h"
 #include "music/MusicSlots.h"
 
 namespace {
@@ -16,74 +19,87 @@ constexpr uint32_t kMusic =
 constexpr uint32_t kDiscover = CommandBit(CliCommand::Discover);
 constexpr uint32_t kTargets = CommandBit(CliCommand::Targets);
 constexpr uint32_t kCameras = CommandBit(CliCommand::Cameras);
+constexpr uint32_t kPrepare = CommandBit(CliCommand::Prepare);
+constexpr uint32_t kAnnounce = CommandBit(CliCommand::Announce);
+// Announce reaches its cameras as the music commands do, with every one of their options.
+constexpr uint32_t kFleetTaking = kMusic | kAnnounce;
 
 using S = HelpSection;
 using R = OptionRow;
 
 constexpr OptionRow kRows[] = {
-    {OptionId::Camera, "--camera", nullptr, "HOST[:PORT]", kMusic, S::Options,
+    {OptionId::Camera, "--camera", nullptr, "HOST[:PORT]", kFleetTaking, S::Options,
      "the camera: an IPv4 address or a host name; the port defaults to 80", R::kOption},
     {OptionId::Slot, "--slot", nullptr, "K FILE", kUpload, S::Options,
      "put FILE into music slot K (1-{slot-max}); repeatable, each slot once", R::kOption},
     {OptionId::Slot, "--slot", nullptr, "K", kPlay, S::Options,
      "the music slot to play, from 1 to {slot-max}", R::kOption},
+    {OptionId::Slot, "--slot", nullptr, "K", kAnnounce, S::Options,
+     "the music slot the announcement goes into and is played from, 1-{slot-max}\n"
+     "(default {slot-max}, so that a schedule without --slot still has one)",
+     R::kOption},
     {OptionId::Model, "--model", nullptr, "M", kUpload, S::Options,
      "the camera's model and firmware, for the tag check", R::kOption},
     {OptionId::Firmware, "--firmware", nullptr, "F", kUpload, S::Options, nullptr, R::kJoinAbove},
     {OptionId::Force, "--force", nullptr, nullptr, kUpload, S::Options,
      "upload files that the checks would refuse", R::kOption},
-    {OptionId::TimeLimit, "--time-limit", nullptr, "S", kMusic, S::Options,
+    {OptionId::PrepareFirst, "--prepare", nullptr, nullptr, kUpload, S::Options,
+     "make each FILE that is not a camera-ready MP3 into one first (as 'sonvelle-cli\n"
+     "prepare' does, through its cache); a camera-ready MP3 is sent byte for byte",
+     R::kOption},
+    {OptionId::TimeLimit, "--time-limit", nullptr, "S", kFleetTaking, S::Options,
      "give up a request after S seconds, from 1 to {time-limit-max} (default "
      "{time-limit-default}); the limit\ncovers the whole request, the answer's body included",
      R::kOption},
-    {OptionId::Proxy, "--proxy", nullptr, "HOST[:PORT]", kMusic, S::Options,
+    {OptionId::Proxy, "--proxy", nullptr, "HOST[:PORT]", kFleetTaking, S::Options,
      "send the requests through this HTTP proxy (port {proxy-port} when none is given);\n"
      "a proxy with credentials (USER:PASSWORD@HOST) is refused",
      R::kOption},
-    {OptionId::Proxy, "--proxy", nullptr, "env", kMusic, S::Options,
+    {OptionId::Proxy, "--proxy", nullptr, "env", kFleetTaking, S::Options,
      "use the proxy named by http_proxy (or HTTP_PROXY), and connect directly to the\n"
      "hosts of no_proxy (or NO_PROXY): names, domains (.example.org), addresses and\n"
      "ranges of /8, /16, /24 or /32. The environment is read only when asked this way",
      R::kHelpOnly},
-    {OptionId::ProxyBypass, "--proxy-bypass", nullptr, "LIST", kMusic, S::Options,
+    {OptionId::ProxyBypass, "--proxy-bypass", nullptr, "LIST", kFleetTaking, S::Options,
      "connect directly, not through the proxy, to a camera whose host matches a pattern\n"
      "of LIST: patterns separated by ';', '*' standing for any text (10.*;cam.local);\n"
      "repeatable. Names are compared as written, not resolved",
      R::kOption},
-    {OptionId::BypassLocal, "--bypass-local", nullptr, nullptr, kMusic, S::Options,
+    {OptionId::BypassLocal, "--bypass-local", nullptr, nullptr, kFleetTaking, S::Options,
      "connect directly to a camera whose IPv4 address lies in the subnet of one of this\n"
      "machine's network interfaces, loopback included (a host name never does: name the\n"
      "camera by address, or put its name in --proxy-bypass)",
      R::kOption},
-    {OptionId::Help, "--help", "-h", nullptr, kMusic, S::Options, "this text", R::kAliasShown},
+    {OptionId::Help, "--help", "-h", nullptr, kFleetTaking, S::Options, "this text",
+     R::kAliasShown},
 
-    {OptionId::Camera, "--camera", nullptr, "HOST[:PORT]", kMusic, S::Fleet,
+    {OptionId::Camera, "--camera", nullptr, "HOST[:PORT]", kFleetTaking, S::Fleet,
      "given again, adds a camera (one named twice is served once)", R::kHelpOnly},
-    {OptionId::Camera, "--camera", nullptr, "name:N|mac:M", kMusic, S::Fleet,
+    {OptionId::Camera, "--camera", nullptr, "name:N|mac:M", kFleetTaking, S::Fleet,
      "adds the inventory's camera of that name or MAC (see\n"
      "'sonvelle-cli cameras'); one that does not answer at its stored\n"
      "address is looked for by a search and served where it is found",
      R::kHelpOnly},
-    {OptionId::Group, "--group", nullptr, "NAME", kMusic, S::Fleet,
+    {OptionId::Group, "--group", nullptr, "NAME", kFleetTaking, S::Fleet,
      "adds the inventory's cameras of group NAME; repeatable", R::kOption},
-    {OptionId::Retry, "--retry", nullptr, "REPORT", kMusic, S::Fleet,
+    {OptionId::Retry, "--retry", nullptr, "REPORT", kFleetTaking, S::Fleet,
      "adds the cameras whose rows failed in REPORT (the lines that\n"
      "--json printed): serves again only the failed ones",
      R::kOption},
-    {OptionId::Cameras, "--cameras", nullptr, "FILE", kMusic, S::Fleet,
+    {OptionId::Cameras, "--cameras", nullptr, "FILE", kFleetTaking, S::Fleet,
      "adds the cameras of FILE: one HOST[:PORT] a line, '#' starts a\n"
      "comment, blank lines are skipped; FILE '-' is standard input;\n"
      "a line may also be name:N, mac:M or group:NAME",
      R::kOption},
-    {OptionId::AllCameras, "--all", nullptr, nullptr, kMusic, S::Fleet,
+    {OptionId::AllCameras, "--all", nullptr, nullptr, kFleetTaking, S::Fleet,
      "searches first, as 'sonvelle-cli discover' does, and adds every\n"
      "camera of the accepted vendor and models that answers",
      R::kOption},
-    {OptionId::AnyModel, "--any-model", nullptr, nullptr, kMusic, S::Fleet,
+    {OptionId::AnyModel, "--any-model", nullptr, nullptr, kFleetTaking, S::Fleet,
      "with --all: every camera that answers, whatever its model", R::kOption},
-    {OptionId::Jobs, "--jobs", nullptr, "N", kMusic, S::Fleet,
+    {OptionId::Jobs, "--jobs", nullptr, "N", kFleetTaking, S::Fleet,
      "cameras served at a time, 1-{jobs-max} (default {jobs-default})", R::kOption},
-    {OptionId::Json, "--json", nullptr, nullptr, kMusic, S::Fleet,
+    {OptionId::Json, "--json", nullptr, nullptr, kFleetTaking, S::Fleet,
      "one JSON object per camera and line on standard output, with the\n"
      "keys camera, slot, status, bytes, ms and error{json-list};\n"
      "name, mac and model too for a camera the inventory knows",
@@ -114,6 +130,30 @@ constexpr OptionRow kRows[] = {
      "add: the camera's MAC (six hex pairs joined by ':' or '-')", R::kOption},
     {OptionId::Help, "--help", "-h", nullptr, kDiscover | kTargets | kCameras, S::Options,
      "this text", R::kOption},
+
+    {OptionId::Voice, "--voice", nullptr, "LANG", kAnnounce, S::Options,
+     "the espeak-ng voice or language (default {voice-default})", R::kOption},
+    {OptionId::Chime, "--chime", nullptr, nullptr, kAnnounce, S::Options,
+     "a short two-tone chime before each saying", R::kOption},
+    {OptionId::Repeat, "--repeat", nullptr, "N", kAnnounce, S::Options,
+     "say it N times, 1-{repeat-max} (default 1)", R::kOption},
+    {OptionId::Output, "--output", "-o", "FILE", kAnnounce, S::Options,
+     "only write the announcement's MP3 to FILE; no camera is asked", R::kAliasShown},
+
+    {OptionId::Output, "--output", "-o", "FILE", kPrepare, S::Options,
+     "the camera-ready MP3 to write (needed)", R::kAliasShown},
+    {OptionId::Loudness, "--loudness", nullptr, "LUFS", kPrepare | kAnnounce, S::Options,
+     "the loudness to set, {loudness-min} to {loudness-max} LUFS (default {loudness-default})",
+     R::kOption},
+    {OptionId::Stereo, "--stereo", nullptr, nullptr, kPrepare, S::Options,
+     "keep two channels (by default the sound is mixed to mono)", R::kOption},
+    {OptionId::Rate, "--rate", nullptr, "HZ", kPrepare | kAnnounce, S::Options,
+     "the sample rate: {rates} (default {rate-default})", R::kOption},
+    {OptionId::Trim, "--trim", nullptr, nullptr, kPrepare, S::Options,
+     "cut a sound too long for a slot to the longest that fits, with a short fade-out", R::kOption},
+    {OptionId::Json, "--json", nullptr, nullptr, kPrepare, S::Options,
+     "print what was found and made as one JSON object on standard output", R::kOption},
+    {OptionId::Help, "--help", "-h", nullptr, kPrepare, S::Options, "this text", R::kAliasShown},
 };
 
 QString Words(const OptionRow& row) {
@@ -123,15 +163,24 @@ QString Words(const OptionRow& row) {
   return words;
 }
 
-bool IsMusic(CliCommand command) { return command <= CliCommand::Stop; }
+// The commands that reach cameras through the music requests; none takes a password.
+bool ReachesCameras(CliCommand command) {
+  return command <= CliCommand::Stop || command == CliCommand::Announce;
+}
+
+QString RatesText() {
+  QStringList rates;
+  for (const int rate : audio::kOutputRates) rates.append(QString::number(rate));
+  return rates.join(QStringLiteral(", "));
+}
 
 }  // namespace
 
 std::span<const OptionRow> OptionRows() { return kRows; }
 
 const char* CliCommandName(CliCommand command) {
-  static constexpr const char* kNames[] = {"upload",   "list",    "play",   "stop",
-                                           "discover", "targets", "cameras"};
+  static constexpr const char* kNames[] = {"upload",  "list",    "play",    "stop",    "discover",
+                                           "targets", "cameras", "prepare", "announce"};
   return kNames[static_cast<int>(command)];
 }
 
@@ -154,7 +203,19 @@ QString FillNumbers(QString text, CliCommand command) {
       {"{time-limit-default}", QString::number(kDefaultTimeoutMs / 1000)},
       {"{proxy-port}", QString::number(kDefaultProxyPort)},
       {"{jobs-max}", QString::number(kMaxJobs)},
-      {"{jobs-default}", play ? QStringLiteral("the whole set") : QString::number(kDefaultJobs)},
+      {"{jobs-default}", play ? QStringLiteral("the whole set")
+                         : command == CliCommand::Announce
+                             ? QStringLiteral("%1; play: all").arg(kDefaultJobs)
+                             : QString::number(kDefaultJobs)},
+      {"{peak}", QString::number(audio::kTruePeakCeilingDb)},
+      {"{size-limit}", QString::number(kMusicSizeLimit)},
+      {"{loudness-min}", QString::number(audio::kMinLoudnessLufs)},
+      {"{loudness-max}", QString::number(audio::kMaxLoudnessLufs)},
+      {"{loudness-default}", QString::number(audio::kDefaultLoudnessLufs)},
+      {"{rates}", RatesText()},
+      {"{rate-default}", QString::number(audio::kDefaultSampleRate)},
+      {"{voice-default}", QString::fromStdString(audio::SpeechOptions().voice)},
+      {"{repeat-max}", QString::number(audio::kMaxRepeat)},
       {"{json-list}",
        command == CliCommand::List ? QStringLiteral(",\nand list, the camera's lines") : QString()},
   };
@@ -209,7 +270,7 @@ OptionReader::Step OptionReader::Next() {
   if (kind == ArgReader::Kind::Operand) return Step::Operand;
   // Only the name is ever echoed: what follows '=' may be a secret.
   const QString name = QString::fromLocal8Bit(m_args.Name());
-  if (IsMusic(m_command) && name.startsWith(QLatin1String("--pass"))) {
+  if (ReachesCameras(m_command) && name.startsWith(QLatin1String("--pass"))) {
     m_problem = QStringLiteral(
         "passwords are never taken from the command line (and the music requests need none)");
     return Step::Problem;

@@ -10,7 +10,7 @@
 #include "cli/ArgReader.h"
 
 // The commands of sonvelle-cli; the first four are the music commands, in FleetCommand's order.
-enum class CliCommand { Upload, List, Play, Stop, Discover, Targets, Cameras };
+enum class CliCommand { Upload, List, Play, Stop, Discover, Targets, Cameras, Prepare, Announce };
 
 enum class OptionId {
   Camera,
@@ -36,6 +36,16 @@ enum class OptionId {
   Name,   // cameras add --name
   Mac,    // cameras add --mac
   Csv,    // cameras export --csv
+  // Sound preparation (prepare, upload --prepare, announce).
+  Loudness,
+  Stereo,
+  Rate,
+  Trim,
+  Output,
+  PrepareFirst,  // upload --prepare
+  Voice,
+  Chime,
+  Repeat,
 };
 
 // Where a help line goes and how it is laid out: the option's words at two spaces, its text

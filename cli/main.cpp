@@ -30,6 +30,8 @@ constexpr Command kCommands[] = {
     {"stop", RunStop, "stop playing", true},
     {"targets", RunTargets, "list, add or remove the addresses every search also probes", false},
     {"cameras", RunCameras, "the cameras known by name: list, add, group, import, export", false},
+    {"prepare", RunPrepare, "make any sound file into a camera-ready MP3", false},
+    {"announce", RunAnnounce, "speak a text, upload it into a slot and play it everywhere", true},
 };
 
 void PrintUsage(FILE* out) {

@@ -49,7 +49,7 @@ TEST(CliHelpTest, DiscoverOptionsComeFromTheTable) {
 }
 
 TEST(CliHelpTest, EveryPlaceholderIsFilled) {
-  for (int c = 0; c <= static_cast<int>(CliCommand::Cameras); ++c) {
+  for (int c = 0; c <= static_cast<int>(CliCommand::Announce); ++c) {
     const CliCommand command = static_cast<CliCommand>(c);
     for (const HelpSection section : {HelpSection::Options, HelpSection::Fleet}) {
       const QString text = OptionHelp(command, section, 0, 6);
@@ -87,8 +87,9 @@ TEST(CliHelpTest, CompletionOffersEachCommandsOptionsFromTheTable) {
   const QString script =
       QString::fromUtf8(SourceFile(QStringLiteral("packaging/completion/sonvelle-cli")));
   ASSERT_FALSE(script.isEmpty());
-  for (const CliCommand command : {CliCommand::Upload, CliCommand::List, CliCommand::Play,
-                                   CliCommand::Stop, CliCommand::Discover, CliCommand::Cameras}) {
+  for (const CliCommand command :
+       {CliCommand::Upload, CliCommand::List, CliCommand::Play, CliCommand::Stop,
+        CliCommand::Discover, CliCommand::Cameras, CliCommand::Prepare, CliCommand::Announce}) {
     const QString name = QString::fromLatin1(CliCommandName(command));
     QSet<QString> fromTable;
     for (const QString& option : CompletionWords(command).split(u' ')) fromTable.insert(option);
