@@ -9,6 +9,7 @@
 #include "app/SlotTable.h"
 #include "app/SonvelleDlg.h"
 #include "audio/SoundPrepare.h"
+#include "audio/SoundReader.h"
 #include "music/FileAdmission.h"
 #include "platform/ui/DialogSeam.h"
 
@@ -39,6 +40,10 @@ void CSonvelleDlg::OfferPreparing(int slot) {
   const QString refused = m_refusedFile;
   m_refusedFile.clear();
   if (refused.isEmpty()) return;
+  // Only a sound the preparation can read is worth the question.
+  audio::SoundReader probe;
+  std::string unreadable;
+  if (!probe.Open(refused.toStdString(), &unreadable)) return;
   const QString offer = QString::fromUtf8(kPrepareOffer).arg(QFileInfo(refused).fileName());
   if (AppMessageBox(offer, MB_YESNO | MB_ICONQUESTION) == IDYES) PrepareIntoSlot(slot, refused);
 }

@@ -65,7 +65,8 @@ class CSonvelleDlg : public platform::ui::CDialog, public CUploadHost {
   void OnClearSlotFile(int slot);
   // "Prepare sound file...": any sound made camera-ready (audio::PrepareSound) into the slot.
   void OnPrepareSlotFile(int slot);
-  // After "+" refused a file: asks whether to prepare it for the slot, and does.
+  // After "+" refused a file that is a readable sound: asks whether to prepare it for the
+  // slot, and does.
   void OfferPreparing(int slot);
   void PrepareIntoSlot(int slot, const QString& input);
   // The file "+" refused last; empty when it took one or was cancelled.
