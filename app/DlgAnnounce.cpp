@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -65,6 +66,7 @@ bool CDlgAnnounce::OnInitDialog() {
     m_table->setColumnCount(2);
     m_table->setHeaderLabels({QStringLiteral("Camera"), QStringLiteral("Outcome")});
     discovery::ApplyReportListStyle(m_table);
+    m_table->header()->setStretchLastSection(true);
     m_table->setColumnWidth(
         0, MapDialogRect(QRect(0, 0, kCameraColumnDlu, 1), DialogBaseUnits()).width());
     for (const CameraAddress& camera : m_cameras)
