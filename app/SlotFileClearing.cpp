@@ -12,8 +12,9 @@
 #include "res/ResourceIds.h"
 
 SlotFileClearing::SlotFileClearing(platform::ui::CDialog* window,
-                                   std::function<void(int slot)> clear)
-    : QObject(window), m_clear(std::move(clear)) {
+                                   std::function<void(int slot)> clear,
+                                   std::function<void(int slot)> prepare)
+    : QObject(window), m_clear(std::move(clear)), m_prepare(std::move(prepare)) {
   for (const SlotControls& row : kSlotTable) {
     if (auto* field = window->Item<QLineEdit>(row.pathEdit)) {
       m_slotOfField[field] = row.slot;
@@ -48,5 +49,13 @@ void SlotFileClearing::ShowMenu(QLineEdit* field, int slot, const QPoint& global
   clear->setObjectName(QString::number(res::kClearFileMenuItem));
   clear->setEnabled(!field->text().isEmpty());
   connect(clear, &QAction::triggered, this, [this, slot] { m_clear(slot); });
+  if (m_prepare) {
+    QAction* prepare = menu->addAction(QStringLiteral("Prepare sound file..."));
+    prepare->setObjectName(QString::number(res::kPrepareFileMenuItem));
+    // Queued: the file dialog and the progress box come after the menu has gone.
+    connect(
+        prepare, &QAction::triggered, this, [this, slot] { m_prepare(slot); },
+        Qt::QueuedConnection);
+  }
   menu->popup(globalPos);
 }

@@ -22,7 +22,10 @@ void CSonvelleDlg::OnChooseSlotFile(int slot) {
   const SlotControls* row = SlotRow(slot);
   if (!row) return;
   const QString path = ChooseMusicFile();
-  if (path.isEmpty()) return;
+  if (path.isEmpty()) {
+    OfferPreparing(slot);
+    return;
+  }
   SetDlgItemText(row->pathEdit, path);
   EnableDlgItem(row->uploadButton, true);
 }
@@ -41,10 +44,13 @@ QString CSonvelleDlg::ChooseMusicFile() {
   for (const char* filter : kFileFilters) request.filters.append(QString::fromUtf8(filter));
   request.defaultSuffix = QString::fromUtf8(kDefaultSuffix);
   QString path;
+  m_refusedFile.clear();
   if (!GetOpenFileName(request, &path)) return QString();
   const AdmissionVerdict verdict = AdmitMusicFile(path, m_model, m_firmware);
   if (verdict.verdict != Admission::Admitted) {
     AppMessageBox(verdict.reason);
+    // Any sound can be made into a file the camera takes; the caller may offer that.
+    m_refusedFile = path;
     return QString();
   }
   return path;

@@ -4,6 +4,7 @@
 #include "app/SonvelleDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/DlgAnnounce.h"
 #include "app/DlgMany.h"
 #include "app/DlgSchedules.h"
 #include "app/LabelsOverPage.h"
@@ -11,6 +12,7 @@
 #include "app/SlotFileClearing.h"
 #include "app/SlotTable.h"
 #include "discovery/DlgSearch.h"
+#include "platform/ui/DialogSeam.h"
 #include "platform/ui/WaitCursor.h"
 #include "res/AppIcon.h"
 #include "res/ResourceIds.h"
@@ -51,6 +53,7 @@ bool CSonvelleDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   // The about entry stays the menu's last.
   AppendSystemMenuItem(res::kSchedulesMenuCommand, res::LoadString(res::kSchedulesMenuString));
+  AppendSystemMenuItem(res::kAnnounceMenuCommand, res::LoadString(res::kAnnounceMenuString));
   const QString about = res::LoadString(res::kAboutMenuString);
   if (!about.isEmpty()) AppendSystemMenuItem(IDM_ABOUTBOX, about);
   setWindowIcon(m_hIcon);
@@ -61,7 +64,9 @@ bool CSonvelleDlg::OnInitDialog() {
   m_searchPage->lower();
   new LabelsOverPage(this, m_searchPage);
   ApplyPanelToolTips(this);
-  new SlotFileClearing(this, [this](int slot) { OnClearSlotFile(slot); });
+  new SlotFileClearing(
+      this, [this](int slot) { OnClearSlotFile(slot); },
+      [this](int slot) { OnPrepareSlotFile(slot); });
   m_searchPage->show();
   return true;
 }
@@ -174,12 +179,31 @@ void CSonvelleDlg::OnSysCommand(uint32_t id, intptr_t lParam) {
     about.DoModal();
     return;
   }
+  if ((id & SC_MASK) == res::kAnnounceMenuCommand) {
+    OnAnnounce();
+    return;
+  }
   if ((id & SC_MASK) == res::kSchedulesMenuCommand) {
     CDlgSchedules schedules;
     schedules.DoModal();
     return;
   }
   DefaultSysCommand(id, lParam);
+}
+
+void CSonvelleDlg::OnAnnounce() {
+  const QWidget* back = GetDlgItem(res::mainwindow::kBackButton);
+  if (back == nullptr || back->isHidden()) {
+    AppMessageBox(QStringLiteral("Log in to a camera first: the announcement is played on the "
+                                 "camera of the slot panel."),
+                  MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  CameraAddress camera;
+  camera.host = GetDlgItemText(res::mainwindow::kIpEdit);
+  camera.port = static_cast<uint16_t>(GetDlgItemInt(res::mainwindow::kPortEdit, nullptr, true));
+  CDlgAnnounce announce({camera}, m_music.m_settings, this);
+  announce.DoModal();
 }
 
 void CSonvelleDlg::SetSlotPlayEnabled(uint32_t slot, bool enabled) {

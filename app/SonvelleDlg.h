@@ -67,6 +67,14 @@ class CSonvelleDlg : public platform::ui::CDialog, public CUploadHost {
   QString ChooseMusicFile();
   // Forgets the file chosen for a slot, as before "+" (Delete or "Clear file").
   void OnClearSlotFile(int slot);
+  // "Prepare sound file...": any sound made camera-ready (audio::PrepareSound) into the slot.
+  void OnPrepareSlotFile(int slot);
+  // After "+" refused a file that is a readable sound: asks whether to prepare it for the
+  // slot, and does.
+  void OfferPreparing(int slot);
+  void PrepareIntoSlot(int slot, const QString& input);
+  // The file "+" refused last; empty when it took one or was cancelled.
+  QString m_refusedFile;
 
   // After a login the panel asks that camera for its music list once, off this
   // thread; true until the answer has been taken or dropped.
@@ -92,6 +100,7 @@ class CSonvelleDlg : public platform::ui::CDialog, public CUploadHost {
   void OnManyBack();
   QSize m_sizeBeforeMany;
   void StartLoginList();
+  void OnAnnounce();
   void OnLoginList(uint64_t fetchId, const QString& host, int32_t port,
                    const MusicListFetch::Answer& answer);
 

@@ -154,6 +154,22 @@ constexpr ControlTemplate kSchedules[] = {
     {IDCANCEL, ControlKind::DefPushButton, "Close", 423, 170, 50, 14, kButton},
 };
 
+// 141: an announcement; the language and slot combo boxes and the chime check box are made
+// by the dialog in the gaps left for them (see app/DlgAnnounce.cpp).
+constexpr ControlTemplate kAnnounce[] = {
+    {announce::kTextLabel, ControlKind::Static, "Text:", 7, 9, 40, 10, kShown},
+    {announce::kTextEdit, ControlKind::Edit, "", 50, 7, 203, 14,
+     kShown | CsBorder | CsTabStop | CsAutoHScroll},
+    {announce::kLanguageLabel, ControlKind::Static, "Language:", 7, 27, 42, 10, kShown},
+    {announce::kSlotLabel, ControlKind::Static, "Slot:", 136, 27, 22, 10, kShown},
+    {announce::kOutcomes, ControlKind::ListView, "", 7, 44, 246, 70,
+     kShown | CsReportView | CsBorder | CsTabStop | CsSingleSel},
+    {announce::kProgress, ControlKind::ProgressBar, "", 7, 119, 246, 10, kShown},
+    {announce::kNote, ControlKind::Static, "", 7, 133, 246, 10, kShown | CsNoPrefix},
+    {announce::kPlayButton, ControlKind::DefPushButton, "Play now", 147, 148, 50, 14, kButton},
+    {IDCANCEL, ControlKind::PushButton, "Close", 203, 148, 50, 14, kButton},
+};
+
 constexpr const char* kDialogFont = "Microsoft Sans Serif";
 
 constexpr DialogTemplate kTemplates[] = {
@@ -173,6 +189,8 @@ constexpr DialogTemplate kTemplates[] = {
      DsCaption | DsSysMenu | DsModalFrame, kTargets, int(std::size(kTargets))},
     {res::kSchedulesTemplate, "Schedules", 0, 0, 480, 191, kDialogFont, 10,
      DsCaption | DsSysMenu | DsModalFrame, kSchedules, int(std::size(kSchedules))},
+    {res::kAnnounceTemplate, "Announce", 0, 0, 260, 169, kDialogFont, 10,
+     DsCaption | DsSysMenu | DsModalFrame, kAnnounce, int(std::size(kAnnounce))},
 };
 
 }  // namespace

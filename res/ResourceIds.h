@@ -110,4 +110,26 @@ constexpr int kExportButton = 1074;
 constexpr int kCancelButton = 1075;
 }  // namespace many
 
+// "Prepare sound file..." in the context menu of a slot's path field, after "Clear file".
+constexpr int kPrepareFileMenuItem = 1046;
+
+// The announcement dialog, opened from the main window's window menu.
+constexpr int kAnnounceTemplate = 141;
+constexpr int kAnnounceMenuString = 141;  // "A&nnounce..."
+constexpr unsigned kAnnounceMenuCommand = 0x0040;
+namespace announce {
+constexpr int kTextEdit = 1070;
+constexpr int kLanguageCombo = 1071;  // made by the dialog: templates hold no combo box
+constexpr int kSlotCombo = 1072;      // likewise
+constexpr int kChimeCheck = 1073;     // likewise
+constexpr int kPlayButton = 1074;
+constexpr int kOutcomes = 1075;
+constexpr int kProgress = 1076;
+constexpr int kNote = 1077;
+constexpr int kTextLabel = 1078;
+constexpr int kLanguageLabel = 1079;
+constexpr int kSlotLabel = 1080;
+// "Close" is IDCANCEL, so Escape closes too.
+}  // namespace announce
+
 }  // namespace res

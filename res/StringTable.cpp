@@ -15,6 +15,7 @@ constexpr StringEntry kStrings[] = {
     {kAboutMenuString, "&About Sonvelle..."},
     {kSocketsFailedString, "Windows sockets initialization failed."},
     {kSchedulesMenuString, "&Schedules..."},
+    {kAnnounceMenuString, "A&nnounce..."},
 };
 
 }  // namespace

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// CDlgAnnounce: text spoken on a set of cameras, on template 141. "Play now" speaks the text
+// (espeak-ng), uploads it to the chosen slot of every camera and plays it on all of them
+// together, off this thread; the table shows per camera "played" or why not. A page for one
+// camera or many opens it with their addresses and the connection settings.
+#include <QList>
+#include <QTemporaryDir>
+#include <memory>
+#include <thread>
+
+#include "app/AnnounceJob.h"
+#include "fleet/CameraAddress.h"
+#include "music/ConnectionSettings.h"
+#include "platform/ui/Dialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QTreeWidget;
+
+class CDlgAnnounce : public platform::ui::CDialog {
+ public:
+  CDlgAnnounce(QList<CameraAddress> cameras, ConnectionSettings settings, QWidget* owner = nullptr);
+  ~CDlgAnnounce() override;
+
+  // An announcement is on its way; "Play now" is off meanwhile.
+  bool Running() const { return m_job != nullptr; }
+
+ protected:
+  bool OnInitDialog() override;
+  bool OnCommand(int id) override;
+  void OnCancel() override;
+
+ private:
+  void MakeChoices();
+  void OnPlayNow();
+  void OnProgress(deskaudio::AnnounceStage stage, double fraction);
+  void OnDone(const deskaudio::AnnounceResult& result);
+  // Cancels the running announcement, if any, and waits for its thread.
+  void StopJob();
+
+  QList<CameraAddress> m_cameras;
+  ConnectionSettings m_settings;
+  QTemporaryDir m_folder;  // the spoken MP3s, gone with the dialog
+  std::unique_ptr<deskaudio::AnnounceJob> m_job;
+  std::thread m_thread;
+  int m_runs = 0;
+  QComboBox* m_language = nullptr;
+  QComboBox* m_slot = nullptr;
+  QCheckBox* m_chime = nullptr;
+  QTreeWidget* m_table = nullptr;
+};

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+#include "app/SpeechVoices.h"
+
+#include <QProcess>
+#include <QSet>
+#include <mutex>
+
+namespace deskaudio {
+namespace {
+
+// The listing is short; a program that does not answer in this time is taken as absent.
+constexpr int kListTimeLimitMs = 5000;
+
+}  // namespace
+
+QStringList ParseVoiceLanguages(const QByteArray& listing) {
+  QStringList languages;
+  QSet<QString> seen;
+  for (const QByteArray& line : listing.split('\n')) {
+    // "Pty Language Age/Gender VoiceName File Other Languages": priority first, a number.
+    const QList<QByteArray> words = line.simplified().split(' ');
+    if (words.size() < 2) continue;
+    bool number = false;
+    words[0].toInt(&number);
+    if (!number) continue;
+    const QString language = QString::fromUtf8(words[1]);
+    if (language.isEmpty() || seen.contains(language)) continue;
+    seen.insert(language);
+    languages.append(language);
+  }
+  return languages;
+}
+
+QStringList SpeechLanguages(const QString& program) {
+  static std::once_flag once;
+  static QStringList languages;
+  std::call_once(once, [&program] {
+    QProcess process;
+    process.start(program, {QStringLiteral("--voices")}, QIODevice::ReadOnly);
+    if (process.waitForFinished(kListTimeLimitMs) && process.exitStatus() == QProcess::NormalExit)
+      languages = ParseVoiceLanguages(process.readAllStandardOutput());
+    else
+      process.kill();
+    // The program takes the bare language too, and a list without it would start elsewhere.
+    if (!languages.contains(QString::fromUtf8(kFallbackVoice)))
+      languages.prepend(QString::fromUtf8(kFallbackVoice));
+  });
+  return languages;
+}
+
+}  // namespace deskaudio

@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+// The announcement dialog: espeak-ng's speech uploaded to a slot of every camera and played on
+// them, reached from the window menu for the logged-in camera and usable for many cameras.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/DlgAnnounce.h"
+#include "app/SpeechVoices.h"
+#include "audio/CameraReady.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/CamSimProcess.h"
+
+namespace testapp {
+namespace {
+
+using namespace res::announce;
+using sonvelle::test::CamSimProcess;
+using sonvelle::test::FreeUdpPort;
+
+// The combo and check boxes are made by the dialog, not its template: found by name.
+template <class T>
+T* Made(const CDlgAnnounce& dlg, int id) {
+  return dlg.findChild<T*>(QString::number(id));
+}
+
+QString Note(const CDlgAnnounce& dlg) { return dlg.GetDlgItemText(kNote); }
+
+QStringList Outcomes(const CDlgAnnounce& dlg) {
+  QStringList rows;
+  auto* table = dlg.Item<QTreeWidget>(kOutcomes);
+  for (int i = 0; table && i < table->topLevelItemCount(); ++i)
+    rows.append(table->topLevelItem(i)->text(0) + QStringLiteral(" -> ") +
+                table->topLevelItem(i)->text(1));
+  return rows;
+}
+
+// Fills the dialog in and presses "Play now".
+void Announce(CDlgAnnounce& dlg, const QString& text, int slot, bool chime) {
+  dlg.Item<QLineEdit>(kTextEdit)->setText(text);
+  Made<QComboBox>(dlg, kSlotCombo)->setCurrentText(QString::number(slot));
+  Made<QCheckBox>(dlg, kChimeCheck)->setChecked(chime);
+  dlg.Item<QPushButton>(kPlayButton)->click();
+}
+
+QString SlotFile(int slot) { return QStringLiteral("%1.mp3").arg(slot, 2, 10, QLatin1Char('0')); }
+
+TEST(SpeechVoices, TheLanguageColumnOnceEachInListedOrder) {
+  const struct {
+    const char* what;
+    QByteArray listing;
+    QStringList languages;
+  } cases[] = {
+      {"heading and voices",
+       "Pty Language       Age/Gender VoiceName          File                 Other Languages\n"
+       " 5  af              --/M      Afrikaans          gmw/af\n"
+       " 5  en-gb           --/M      English_(Great_Britain) gmw/en  (en 2)\n"
+       " 2  en-gb           --/M      Another            gmw/en2\n"
+       " 5  de              --/M      German             gmw/de\n",
+       {"af", "en-gb", "de"}},
+      {"nothing", "", {}},
+      {"no voice lines", "espeak-ng: error\n\n   \n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(deskaudio::ParseVoiceLanguages(c.listing), c.languages);
+  }
+}
+
+class AnnounceTest : public MainWindowTest {};
+
+TEST_F(AnnounceTest, TheWindowMenuAnnouncesOnTheLoggedInCameraAndItPlays) {
+  CamSimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  ChooseCamera(QString::fromStdString(sim.Host()), sim.Port(), QStringLiteral("QVM-445T"),
+               QStringLiteral("2.10"));
+  m_script->Clear();
+  QStringList rows, names;
+  bool pressed = false;
+  sonvelle::test::ModalWatcher watcher([&](QWidget* w) {
+    auto* dlg = dynamic_cast<CDlgAnnounce*>(w);
+    if (!dlg) return;
+    if (!pressed) {
+      pressed = true;
+      EXPECT_EQ(Made<QComboBox>(*dlg, kSlotCombo)->currentText(), QStringLiteral("5"));
+      EXPECT_EQ(Made<QComboBox>(*dlg, kLanguageCombo)->currentText(), QStringLiteral("en"));
+      EXPECT_FALSE(Made<QCheckBox>(*dlg, kChimeCheck)->isChecked());
+      for (QWidget* child : dlg->findChildren<QWidget*>())
+        if (child->focusPolicy() != Qt::NoFocus && child->isVisibleTo(dlg) &&
+            !child->objectName().isEmpty() && child->objectName().toInt() != 0)
+          names.append(child->objectName() + QStringLiteral("=") + child->accessibleName());
+      Announce(*dlg, QStringLiteral("The shop closes in ten minutes."), 3, true);
+      return;
+    }
+    if (dlg->Running() || !Note(*dlg).startsWith(QStringLiteral("Played"))) return;
+    rows = Outcomes(*dlg);
+    // Escape closes.
+    QTest::keyClick(dlg, Qt::Key_Escape);
+  });
+  m_dlg->Dispatch(WM_SYSCOMMAND, res::kAnnounceMenuCommand, 0);
+
+  const QString camera =
+      QStringLiteral("%1:%2").arg(QString::fromStdString(sim.Host())).arg(sim.Port());
+  EXPECT_EQ(rows, QStringList{camera + QStringLiteral(" -> played")});
+  EXPECT_EQ(sim.Status()["playing"].toString(), SlotFile(3));
+  const QString stored = QDir(QString::fromStdString(sim.StorageDir())).filePath(SlotFile(3));
+  const audio::ReadyVerdict ready = audio::CheckCameraReady(stored.toStdString());
+  EXPECT_TRUE(ready.ready) << ready.why;
+  // Each control a user reaches is named by what it shows.
+  for (const QString& expected :
+       {QStringLiteral("1070=Text"), QStringLiteral("1071=Language"), QStringLiteral("1072=Slot"),
+        QStringLiteral("1073=Chime"), QStringLiteral("1074=Play now"), QStringLiteral("2=Close"),
+        QStringLiteral("1075=Outcome per camera")})
+    EXPECT_TRUE(names.contains(expected))
+        << expected.toStdString() << " in " << names.join(' ').toStdString();
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+}
+
+TEST_F(AnnounceTest, BeforeALoginTheMenuSaysToLogInFirst) {
+  m_script->Clear();
+  m_script->QueueAnswer(IDOK);
+  m_dlg->Dispatch(WM_SYSCOMMAND, res::kAnnounceMenuCommand, 0);
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("Log in to a camera first")));
+}
+
+TEST_F(AnnounceTest, ManyCamerasEachGetARowAndOnlyThoseThatTookItPlay) {
+  CamSimProcess sims({"--count", "2"});
+  ASSERT_TRUE(sims.Started()) << sims.Error();
+  CamSimProcess refusing({"--status", "500"});
+  ASSERT_TRUE(refusing.Started()) << refusing.Error();
+  const auto address = [](const CamSimProcess& sim, size_t i) {
+    return CameraAddress{QString::fromStdString(sim.Host(i)), sim.Port(i)};
+  };
+  const QList<CameraAddress> cameras = {address(sims, 0), address(refusing, 0), address(sims, 1)};
+  CDlgAnnounce dlg(cameras, ConnectionSettings{}, m_dlg.get());
+  ASSERT_TRUE(dlg.Create());
+  dlg.show();
+  m_script->Clear();
+  Announce(dlg, QStringLiteral("Two of three."), 2, false);
+  ASSERT_TRUE(WaitUntil([&dlg] { return !dlg.Running(); }, 90000));
+  const QStringList rows = Outcomes(dlg);
+  ASSERT_EQ(rows.size(), 3) << rows.join('\n').toStdString();
+  EXPECT_TRUE(rows[0].endsWith(QStringLiteral(" -> played")));
+  EXPECT_TRUE(rows[1].contains(QStringLiteral("not uploaded: "))) << rows[1].toStdString();
+  EXPECT_TRUE(rows[1].contains(QStringLiteral("500"))) << rows[1].toStdString();
+  EXPECT_TRUE(rows[2].endsWith(QStringLiteral(" -> played")));
+  EXPECT_EQ(Note(dlg), QStringLiteral("Played on 2 of 3 camera(s)."));
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(sims.Status(i)["playing"].toString(), SlotFile(2));
+  EXPECT_EQ(refusing.Status()["playing"].toString(), QString());
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+}
+
+TEST_F(AnnounceTest, WithoutEspeakTheMessageNamesThePackageAndNothingIsSent) {
+  CamSimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  deskaudio::SpeechLanguages();  // the list is asked once, while the program is there
+  QTemporaryDir empty;
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", empty.path().toLocal8Bit());
+  CDlgAnnounce dlg({CameraAddress{QString::fromStdString(sim.Host()), sim.Port()}},
+                   ConnectionSettings{}, m_dlg.get());
+  ASSERT_TRUE(dlg.Create());
+  m_script->Clear();
+  m_script->QueueAnswer(IDOK);
+  Announce(dlg, QStringLiteral("Hello"), 5, false);
+  const bool ended = WaitUntil([&dlg] { return !dlg.Running(); }, 30000);
+  qputenv("PATH", oldPath);
+  ASSERT_TRUE(ended);
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_TRUE(Messages()[0].contains(QStringLiteral("Debian package \"espeak-ng\"")))
+      << Messages()[0].toStdString();
+  EXPECT_EQ(sim.Status()["requests"].toObject()["upload"].toInt(), 0);
+  EXPECT_EQ(sim.Status()["playing"].toString(), QString());
+}
+
+}  // namespace
+}  // namespace testapp
