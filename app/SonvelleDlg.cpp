@@ -192,6 +192,14 @@ void CSonvelleDlg::OnSysCommand(uint32_t id, intptr_t lParam) {
 }
 
 void CSonvelleDlg::OnAnnounce() {
+  // On the page for many cameras the announcement goes to every camera of its grid.
+  if (m_manyPage != nullptr && !m_manyPage->isHidden()) {
+    QList<CameraAddress> cameras;
+    for (const ManyRow& row : m_manyPage->Grid().Rows()) cameras.append(row.camera.address);
+    CDlgAnnounce announce(cameras, m_music.m_settings, this);
+    announce.DoModal();
+    return;
+  }
   const QWidget* back = GetDlgItem(res::mainwindow::kBackButton);
   if (back == nullptr || back->isHidden()) {
     AppMessageBox(QStringLiteral("Log in to a camera first: the announcement is played on the "
