@@ -52,13 +52,16 @@ void TruePeakMeter::Add(const float* interleaved, int64_t frames) {
     for (const std::vector<Tap>& phase : m_phases) {
       std::fill(m_sum.begin(), m_sum.end(), 0.0f);
       for (const Tap& tap : phase) {
-        const float* from = newest - tap.delay;
+        const float* __restrict from = newest - tap.delay;
         const float k = tap.coefficient;
-        float* sum = m_sum.data();
+        float* __restrict sum = m_sum.data();
         for (size_t i = 0; i < n; ++i) sum[i] += k * from[i];
       }
       float high = 0.0f;
-      for (size_t i = 0; i < n; ++i) high = std::max(high, std::fabs(m_sum[i]));
+      for (size_t i = 0; i < n; ++i) {
+        const float v = std::fabs(m_sum[i]);
+        high = v > high ? v : high;
+      }
       peak = std::max(peak, high);
     }
     std::copy(line.end() - static_cast<std::ptrdiff_t>(h), line.end(), line.begin());
