@@ -44,6 +44,57 @@ bool IsMpegInput(const SoundReader& reader) {
   return reader.formatName().find("MPEG") != std::string::npos;
 }
 
+EncodeOutcome EncodeMixed(const float* mixed, int64_t frames, const EncodeParams& p, int fd) {
+  EncodeOutcome outcome;
+  Resampler resampler(p.outChannels, p.inRate, p.outRate);
+  PeakLimiter limiter(p.outChannels, p.outRate, DbToGain(p.ceilingDb));
+  Mp3Encoder encoder;
+  if (!resampler.error().empty()) {
+    outcome.error = resampler.error();
+    return outcome;
+  }
+  if (!encoder.Open(fd, p.outRate, p.outChannels, p.kbps, p.tag)) {
+    outcome.error = encoder.error();
+    return outcome;
+  }
+  const float gain = static_cast<float>(DbToGain(p.gainDb));
+  std::vector<float> block, resampled, limited;
+  for (int64_t done = 0; done < frames; done += kBlockFrames) {
+    const int64_t n = std::min<int64_t>(kBlockFrames, frames - done);
+    block.assign(mixed + done * p.outChannels, mixed + (done + n) * p.outChannels);
+    for (float& v : block) v *= gain;
+    resampled.clear();
+    limited.clear();
+    if (!resampler.Process(block.data(), n, resampled)) {
+      outcome.error = resampler.error();
+      return outcome;
+    }
+    limiter.Process(resampled.data(), static_cast<int64_t>(resampled.size()) / p.outChannels,
+                    limited);
+    if (!encoder.Encode(limited.data(), static_cast<int64_t>(limited.size()) / p.outChannels)) {
+      outcome.error = encoder.error();
+      return outcome;
+    }
+  }
+  resampled.clear();
+  limited.clear();
+  if (!resampler.Process(nullptr, 0, resampled)) {
+    outcome.error = resampler.error();
+    return outcome;
+  }
+  limiter.Process(resampled.data(), static_cast<int64_t>(resampled.size()) / p.outChannels,
+                  limited);
+  limiter.Flush(limited);
+  if (!encoder.Encode(limited.data(), static_cast<int64_t>(limited.size()) / p.outChannels) ||
+      !encoder.Finish()) {
+    outcome.error = encoder.error();
+    return outcome;
+  }
+  outcome.limited = limiter.engaged();
+  outcome.ok = true;
+  return outcome;
+}
+
 EncodeOutcome EncodePass(const std::string& in, const EncodeParams& p, int fd,
                          const std::atomic<bool>* cancel,
                          const std::function<void(double)>& progress) {

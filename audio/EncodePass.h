@@ -36,6 +36,10 @@ void MixDown(const float* in, int64_t frames, int inChannels, int outChannels, d
 // MP3 input through libsndfile announces only an estimate of its length.
 bool IsMpegInput(const SoundReader& reader);
 
+// Resamples, gains, limits and encodes frames already mixed to outChannels at inRate: a trial
+// of a few excerpts that tells how much the limiter and the encoder take off the loudness.
+EncodeOutcome EncodeMixed(const float* mixed, int64_t frames, const EncodeParams& p, int fd);
+
 EncodeOutcome EncodePass(const std::string& in, const EncodeParams& p, int fd,
                          const std::atomic<bool>* cancel,
                          const std::function<void(double)>& progress);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/Loudness.h"
+#include "audio/TruePeak.h"
 
 namespace audio {
 
@@ -72,7 +73,8 @@ DecodedSound DecodeAndMeasure(const std::string& path, const std::atomic<bool>* 
   }
   d.rate = static_cast<int>(rate);
   d.channels = channels;
-  LoudnessMeter meter(channels, d.rate, true);
+  LoudnessMeter meter(channels, d.rate, false);
+  TruePeakMeter peaks(channels, d.rate);
   if (!meter.ok()) {
     d.error = "the loudness meter could not start";
     return d;
@@ -89,6 +91,7 @@ DecodedSound DecodeAndMeasure(const std::string& path, const std::atomic<bool>* 
                                buffer.size() * sizeof(float), &done);
     const int64_t frames = static_cast<int64_t>(done / sizeof(float) / channels);
     meter.Add(buffer.data(), frames);
+    peaks.Add(buffer.data(), frames);
     d.frames += frames;
     if (rc == MPG123_DONE) break;
     if (rc == MPG123_NEW_FORMAT) {
@@ -109,7 +112,7 @@ DecodedSound DecodeAndMeasure(const std::string& path, const std::atomic<bool>* 
     }
   }
   d.integratedLufs = meter.IntegratedLufs();
-  d.truePeakDb = meter.TruePeakDb();
+  d.truePeakDb = peaks.TruePeakDb();
   d.ok = true;
   return d;
 }

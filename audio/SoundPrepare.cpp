@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Two streamed passes over the input: the first measures (length, loudness), the second mixes,
-// resamples, applies one gain, limits and encodes. The encoded file is then decoded and
-// measured; when its true peak or loudness misses, the second pass runs again with a lower
-// ceiling or a corrected gain.
+// Two streamed passes over the input: the first measures (length, loudness) and keeps a few
+// excerpts, the second mixes, resamples, applies one gain, limits and encodes. A trial encoding
+// of the excerpts first corrects the gain for what the limiter and encoder take off. The
+// encoded file is then decoded and measured; when its true peak or loudness still misses, the
+// second pass runs again with a lower ceiling or a corrected gain.
 #include "audio/SoundPrepare.h"
 
 #include <fcntl.h>
@@ -36,6 +37,12 @@ constexpr double kFirstCeilingDb = -2.0;  // sample peak into the encoder; the r
 constexpr double kCeilingMarginDb = 0.2;
 constexpr double kLoudnessToleranceLu = 0.3;
 constexpr int kMaxEncodings = 4;
+// A long sound is first tried on a few short excerpts spread over it, so that the one full
+// encoding already lands on the target: the encoder's low-pass and the limiter take some
+// loudness off that depends on the sound and the bitrate.
+constexpr int kTrialExcerpts = 6;
+constexpr double kTrialExcerptSeconds = 3.0;
+constexpr double kTrialMinimumSeconds = 60.0;
 
 // Phases of the progress bar, as fractions of the whole.
 constexpr double kHashShare = 0.05, kMeasureShare = 0.25, kEncodeShare = 0.6;
@@ -225,6 +232,10 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
   LoudnessMeter all(p.outChannels, p.inRate, false), kept(p.outChannels, p.inRate, false);
   if (!all.ok() || !kept.ok()) return Fail(r, "the loudness meter could not start");
   const int64_t header = reader.headerFrames();
+  const int64_t excerptFrames = std::llround(kTrialExcerptSeconds * p.inRate);
+  const bool trial = header >= std::llround(kTrialMinimumSeconds * p.inRate);
+  std::vector<float> excerpts;
+  if (trial) excerpts.reserve(static_cast<size_t>(kTrialExcerpts * excerptFrames * p.outChannels));
   std::vector<float> block(static_cast<size_t>(kBlockFrames) * p.inChannels), mixed;
   int64_t frames = 0;
   for (;;) {
@@ -235,6 +246,14 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
     MixDown(block.data(), got, p.inChannels, p.outChannels, 1.0, mixed);
     all.Add(mixed.data(), got);
     if (frames < keptInput) kept.Add(mixed.data(), std::min(got, keptInput - frames));
+    for (int k = 0; trial && k < kTrialExcerpts; ++k) {
+      const int64_t from = header * (2 * k + 1) / (2 * kTrialExcerpts) - excerptFrames / 2;
+      const int64_t first = std::max(from, frames),
+                    last = std::min(from + excerptFrames, frames + got);
+      if (first < last)
+        excerpts.insert(excerpts.end(), mixed.begin() + (first - frames) * p.outChannels,
+                        mixed.begin() + (last - frames) * p.outChannels);
+    }
     frames += got;
     if (header > 0) progress.Report(kHashShare + kMeasureShare * frames / std::max(header, frames));
   }
@@ -274,6 +293,22 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
   AtomicFile file;
   if (!file.Create(out, &error)) return Fail(r, error);
   const double encodeFrom = kHashShare + kMeasureShare;
+  const int64_t trialFrames = static_cast<int64_t>(excerpts.size()) / p.outChannels;
+  if (!r.silenceKept && trialFrames >= excerptFrames) {
+    LoudnessMeter before(p.outChannels, p.inRate, false);
+    before.Add(excerpts.data(), trialFrames);
+    p.gainDb = r.gainDb;
+    if (!file.Restart(&error)) return Fail(r, error);
+    const EncodeOutcome e = EncodeMixed(excerpts.data(), trialFrames, p, file.fd());
+    if (!e.ok) return Fail(r, in + ": " + e.error);
+    const DecodedSound d = DecodeAndMeasure(file.temporaryPath(), o.cancel);
+    if (progress.Cancelled()) return Cancelled(r);
+    const double loss = before.IntegratedLufs() + r.gainDb - d.integratedLufs;
+    if (d.ok && std::isfinite(loss)) r.gainDb += loss;
+    if (d.ok && d.truePeakDb > kTruePeakCeilingDb - kCeilingMarginDb)
+      p.ceilingDb -= d.truePeakDb - kTruePeakCeilingDb + kCeilingMarginDb;
+  }
+  std::vector<float>().swap(excerpts);
   for (;;) {
     p.gainDb = r.gainDb;
     if (!file.Restart(&error)) return Fail(r, error);

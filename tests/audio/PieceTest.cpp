@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The parts with rules of their own: bitrate by length, the tag, the camera-ready check, the
-// content hash and the limiter.
+// content hash, the limiter and the true-peak meter.
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <random>
 
 #include "audio/Bitrate.h"
 #include "audio/CameraReady.h"
 #include "audio/ContentHash.h"
 #include "audio/Id3Tag.h"
 #include "audio/PeakLimiter.h"
+#include "audio/TruePeak.h"
 
 namespace {
 
@@ -150,6 +155,80 @@ TEST(PeakLimiter, HoldsTheCeilingWithoutTouchingQuietParts) {
   for (size_t i = 0; i < static_cast<size_t>(rate / 5) * 2; ++i) ASSERT_EQ(out[i], in[i]) << i;
   // Long after it the gain is all but back to one.
   EXPECT_NEAR(out[out.size() - 10], in[in.size() - 10], 2e-3);
+}
+
+// Ours must read what libebur128's meter reads (the tests' independent check uses it), on
+// sounds whose peaks fall between samples, fed in uneven blocks.
+struct PeakCase {
+  const char* name;
+  int channels;
+  int rate;
+  double (*sample)(int64_t i, int c, int rate);
+};
+
+double QuarterRateSine(int64_t i, int c, int) {  // samples at +-0.707: the peak lies between
+  return 0.9 * std::sin(std::numbers::pi / 2 * static_cast<double>(i) + std::numbers::pi / 4 + c);
+}
+double ClippedSquare(int64_t i, int, int rate) {
+  return std::clamp(3.0 * std::sin(2 * std::numbers::pi * 997.0 * i / rate), -0.8, 0.8);
+}
+double Noise(int64_t i, int c, int) {
+  static std::mt19937 random(7);
+  static std::normal_distribution<double> normal(0.0, 0.25);
+  return i == 0 && c == 0 ? 0.0 : std::clamp(normal(random), -1.2, 1.2);
+}
+double Silence(int64_t, int, int) { return 0.0; }
+
+TEST(TruePeakMeter, ReadsLikeLibebur128) {
+  const PeakCase cases[] = {
+      {"quarter-rate sine 44.1 kHz mono", 1, 44100, QuarterRateSine},
+      {"quarter-rate sine 48 kHz stereo", 2, 48000, QuarterRateSine},
+      {"clipped square 32 kHz stereo", 2, 32000, ClippedSquare},
+      {"noise with overs 44.1 kHz mono", 1, 44100, Noise},
+      {"noise 96 kHz stereo (2x)", 2, 96000, Noise},
+      {"noise 192 kHz mono (sample peak)", 1, 192000, Noise},
+      {"silence", 1, 44100, Silence},
+  };
+  for (const PeakCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t frames = c.rate / 2;
+    std::vector<float> sound(static_cast<size_t>(frames * c.channels));
+    for (int64_t i = 0; i < frames; ++i)
+      for (int ch = 0; ch < c.channels; ++ch)
+        sound[static_cast<size_t>(i * c.channels + ch)] =
+            static_cast<float>(c.sample(i, ch, c.rate));
+    ebur128_state* reference = ebur128_init(c.channels, c.rate, EBUR128_MODE_TRUE_PEAK);
+    ASSERT_NE(reference, nullptr);
+    audio::TruePeakMeter ours(c.channels, c.rate);
+    double sampleHigh = 0.0;
+    for (const float v : sound) sampleHigh = std::max(sampleHigh, std::fabs(double{v}));
+    for (int64_t at = 0, step = 1; at < frames; at += step, step = step * 3 % 4001 + 1) {
+      const int64_t n = std::min(step, frames - at);
+      ebur128_add_frames_float(reference, sound.data() + at * c.channels, n);
+      ours.Add(sound.data() + at * c.channels, n);
+    }
+    double expected = 0.0;
+    for (int ch = 0; ch < c.channels; ++ch) {
+      double peak = 0.0;
+      ebur128_true_peak(reference, ch, &peak);
+      expected = std::max(expected, peak);
+    }
+    ebur128_destroy(&reference);
+    if (expected == 0.0) {
+      EXPECT_EQ(ours.TruePeakDb(), -std::numeric_limits<double>::infinity());
+      continue;
+    }
+    EXPECT_NEAR(ours.TruePeakDb(), 20 * std::log10(expected), 0.001);
+    EXPECT_GE(ours.TruePeakDb(), 20 * std::log10(sampleHigh) - 1e-4);
+  }
+  // The quarter-rate sine's samples sit 3 dB under its crest; a sample-peak reading would miss.
+  audio::TruePeakMeter sine(1, 44100);
+  std::vector<float> wave(4410);
+  for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<float>(QuarterRateSine(i, 0, 0));
+  sine.Add(wave.data(), static_cast<int64_t>(wave.size()));
+  const double samplePeakDb = 20 * std::log10(0.9 * std::sqrt(0.5));
+  EXPECT_GT(sine.TruePeakDb(), samplePeakDb + 2.5);
+  EXPECT_LT(sine.TruePeakDb(), 20 * std::log10(0.9) + 0.25);
 }
 
 }  // namespace

@@ -229,4 +229,34 @@ TEST(PrepareLength, TooLongIsRefusedWithLengthsAndTrimCutsItWithAFade) {
   EXPECT_LE(f.truePeakDb, -1.0);
 }
 
+// A low bitrate cuts the treble the loudness weighting counts most; the trial on excerpts of a
+// long sound must foresee that, so that one full encoding lands on the target.
+TEST(PrepareLevels, ALongSoundIsEncodedOnceAtTheTarget) {
+  struct LevelCase {
+    Signal signal;
+    int channels;
+    double target;
+  };
+  const LevelCase cases[] = {{Signal::Noise, 1, -16.0}, {Signal::Music, 2, -12.0}};
+  for (const LevelCase& c : cases) {
+    SCOPED_TRACE(c.target);
+    TempDir dir;
+    ASSERT_TRUE(WriteSound(dir / "long.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.signal, 90.0,
+                           48000, c.channels));
+    audio::PrepareOptions o;
+    o.useCache = false;
+    o.loudnessLufs = c.target;
+    o.sizeLimit = 400000;  // 90 s fit only at 32 kbit/s
+    const audio::PrepareResult r = audio::PrepareSound(dir / "long.wav", dir / "out.mp3", o);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.kbps, 32);
+    EXPECT_EQ(r.encodings, 1);
+    const Mp3Facts f = DecodeIndependently(dir / "out.mp3");
+    ASSERT_TRUE(f.decoded) << f.error;
+    EXPECT_NEAR(f.lufs, c.target, 0.3);
+    EXPECT_LE(f.truePeakDb, -1.0);
+    EXPECT_NEAR(r.truePeakAfter, f.truePeakDb, 0.05);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+// Phase 0 of the interpolator is the input itself (every other tap falls on a zero of the
+// sinc), so the sample peak is always included.
+#include "audio/TruePeak.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "audio/Loudness.h"
+
+namespace audio {
+
+namespace {
+constexpr int kTaps = 49;
+constexpr double kNegligible = 1e-6;
+}  // namespace
+
+TruePeakMeter::TruePeakMeter(int channels, int rate)
+    : m_channels(channels), m_lines(static_cast<size_t>(std::max(channels, 0))) {
+  const int factor = rate < 96000 ? 4 : rate < 192000 ? 2 : 1;
+  m_history = (kTaps + factor - 1) / factor;
+  m_phases.resize(static_cast<size_t>(factor));
+  if (factor == 1) {
+    m_history = 1;
+    m_phases[0].push_back({0, 1.0f});
+  } else {
+    for (int j = 0; j < kTaps; ++j) {
+      const double m = j - (kTaps - 1) / 2.0;
+      const double x = m * std::numbers::pi / factor;
+      const double sinc = std::fabs(m) > kNegligible ? std::sin(x) / x : 1.0;
+      const double window = 0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * j / (kTaps - 1)));
+      const double c = sinc * window;
+      if (std::fabs(c) > kNegligible)
+        m_phases[static_cast<size_t>(j % factor)].push_back({j / factor, static_cast<float>(c)});
+    }
+  }
+  for (auto& line : m_lines) line.assign(static_cast<size_t>(m_history), 0.0f);
+}
+
+void TruePeakMeter::Add(const float* interleaved, int64_t frames) {
+  if (frames <= 0) return;
+  const size_t n = static_cast<size_t>(frames), h = static_cast<size_t>(m_history);
+  m_sum.resize(n);
+  float peak = m_peak;
+  for (int c = 0; c < m_channels; ++c) {
+    std::vector<float>& line = m_lines[static_cast<size_t>(c)];
+    line.resize(h + n);
+    for (size_t i = 0; i < n; ++i) line[h + i] = interleaved[i * m_channels + c];
+    // Output i of a phase stands at the newest input h + i and reaches delay samples back.
+    const float* newest = line.data() + h;
+    for (const std::vector<Tap>& phase : m_phases) {
+      std::fill(m_sum.begin(), m_sum.end(), 0.0f);
+      for (const Tap& tap : phase) {
+        const float* __restrict from = newest - tap.delay;
+        const float k = tap.coefficient;
+        float* __restrict sum = m_sum.data();
+        for (size_t i = 0; i < n; ++i) sum[i] += k * from[i];
+      }
+      float high = 0.0f;
+      for (size_t i = 0; i < n; ++i) {
+        const float v = std::fabs(m_sum[i]);
+        high = v > high ? v : high;
+      }
+      peak = std::max(peak, high);
+    }
+    std::copy(line.end() - static_cast<std::ptrdiff_t>(h), line.end(), line.begin());
+    line.resize(h);
+  }
+  m_peak = peak;
+}
+
+double TruePeakMeter::TruePeakDb() const { return GainToDb(m_peak); }
+
+}  // namespace audio

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// True peak (dBTP) by 4x oversampling below 96 kHz (2x below 192 kHz), with the same
+// 49-tap Hann-windowed sinc interpolator as libebur128's meter, so both read alike; ours runs
+// each phase over a whole block at a time, which is many times cheaper.
+#include <cstdint>
+#include <vector>
+
+namespace audio {
+
+class TruePeakMeter {
+ public:
+  TruePeakMeter(int channels, int rate);
+
+  void Add(const float* interleaved, int64_t frames);
+  // The highest true peak of all channels, in dBTP; -inf for digital silence.
+  double TruePeakDb() const;
+
+ private:
+  struct Tap {
+    int delay;  // input samples back from the newest
+    float coefficient;
+  };
+
+  int m_channels;
+  int m_history;  // input samples each phase looks back
+  std::vector<std::vector<Tap>> m_phases;
+  std::vector<std::vector<float>> m_lines;  // per channel: m_history old samples, then the block
+  std::vector<float> m_sum;
+  float m_peak = 0.0f;
+};
+
+}  // namespace audio
