@@ -8,3 +8,4 @@ int RunList(int argc, char** argv);
 int RunPlay(int argc, char** argv);
 int RunStop(int argc, char** argv);
 int RunTargets(int argc, char** argv);
+int RunSchedule(int argc, char** argv);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "cli/FleetReport.h"
+#include "cli/JsonLine.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <cstdio>
@@ -141,7 +141,7 @@ void FleetReport::PrintRow(const CameraOutcome& o) {
                     {"error", o.error.isEmpty() ? QJsonValue() : QJsonValue(o.error)}};
     if (m_command == MusicCommand::List && o.end == CameraOutcome::End::Succeeded)
       row.insert(QStringLiteral("list"), QJsonArray::fromStringList(o.list));
-    std::printf("%s\n", QJsonDocument(row).toJson(QJsonDocument::Compact).constData());
+    std::printf("%s\n", JsonLine(row).constData());
     std::fflush(stdout);
     return;
   }

@@ -12,6 +12,7 @@
 #include "fleet/FleetEngine.h"
 #include "fleet/SharedBodies.h"
 #include "fleet/ShownText.h"
+#include "music/CameraMusic.h"
 
 namespace {
 
@@ -68,6 +69,11 @@ int AddSearched(MusicCommand command, const MusicOptions& o, CameraSet* set) {
 
 }  // namespace
 
+platform::receive_timeout::ProcessHold HoldForUploads() {
+  // A broken store needs no word here: every upload then fails with the store's own message.
+  return platform::receive_timeout::HoldForProcess(kUploadReceiveTimeoutMs);
+}
+
 int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& makeMusic) {
   CameraSet set;
   for (const CameraAddress& camera : o.cameras) set.Add(camera);
@@ -97,6 +103,8 @@ int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& make
                            .arg(o.uploadFiles[failed]));
     return kExitFailed;
   }
+  const platform::receive_timeout::ProcessHold hold =
+      command == MusicCommand::Upload ? HoldForUploads() : platform::receive_timeout::ProcessHold();
   FleetEngine engine(std::move(request), set.Cameras());
   const FleetReport::Mode mode = o.json                         ? FleetReport::Mode::Json
                                  : ::isatty(STDOUT_FILENO) == 1 ? FleetReport::Mode::Live

@@ -144,7 +144,16 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
         break;
       case OptionId::BypassLocal: options.proxy.bypassLocal = true; break;
       case OptionId::AnyVendor:
-      case OptionId::Target: break;  // discover's; FindOption never gives them here
+      case OptionId::Target:  // discover's and schedule's; FindOption never gives them here
+      case OptionId::At:
+      case OptionId::Group:
+      case OptionId::PlayAction:
+      case OptionId::StopAfter:
+      case OptionId::Announce:
+      case OptionId::Voice:
+      case OptionId::Chime:
+      case OptionId::Repeat:
+      case OptionId::Replace: break;
     }
   }
   if (!haveCamera && options.cameraFiles.isEmpty() && !options.allCameras) {

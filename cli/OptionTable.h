@@ -10,7 +10,7 @@
 #include "cli/ArgReader.h"
 
 // The commands of sonvelle-cli; the first four are the music commands, in FleetCommand's order.
-enum class CliCommand { Upload, List, Play, Stop, Discover, Targets };
+enum class CliCommand { Upload, List, Play, Stop, Discover, Targets, Schedule };
 
 enum class OptionId {
   Camera,
@@ -30,6 +30,15 @@ enum class OptionId {
   Json,
   AnyVendor,  // discover --all
   Target,
+  At,  // schedule: the calendar, and what the schedule does and on which cameras
+  Group,
+  PlayAction,
+  StopAfter,
+  Announce,
+  Voice,
+  Chime,
+  Repeat,
+  Replace,
 };
 
 // Where a help line goes and how it is laid out: the option's words at two spaces, its text

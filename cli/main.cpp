@@ -29,6 +29,7 @@ constexpr Command kCommands[] = {
     {"play", RunPlay, "play the music of one slot", true},
     {"stop", RunStop, "stop playing", true},
     {"targets", RunTargets, "list, add or remove the addresses every search also probes", false},
+    {"schedule", RunSchedule, "add, list, remove or run timed sounds (systemd user timers)", false},
 };
 
 void PrintUsage(FILE* out) {
