@@ -129,6 +129,11 @@ void FleetReport::OnCameraEnded(const CameraOutcome& ended) {
     ++m_answers;
   }
   PrintRow(o);
+  // Standard error: the rows stay what they were, and a script still sees the doubt.
+  if (o.end == CameraOutcome::End::Succeeded) {
+    const QString warning = ListIncompleteText(o.camera, o.listCapped, o.listHadNul);
+    if (!warning.isEmpty()) SayToUser(m_command, warning);
+  }
 }
 
 void FleetReport::PrintRow(const CameraOutcome& o) {

@@ -100,7 +100,7 @@ int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& make
     SayToUser(command, QStringLiteral("slot %1 ('%2') was not uploaded to any camera: the file "
                                       "could not be read (nothing was sent)")
                            .arg(o.uploadSlots[failed])
-                           .arg(o.uploadFiles[failed]));
+                           .arg(ShownText(o.uploadFiles[failed])));
     return kExitFailed;
   }
   const platform::receive_timeout::ProcessHold hold =
@@ -123,7 +123,7 @@ int RunOneCamera(MusicCommand command, const MusicOptions& o, const MusicMaker& 
     SayToUser(command, QStringLiteral("slot %1 ('%2') was not uploaded: the file could not be "
                                       "read (nothing was sent)")
                            .arg(o.uploadSlots[failed])
-                           .arg(o.uploadFiles[failed]));
+                           .arg(ShownText(o.uploadFiles[failed])));
     return kExitFailed;
   }
   FleetEngine engine(std::move(request), {o.camera});

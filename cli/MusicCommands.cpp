@@ -10,6 +10,7 @@
 #include "cli/FleetRun.h"
 #include "cli/Messages.h"
 #include "cli/MusicOptions.h"
+#include "fleet/ShownText.h"
 #include "music/CameraMusic.h"
 #include "music/FileAdmission.h"
 
@@ -56,25 +57,26 @@ int CheckFiles(const MusicOptions& o) {
   for (qsizetype i = 0; i < o.uploadFiles.size(); ++i) {
     const QString& path = o.uploadFiles[i];
     if (const QString why = FileReadError(path); !why.isEmpty()) {
-      SayToUser(MusicCommand::Upload, QStringLiteral("cannot read '%1': %2").arg(path, why));
+      SayToUser(MusicCommand::Upload,
+                QStringLiteral("cannot read '%1': %2").arg(ShownText(path), why));
       return kExitUsage;
     }
     if (!o.force) {
       const AdmissionVerdict verdict = AdmitMusicFile(path, o.model, o.firmware);
       if (verdict.verdict != Admission::Admitted) {
-        SayToUser(MusicCommand::Upload, QStringLiteral("'%1': %2").arg(path, verdict.reason));
+        SayToUser(MusicCommand::Upload,
+                  QStringLiteral("'%1': %2").arg(ShownText(path), verdict.reason));
         return kExitFailed;
       }
     }
     // Standard error only: standard output carries the upload's results alone.
     const FileInspection look = InspectMusicFile(path);
     if (look.audio)
-      std::fprintf(stderr, "'%s': %s\n", path.toLocal8Bit().constData(),
+      std::fprintf(stderr, "'%s': %s\n", ShownText(path).toLocal8Bit().constData(),
                    look.text.toLocal8Bit().constData());
     else
-      SayToUser(
-          MusicCommand::Upload,
-          QStringLiteral("warning: '%1': %2; uploading it all the same").arg(path, look.text));
+      SayToUser(MusicCommand::Upload, QStringLiteral("warning: '%1': %2; uploading it all the same")
+                                          .arg(ShownText(path), look.text));
   }
   return kExitOk;
 }
