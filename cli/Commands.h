@@ -11,3 +11,4 @@ int RunTargets(int argc, char** argv);
 int RunCameras(int argc, char** argv);
 int RunPrepare(int argc, char** argv);
 int RunAnnounce(int argc, char** argv);
+int RunSchedule(int argc, char** argv);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -14,6 +13,7 @@
 #include "cli/Commands.h"
 #include "cli/DiscoverTargets.h"
 #include "cli/FleetInventory.h"
+#include "cli/JsonLine.h"
 #include "cli/Messages.h"
 #include "cli/OptionTable.h"
 #include "fleet/CameraSearch.h"
@@ -30,7 +30,7 @@ void PrintJson(const Row& row) {
                            {"vendor", row.vendorName}, {"firmware", row.firmwareVersion},
                            {"ip", row.ipAddress},      {"port", static_cast<int>(row.httpPort)},
                            {"mac", row.macText}};
-  std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+  std::printf("%s\n", JsonLine(object).constData());
   std::fflush(stdout);  // one line per camera as it is found
 }
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "cli/FleetReport.h"
+#include "cli/JsonLine.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <cstdio>
@@ -131,6 +131,11 @@ void FleetReport::OnCameraEnded(const CameraOutcome& ended) {
     ++m_answers;
   }
   PrintRow(o);
+  // Standard error: the rows stay what they were, and a script still sees the doubt.
+  if (o.end == CameraOutcome::End::Succeeded) {
+    const QString warning = ListIncompleteText(o.camera, o.listCapped, o.listHadNul);
+    if (!warning.isEmpty()) SayToUser(m_command, warning);
+  }
 }
 
 void FleetReport::PrintRow(const CameraOutcome& o) {
@@ -148,7 +153,7 @@ void FleetReport::PrintRow(const CameraOutcome& o) {
         {"name", &o.name}, {"mac", &o.mac}, {"model", &o.model}};
     for (const auto& [key, value] : identity)
       if (!value->isEmpty()) row.insert(QLatin1String(key), *value);
-    std::printf("%s\n", QJsonDocument(row).toJson(QJsonDocument::Compact).constData());
+    std::printf("%s\n", JsonLine(row).constData());
     std::fflush(stdout);
     return;
   }

@@ -21,6 +21,7 @@
 #include "inventory/CameraFields.h"
 #include "inventory/InventoryStore.h"
 #include "inventory/Refind.h"
+#include "music/CameraMusic.h"
 
 namespace {
 
@@ -139,6 +140,11 @@ void RetryMoved(MusicCommand command, const MusicOptions& o, const MusicMaker& m
 
 }  // namespace
 
+platform::receive_timeout::ProcessHold HoldForUploads() {
+  // A broken store needs no word here: every upload then fails with the store's own message.
+  return platform::receive_timeout::HoldForProcess(kUploadReceiveTimeoutMs);
+}
+
 int CollectCameras(MusicCommand command, const MusicOptions& o, CameraSet* set,
                    std::optional<SignalWatch>* watch, FleetInventory* known) {
   for (const CameraAddress& camera : o.cameras) set->Add(camera);
@@ -197,9 +203,11 @@ int ServeCameras(MusicCommand command, const MusicOptions& o, const MusicMaker& 
     SayToUser(command, QStringLiteral("slot %1 ('%2') was not uploaded to any camera: the file "
                                       "could not be read (nothing was sent)")
                            .arg(o.uploadSlots[failed])
-                           .arg(o.uploadFiles[failed]));
+                           .arg(ShownText(o.uploadFiles[failed])));
     return kExitFailed;
   }
+  const platform::receive_timeout::ProcessHold hold =
+      command == MusicCommand::Upload ? HoldForUploads() : platform::receive_timeout::ProcessHold();
   FleetEngine engine(std::move(request), cameras);
   const FleetReport::Mode mode = o.json                         ? FleetReport::Mode::Json
                                  : ::isatty(STDOUT_FILENO) == 1 ? FleetReport::Mode::Live
@@ -237,7 +245,7 @@ int RunOneCamera(MusicCommand command, const MusicOptions& o, const MusicMaker& 
     SayToUser(command, QStringLiteral("slot %1 ('%2') was not uploaded: the file could not be "
                                       "read (nothing was sent)")
                            .arg(o.uploadSlots[failed])
-                           .arg(o.uploadFiles[failed]));
+                           .arg(ShownText(o.uploadFiles[failed])));
     return kExitFailed;
   }
   FleetEngine engine(std::move(request), {o.camera});

@@ -12,6 +12,7 @@ class FleetInventory;
 
 // CollectCameras found nothing to serve and has said so: the command ends with success.
 inline constexpr int kNothingToServe = -1;
+#include "platform/receive_timeout.h"
 
 // The cameras the options name, served; returns the exit status (0 every camera succeeded,
 // 1 one failed or none was found, 2 a usage error, 128 + the signal that stopped it).
@@ -31,3 +32,6 @@ int ServeCameras(MusicCommand command, const MusicOptions& options, const MusicM
                  QList<CameraAddress>* succeeded = nullptr, const FleetInventory* known = nullptr);
 // The one camera of --camera, as a fleet of one.
 int RunOneCamera(MusicCommand command, const MusicOptions& options, const MusicMaker& makeMusic);
+// The receive time-out lease for all the uploads of a run at once, so that each upload's own
+// lease steps write nothing to the settings store; held until the returned guard goes.
+platform::receive_timeout::ProcessHold HoldForUploads();

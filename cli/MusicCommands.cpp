@@ -13,6 +13,7 @@
 #include "cli/Messages.h"
 #include "cli/MusicOptions.h"
 #include "cli/PrepareRun.h"
+#include "fleet/ShownText.h"
 #include "music/CameraMusic.h"
 #include "music/FileAdmission.h"
 
@@ -61,7 +62,8 @@ namespace {
 int CheckReadable(const MusicOptions& o) {
   for (const QString& path : o.uploadFiles) {
     if (const QString why = FileReadError(path); !why.isEmpty()) {
-      SayToUser(MusicCommand::Upload, QStringLiteral("cannot read '%1': %2").arg(path, why));
+      SayToUser(MusicCommand::Upload,
+                QStringLiteral("cannot read '%1': %2").arg(ShownText(path), why));
       return kExitUsage;
     }
   }
@@ -78,19 +80,19 @@ int CheckFiles(const MusicOptions& o) {
     if (!o.force) {
       const AdmissionVerdict verdict = AdmitMusicFile(path, o.model, o.firmware);
       if (verdict.verdict != Admission::Admitted) {
-        SayToUser(MusicCommand::Upload, QStringLiteral("'%1': %2").arg(named, verdict.reason));
+        SayToUser(MusicCommand::Upload,
+                  QStringLiteral("'%1': %2").arg(ShownText(named), verdict.reason));
         return kExitFailed;
       }
     }
     // Standard error only: standard output carries the upload's results alone.
     const FileInspection look = InspectMusicFile(path);
     if (look.audio)
-      std::fprintf(stderr, "'%s': %s\n", named.toLocal8Bit().constData(),
+      std::fprintf(stderr, "'%s': %s\n", ShownText(named).toLocal8Bit().constData(),
                    look.text.toLocal8Bit().constData());
     else
-      SayToUser(
-          MusicCommand::Upload,
-          QStringLiteral("warning: '%1': %2; uploading it all the same").arg(named, look.text));
+      SayToUser(MusicCommand::Upload, QStringLiteral("warning: '%1': %2; uploading it all the same")
+                                          .arg(ShownText(named), look.text));
   }
   return kExitOk;
 }

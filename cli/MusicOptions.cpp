@@ -2,6 +2,7 @@
 // Reading the music commands' options; which option a command takes is cli/OptionTable.cpp,
 // and the password is never among them.
 #include "cli/MusicOptions.h"
+#include "fleet/ShownText.h"
 
 #include <string>
 
@@ -17,7 +18,8 @@ bool ParseJobs(const QString& text, int* jobs, QString* error) {
   bool ok = false;
   const int value = text.toInt(&ok, 10);
   if (!ok || text.startsWith(u'+') || value < 1 || value > kMaxJobs) {
-    *error = QStringLiteral("jobs '%1' is not a number from 1 to %2").arg(text).arg(kMaxJobs);
+    *error =
+        QStringLiteral("jobs '%1' is not a number from 1 to %2").arg(ShownText(text)).arg(kMaxJobs);
     return false;
   }
   *jobs = value;
@@ -28,7 +30,9 @@ bool ParseSlot(const QString& text, uint32_t* slot, QString* error) {
   bool ok = false;
   const uint value = text.toUInt(&ok, 10);
   if (!ok || text.startsWith(u'+') || value < 1 || value > uint(kSlotCount)) {
-    *error = QStringLiteral("slot '%1' is not a number from 1 to %2").arg(text).arg(kSlotCount);
+    *error = QStringLiteral("slot '%1' is not a number from 1 to %2")
+                 .arg(ShownText(text))
+                 .arg(kSlotCount);
     return false;
   }
   *slot = value;
@@ -40,7 +44,7 @@ bool ParseTimeLimit(const QString& text, int32_t* ms, QString* error) {
   const int seconds = text.toInt(&ok, 10);
   if (!ok || seconds < 1 || seconds > kMaxTimeLimitSeconds) {
     *error = QStringLiteral("time limit '%1' is not a number of seconds from 1 to %2")
-                 .arg(text)
+                 .arg(ShownText(text))
                  .arg(kMaxTimeLimitSeconds);
     return false;
   }
@@ -185,7 +189,12 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
       case OptionId::Save:
       case OptionId::Name:
       case OptionId::Mac:
-      case OptionId::Csv: break;  // other commands'; FindOption never gives them here
+      case OptionId::Csv:
+      case OptionId::At:
+      case OptionId::PlayAction:
+      case OptionId::StopAfter:
+      case OptionId::Announce:
+      case OptionId::Replace: break;  // other commands'; FindOption never gives them here
       case OptionId::Loudness:
       case OptionId::Stereo:
       case OptionId::Rate:

@@ -9,6 +9,7 @@
 #include "music/ConnectionSettings.h"
 #include "music/MusicSizeLimit.h"
 #include "music/MusicSlots.h"
+#include "schedule/Schedule.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr uint32_t kPrepare = CommandBit(CliCommand::Prepare);
 constexpr uint32_t kAnnounce = CommandBit(CliCommand::Announce);
 // Announce reaches its cameras as the music commands do, with every one of their options.
 constexpr uint32_t kFleetTaking = kMusic | kAnnounce;
+constexpr uint32_t kSchedule = CommandBit(CliCommand::Schedule);
 
 using S = HelpSection;
 using R = OptionRow;
@@ -154,6 +156,41 @@ constexpr OptionRow kRows[] = {
     {OptionId::Json, "--json", nullptr, nullptr, kPrepare, S::Options,
      "print what was found and made as one JSON object on standard output", R::kOption},
     {OptionId::Help, "--help", "-h", nullptr, kPrepare, S::Options, "this text", R::kAliasShown},
+
+    {OptionId::At, "--at", nullptr, "CALENDAR", kSchedule, S::Options,
+     "when it runs, as systemd writes calendars: daily,\n"
+     "Mon..Fri 07:30, *-*-* 12:00; systemd-analyze judges it",
+     R::kOption},
+    {OptionId::Camera, "--camera", nullptr, "CAMERA", kSchedule, S::Options,
+     "a camera: HOST[:PORT], name:NAME or mac:MAC, kept as\n"
+     "written and looked up at each run; repeatable",
+     R::kOption},
+    {OptionId::Group, "--group", nullptr, "G", kSchedule, S::Options,
+     "the cameras of group G at each run; repeatable", R::kOption},
+    {OptionId::PlayAction, "--play", nullptr, "K", kSchedule, S::Options,
+     "play music slot K (1-{slot-max})", R::kOption},
+    {OptionId::StopAfter, "--stop-after", nullptr, "S", kSchedule, S::Options,
+     "with --play: stop the cameras S seconds later\n"
+     "(1-{stop-after-max}), even when the play failed on some",
+     R::kOption},
+    {OptionId::Announce, "--announce", nullptr, "TEXT", kSchedule, S::Options,
+     "speak TEXT on the cameras (up to {text-max} characters)", R::kOption},
+    {OptionId::Voice, "--voice", nullptr, "L", kSchedule, S::Options,
+     "with --announce: the voice (language) to speak in", R::kOption},
+    {OptionId::Chime, "--chime", nullptr, nullptr, kSchedule, S::Options,
+     "with --announce: a chime before the words", R::kOption},
+    {OptionId::Repeat, "--repeat", nullptr, "N", kSchedule, S::Options,
+     "with --announce: say it N times (1-{repeat-max})", R::kOption},
+    {OptionId::Slot, "--slot", nullptr, "K", kSchedule, S::Options,
+     "with --announce: the slot the speech goes into (1-{slot-max})", R::kOption},
+    {OptionId::Replace, "--replace", nullptr, nullptr, kSchedule, S::Options,
+     "add: replace the schedule of that name, if any", R::kOption},
+    {OptionId::Json, "--json", nullptr, nullptr, kSchedule, S::Options,
+     "list: one JSON object per schedule and line, with the\n"
+     "keys name, calendar, action, cameras, next, next_utc,\n"
+     "enabled and problem",
+     R::kOption},
+    {OptionId::Help, "--help", "-h", nullptr, kSchedule, S::Options, "this text", R::kOption},
 };
 
 QString Words(const OptionRow& row) {
@@ -179,8 +216,8 @@ QString RatesText() {
 std::span<const OptionRow> OptionRows() { return kRows; }
 
 const char* CliCommandName(CliCommand command) {
-  static constexpr const char* kNames[] = {"upload",  "list",    "play",    "stop",    "discover",
-                                           "targets", "cameras", "prepare", "announce"};
+  static constexpr const char* kNames[] = {"upload",  "list",    "play",    "stop",     "discover",
+                                           "targets", "cameras", "prepare", "announce", "schedule"};
   return kNames[static_cast<int>(command)];
 }
 
@@ -216,6 +253,8 @@ QString FillNumbers(QString text, CliCommand command) {
       {"{rate-default}", QString::number(audio::kDefaultSampleRate)},
       {"{voice-default}", QString::fromStdString(audio::SpeechOptions().voice)},
       {"{repeat-max}", QString::number(audio::kMaxRepeat)},
+      {"{stop-after-max}", QString::number(schedule::kMaxStopAfterSeconds)},
+      {"{text-max}", QString::number(schedule::kMaxTextLength)},
       {"{json-list}",
        command == CliCommand::List ? QStringLiteral(",\nand list, the camera's lines") : QString()},
   };

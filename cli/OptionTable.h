@@ -10,7 +10,18 @@
 #include "cli/ArgReader.h"
 
 // The commands of sonvelle-cli; the first four are the music commands, in FleetCommand's order.
-enum class CliCommand { Upload, List, Play, Stop, Discover, Targets, Cameras, Prepare, Announce };
+enum class CliCommand {
+  Upload,
+  List,
+  Play,
+  Stop,
+  Discover,
+  Targets,
+  Cameras,
+  Prepare,
+  Announce,
+  Schedule
+};
 
 enum class OptionId {
   Camera,
@@ -46,6 +57,11 @@ enum class OptionId {
   Voice,
   Chime,
   Repeat,
+  At,  // schedule: the calendar, and what the schedule does and on which cameras
+  PlayAction,
+  StopAfter,
+  Announce,
+  Replace,
 };
 
 // Where a help line goes and how it is laid out: the option's words at two spaces, its text

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <QJsonDocument>
+
 #include <QJsonObject>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include "cli/JsonLine.h"
 
 namespace {
 
@@ -101,7 +103,7 @@ QByteArray PrepareJson(const QString& input, const QString& output, const audio:
                           {"limited", r.limited}};
   const QJsonObject all{{"input", input}, {"output", output},     {"found", found},
                         {"made", made},   {"loudness", loudness}, {"notes", notes}};
-  return QJsonDocument(all).toJson(QJsonDocument::Compact);
+  return JsonLine(all);
 }
 
 ProgressBar::ProgressBar(QString label)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/ProxyOptions.h"
+#include "fleet/ShownText.h"
 
 #include <QRegularExpression>
 #include <cstdlib>
@@ -38,8 +39,8 @@ bool ParseProxyAddress(const QString& given, const QString& where, ProxyOptions*
   const qsizetype scheme = text.indexOf(QLatin1String("://"));
   if (scheme >= 0) {
     if (text.left(scheme).compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) {
-      *error =
-          QStringLiteral("%1: '%2': only an HTTP proxy (http://) can be used").arg(where, text);
+      *error = QStringLiteral("%1: '%2': only an HTTP proxy (http://) can be used")
+                   .arg(where, ShownText(text));
       return false;
     }
     text = text.mid(scheme + 3);
@@ -49,7 +50,7 @@ bool ParseProxyAddress(const QString& given, const QString& where, ProxyOptions*
   const QString host = colon < 0 ? text : text.left(colon);
   if (host.isEmpty() || host.contains(u':') || host.contains(u'/') || host.startsWith(u'-') ||
       host.contains(QRegularExpression(QStringLiteral("\\s")))) {
-    *error = QStringLiteral("%1: '%2' is not HOST[:PORT]").arg(where, given);
+    *error = QStringLiteral("%1: '%2' is not HOST[:PORT]").arg(where, ShownText(given));
     return false;
   }
   int32_t port = kDefaultProxyPort;
@@ -57,7 +58,8 @@ bool ParseProxyAddress(const QString& given, const QString& where, ProxyOptions*
     const QString portText = text.mid(colon + 1);
     uint16_t value = 0;
     if (!ParsePortNumber(portText, &value)) {
-      *error = QStringLiteral("%1: '%2' is no port from 1 to 65535").arg(where, portText);
+      *error =
+          QStringLiteral("%1: '%2' is no port from 1 to 65535").arg(where, ShownText(portText));
       return false;
     }
     port = value;
@@ -127,7 +129,7 @@ bool AddProxyBypass(const QString& text, ProxyOptions* proxy, QString* error) {
       *error = QStringLiteral(
                    "--proxy-bypass '%1': patterns are host names or addresses with '*', "
                    "separated by ';' (as in 10.*;cam.local)")
-                   .arg(text);
+                   .arg(ShownText(text));
       return false;
     }
   }
@@ -160,7 +162,7 @@ bool FinishProxyOptions(ProxyOptions* proxy, QString* error) {
       proxy->notes.append(
           QStringLiteral("no_proxy entry '%1' is not used: only names, domains, addresses and "
                          "ranges of /8, /16, /24 or /32 are understood")
-              .arg(entry));
+              .arg(ShownText(entry)));
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include "cli/FleetReport.h"
 #include "cli/Messages.h"
 #include "cli/SignalWatch.h"
+#include "fleet/OutcomeText.h"
 #include "fleet/ShownText.h"
 #include "music/MusicSlots.h"
 
@@ -65,7 +66,7 @@ int SingleCameraReport::Finish(const SignalWatch& watch) {
     if (failed < m_o.uploadSlots.size()) {
       SayToUser(m_command, QStringLiteral("slot %1 ('%2') was not uploaded: %3")
                                .arg(m_o.uploadSlots[failed])
-                               .arg(m_o.uploadFiles[failed], o.error));
+                               .arg(ShownText(m_o.uploadFiles[failed]), o.error));
       const int skipped = int(m_o.uploadSlots.size()) - failed - 1;
       if (skipped > 0)
         SayToUser(m_command, QStringLiteral("%1 later file(s) not attempted").arg(skipped));
@@ -79,6 +80,9 @@ int SingleCameraReport::Finish(const SignalWatch& watch) {
   }
   switch (m_command) {
     case MusicCommand::List:
+      if (const QString warning = ListIncompleteText(o.camera, o.listCapped, o.listHadNul);
+          !warning.isEmpty())
+        SayToUser(m_command, warning);
       for (const QString& line : o.list)
         std::printf("%s\n", ShownText(line).toLocal8Bit().constData());
       break;

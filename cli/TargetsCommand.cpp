@@ -13,6 +13,7 @@
 #include "cli/OptionTable.h"
 #include "discovery/SearchTargetList.h"
 #include "discovery/SearchTargetStore.h"
+#include "fleet/ShownText.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ int RunTargets(int argc, char** argv) {
           : discovery::RemoveTarget(&targets, text, &canonical, &why);
   switch (edit) {
     case discovery::TargetEdit::kInvalid:
-      SayToUser(CliCommand::Targets, QStringLiteral("'%1': %2").arg(text, why));
+      SayToUser(CliCommand::Targets, QStringLiteral("'%1': %2").arg(ShownText(text), why));
       return kExitUsage;
     case discovery::TargetEdit::kTooMany:
       SayToUser(CliCommand::Targets, QStringLiteral("%1: %2").arg(canonical, why));

@@ -32,6 +32,7 @@ constexpr Command kCommands[] = {
     {"cameras", RunCameras, "the cameras known by name: list, add, group, import, export", false},
     {"prepare", RunPrepare, "make any sound file into a camera-ready MP3", false},
     {"announce", RunAnnounce, "speak a text, upload it into a slot and play it everywhere", true},
+    {"schedule", RunSchedule, "add, list, remove or run timed sounds (systemd user timers)", false},
 };
 
 void PrintUsage(FILE* out) {

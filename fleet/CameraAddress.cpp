@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "fleet/CameraAddress.h"
+#include "fleet/ShownText.h"
 
 bool ParseCameraAddress(const QString& text, CameraAddress* out, QString* error) {
   const qsizetype colon = text.lastIndexOf(u':');
@@ -7,12 +8,13 @@ bool ParseCameraAddress(const QString& text, CameraAddress* out, QString* error)
   CameraAddress address;
   address.host = host;
   if (host.isEmpty()) {
-    *error = QStringLiteral("no camera host in '%1'").arg(text);
+    *error = QStringLiteral("no camera host in '%1'").arg(ShownText(text));
     return false;
   }
   // No host name or address starts with '-': such a value is an option that lost its own.
   if (host.contains(u':') || host.contains(u'/') || host.contains(u'@') || host.startsWith(u'-')) {
-    *error = QStringLiteral("'%1' is not HOST[:PORT] (IPv4 address or host name)").arg(text);
+    *error =
+        QStringLiteral("'%1' is not HOST[:PORT] (IPv4 address or host name)").arg(ShownText(text));
     return false;
   }
   if (colon >= 0) {

@@ -154,7 +154,7 @@ void CameraChain::RunUpload(CameraOutcome* out) {
     }
     out->detail = QStringLiteral("slot %1 ('%2') was not uploaded: %3")
                       .arg(out->slot)
-                      .arg(entries[failed].file, out->error);
+                      .arg(ShownText(entries[failed].file), out->error);
     const size_t skipped = entries.size() - failed - 1;
     if (skipped > 0) out->detail += QStringLiteral("; %1 later file(s) not attempted").arg(skipped);
     return;
@@ -188,6 +188,8 @@ void CameraChain::RunList(CameraOutcome* out) {
   if (!Ended(m_music.FetchMusicList(), out)) return;
   out->bytes = static_cast<uint64_t>(platform::text::ToAnsi(m_music.m_musicList).size());
   out->list = MusicListLines(m_music.m_musicList);
+  out->listCapped = m_music.m_listCapped;
+  out->listHadNul = m_music.m_listHadNul;
   QStringList shown;
   for (const QString& line : out->list) shown.append(ShownText(line));
   out->detail = out->list.isEmpty() ? QStringLiteral("the music list is empty")

@@ -28,6 +28,8 @@ struct CameraOutcome {
   QString error;             // why the failed request failed (OutcomeText); empty when none failed
   QString detail;            // for a human: what was done, or what failed where
   QStringList list;          // list: the camera's lines
+  bool listCapped = false;   // list: the answer filled the reading's cap (no Content-Length)
+  bool listHadNul = false;   // list: a NUL byte hid what followed it
   QList<uint32_t> uploaded;  // upload: slots stored, in order
   bool answered = false;     // the last request got an HTTP answer (any status)
   FleetClock::time_point answeredAt;

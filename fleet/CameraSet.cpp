@@ -3,7 +3,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "fleet/ShownText.h"
 
@@ -11,6 +13,9 @@ namespace {
 
 // A list of thousands of cameras is a few hundred KiB; anything far larger is no such list.
 constexpr qint64 kMaxListBytes = 16 * 1024 * 1024;
+// A host name has at most 253 characters; with ":65535" after it no line is longer.
+constexpr qsizetype kMaxHostLength = 253;
+constexpr qsizetype kMaxLineLength = kMaxHostLength + 6;
 
 }  // namespace
 
@@ -31,6 +36,15 @@ bool ParseCameraList(const QByteArray& text, const QString& source, CameraSet* i
     const QString line = QString::fromLocal8Bit(bytes).trimmed();
     if (line.isEmpty()) continue;
     const QString where = QStringLiteral("%1, line %2: ").arg(source).arg(n + 1);
+    // Not echoed: a line of a megabyte would flood the terminal to say it is wrong.
+    if (line.size() > kMaxLineLength) {
+      *error = where + QStringLiteral(
+                           "%1 characters, longer than any HOST[:PORT] can be "
+                           "(a host name has at most %2)")
+                           .arg(line.size())
+                           .arg(kMaxHostLength);
+      return false;
+    }
     if (line.startsWith(QLatin1String("name:")) || line.startsWith(QLatin1String("mac:")) ||
         line.startsWith(QLatin1String("group:"))) {
       into->AddReference(line, where.chopped(2));
@@ -57,17 +71,23 @@ bool ParseCameraList(const QByteArray& text, const QString& source, CameraSet* i
 bool ReadCameraList(const QString& file, CameraSet* into, QString* error) {
   const bool standardInput = file == QLatin1String("-");
   const QString source = standardInput ? QStringLiteral("--cameras - (standard input)")
-                                       : QStringLiteral("--cameras '%1'").arg(file);
+                                       : QStringLiteral("--cameras '%1'").arg(ShownText(file));
   QFile input;
   bool opened = false;
+  int why = EISDIR;
   if (standardInput) {
     opened = input.open(stdin, QIODevice::ReadOnly);
+    why = errno;
   } else if (!QFileInfo(file).isDir()) {
     input.setFileName(file);
+    errno = 0;
     opened = input.open(QIODevice::ReadOnly);
+    why = errno;
   }
   if (!opened) {
     *error = QStringLiteral("%1: cannot be read").arg(source);
+    *error += QStringLiteral(" (%1)").arg(why != 0 ? QString::fromLocal8Bit(std::strerror(why))
+                                                   : input.errorString());
     return false;
   }
   // Read to the end: a pipe hands its bytes over in pieces.

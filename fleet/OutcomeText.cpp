@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "fleet/OutcomeText.h"
+#include "fleet/ShownText.h"
 
 #include "http/HttpRequest.h"
 #include "http/ProxyBypass.h"
@@ -14,13 +15,14 @@ QString OutcomeText(int32_t status, http::RequestCause cause, const CameraAddres
   using http::RequestCause;
   if (status == 0)  // the upload sent nothing: its file could not be opened or read whole
     return QStringLiteral("the file could not be read (nothing was sent)");
-  const QString name = CameraText(camera);
+  // The host is whatever the user or a camera wrote: escaped before it meets a terminal.
+  const QString name = ShownText(CameraText(camera));
   switch (cause) {
     case RequestCause::Cancelled: return QStringLiteral("cancelled (the request was abandoned)");
     case RequestCause::BadUrl: return QStringLiteral("bad URL for camera '%1'").arg(name);
     case RequestCause::NameNotResolved:
       return QStringLiteral("no connection to %1: the name '%2' could not be resolved")
-          .arg(name, camera.host);
+          .arg(name, ShownText(camera.host));
     case RequestCause::Refused:
       return QStringLiteral(
                  "no connection to %1: connection refused (is the camera on, and is "
@@ -75,5 +77,16 @@ QString MusicOutcomeText(const CameraMusic& music, int32_t timeLimitMs) {
   const QString proxy = ProxyInUse(music.m_settings);
   return proxy.isEmpty() || music.m_lastStatus == 0
              ? text
-             : QStringLiteral("%1 (through the proxy %2)").arg(text, proxy);
+             : QStringLiteral("%1 (through the proxy %2)").arg(text, ShownText(proxy));
+}
+
+QString ListIncompleteText(const CameraAddress& camera, bool capped, bool hadNul) {
+  QStringList why;
+  if (capped)
+    why << QStringLiteral("the answer came without a length and only its first %1 bytes are read")
+               .arg(http::kLengthWhenUnannounced);
+  if (hadNul) why << QStringLiteral("a NUL byte in the answer hides what follows it");
+  if (why.isEmpty()) return QString();
+  return QStringLiteral("warning: the music list of %1 may be incomplete: %2")
+      .arg(ShownText(CameraText(camera)), why.join(QStringLiteral("; ")));
 }

@@ -21,3 +21,7 @@ QString MusicOutcomeText(const CameraMusic& music, int32_t timeLimitMs);
 QString ProxyInUse(const ConnectionSettings& settings);
 // "HOST:PORT" as every message names a camera.
 QString CameraText(const CameraAddress& camera);
+
+// Empty, or a warning that a music list read whole by the camera's answer may still lack
+// entries: the answer filled the reading's cap without a length, or a NUL byte hid the rest.
+QString ListIncompleteText(const CameraAddress& camera, bool capped, bool hadNul);

@@ -30,7 +30,6 @@ namespace {
 namespace inet = platform::inet;
 namespace threads = platform::threads;
 
-constexpr int64_t kLengthWhenUnannounced = 16384;
 // Room of the Base64 buffer: the encoding of up to 192 bytes of credential text and its NUL.
 constexpr uint32_t kBase64BufferBytes = 260;
 
@@ -208,6 +207,8 @@ bool QueryNumber(inet::Handle request, inet::QueryKind kind, int64_t* value) {
 struct Body {
   char* buffer = nullptr;
   int64_t size = 0;  // the buffer's size
+  int64_t received = 0;
+  bool capped = false;  // no Content-Length, and the reading stopped at the cap, not the end
   // Why a body that exists was not handed over; taking the status alone would
   // report such a body as an empty one.
   RequestCause failure = RequestCause::None;
@@ -248,6 +249,8 @@ Body ReadBody(inet::Handle request) {
   } else if (received > 0) {
     result.buffer = buffer;
     result.size = expected + 1;
+    result.received = received;
+    result.capped = !announced && received == expected;
     return result;
   }
   std::free(buffer);
@@ -316,6 +319,7 @@ int32_t Exchange(OpenHandles* handles, int32_t* bodySizeOut, char** bodyOut,
     *cause = read.failure;
     return kStatusSendFailed;
   }
+  if (control != nullptr) control->SetBody(read.received, read.capped);
   if (read.buffer != nullptr) {
     if (bodySizeOut != nullptr && bodyOut != nullptr) {
       *bodySizeOut = static_cast<int32_t>(read.size);
@@ -335,6 +339,7 @@ int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, ui
                     uint32_t timeLimitMs, const QString* proxyHost, int32_t proxyPort,
                     int32_t useProxy, int32_t bypassCheck, const QString* bypassList,
                     const platform::inet::SendProgress* progress, RequestControl* control) {
+  if (control) control->SetBody(0, false);
   inet::UrlParts parts;
   if (!inet::CrackUrl(url, &parts)) {
     if (control) control->SetCause(RequestCause::BadUrl);

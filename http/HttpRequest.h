@@ -20,6 +20,8 @@ constexpr uint32_t kNoTimeLimit = 0xFFFFFFFFu;
 constexpr const char* kAgent = "Mozilla/4.0 (compatible; )";
 // No camera reply comes near this; a larger Content-Length is not believed.
 constexpr int64_t kMaxBodyBytes = 64 * 1024 * 1024;
+// What is read of a body that comes without Content-Length; the rest is never read.
+constexpr int64_t kLengthWhenUnannounced = 16384;
 
 // On 200/202 with a body, *bodyOut receives a malloc'd, zero-filled, NUL-ended
 // buffer of *bodySizeOut bytes that the caller frees; otherwise both stay untouched.

@@ -40,9 +40,20 @@ class RequestControl {
   void Detach();
   void SetCause(RequestCause cause) { m_cause.store(cause); }
 
+  // What the last body handed over held: its bytes as received (the buffer is longer), and
+  // whether an answer without Content-Length filled the buffer, so that more may have followed.
+  int64_t BodyReceived() const { return m_bodyReceived.load(); }
+  bool BodyCapped() const { return m_bodyCapped.load(); }
+  void SetBody(int64_t received, bool capped) {
+    m_bodyReceived.store(received);
+    m_bodyCapped.store(capped);
+  }
+
  private:
   std::atomic<bool> m_cancelled{false};
   std::atomic<RequestCause> m_cause{RequestCause::None};
+  std::atomic<int64_t> m_bodyReceived{0};
+  std::atomic<bool> m_bodyCapped{false};
   std::mutex m_mutex;
   std::mutex* m_waitMutex = nullptr;
   std::condition_variable* m_wake = nullptr;

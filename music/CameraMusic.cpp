@@ -5,6 +5,7 @@
 #include "music/MultipartBoundary.h"
 #include "music/UploadBody.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,8 @@ QString RequestUrl(const ConnectionSettings& s, const QString& path) {
 int32_t Send(const ConnectionSettings& s, const QString& url, const QString& verb,
              const QString& headers, const QString* userName, const QString* password,
              const uint8_t* body, uint32_t bodyLength, const platform::inet::SendProgress* progress,
-             QString* responseText, http::RequestControl* control, http::RequestCause* cause) {
+             QString* responseText, http::RequestControl* control, http::RequestCause* cause,
+             bool* capped = nullptr, bool* hadNul = nullptr) {
   int32_t bodySize = 0;
   char* response = nullptr;
   // Without a control of the caller's, one of our own still learns the cause.
@@ -45,6 +47,11 @@ int32_t Send(const ConnectionSettings& s, const QString& url, const QString& ver
       password, body, bodyLength, static_cast<uint32_t>(s.m_timeoutMs), &s.m_proxyHost,
       s.m_proxyPort, s.m_useProxy, s.m_bypassLocal, &s.m_proxyBypass, progress, used);
   *cause = used->LastCause();
+  const int64_t received = std::min<int64_t>(used->BodyReceived(), bodySize);
+  if (capped != nullptr) *capped = status == 200 && used->BodyCapped();
+  if (hadNul != nullptr)
+    *hadNul = status == 200 && response != nullptr && received > 0 &&
+              std::memchr(response, 0, static_cast<size_t>(received)) != nullptr;
   if (status == 200 && responseText != nullptr) {
     *responseText = response != nullptr && bodySize > 0
                         ? platform::text::FromAnsiOrLatin1(response, bodySize)
@@ -101,8 +108,9 @@ int32_t CameraMusic::UploadMusicBody(const UploadBody& body) {
 
 int32_t CameraMusic::FetchMusicList() {
   const QString url = RequestUrl(m_settings, QString::fromLatin1(kListPath));
-  m_lastStatus = Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr, nullptr,
-                      0, nullptr, &m_musicList, m_control, &m_lastCause);
+  m_lastStatus =
+      Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr, nullptr, 0, nullptr,
+           &m_musicList, m_control, &m_lastCause, &m_listCapped, &m_listHadNul);
   return m_lastStatus == 200 ? 1 : 0;
 }
 

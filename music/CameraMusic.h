@@ -20,6 +20,10 @@ class CameraMusic {
  public:
   ConnectionSettings m_settings;
   QString m_musicList;  // text of the last successful list response
+  // The last list response may hold more than m_musicList: it came without Content-Length
+  // and filled the reading's cap, or a NUL byte ended the text before its last byte.
+  bool m_listCapped = false;
+  bool m_listHadNul = false;
 
   // Shown around PlayMusic's request; the command line leaves it empty.
   std::function<void(bool busy)> m_waitCursor;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <variant>
 
+#include "audio/Speech.h"
 #include "schedule/ScheduleStatus.h"
 
 namespace schedule {
@@ -41,7 +42,8 @@ struct Schedule {
 
 inline constexpr int kMaxNameLength = 64;
 inline constexpr int kMaxStopAfterSeconds = 24 * 60 * 60;
-inline constexpr int kMaxRepeat = 99;
+// As many sayings as an announcement takes.
+inline constexpr int kMaxRepeat = audio::kMaxRepeat;
 inline constexpr int kMaxTextLength = 4000;
 inline constexpr int kMaxVoiceLength = 40;
 

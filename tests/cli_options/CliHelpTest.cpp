@@ -48,8 +48,15 @@ TEST(CliHelpTest, DiscoverOptionsComeFromTheTable) {
   EXPECT_TRUE(expected.contains(lines.toUtf8())) << lines.toStdString();
 }
 
+TEST(CliHelpTest, ScheduleOptionsComeFromTheTable) {
+  const QByteArray expected = SourceFile(QStringLiteral("tests/cli_options/help/schedule.txt"));
+  const QString lines = OptionHelp(CliCommand::Schedule, HelpSection::Options, 19, 21);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(expected.contains(lines.toUtf8())) << lines.toStdString();
+}
+
 TEST(CliHelpTest, EveryPlaceholderIsFilled) {
-  for (int c = 0; c <= static_cast<int>(CliCommand::Announce); ++c) {
+  for (int c = 0; c <= static_cast<int>(CliCommand::Schedule); ++c) {
     const CliCommand command = static_cast<CliCommand>(c);
     for (const HelpSection section : {HelpSection::Options, HelpSection::Fleet}) {
       const QString text = OptionHelp(command, section, 0, 6);
@@ -89,7 +96,8 @@ TEST(CliHelpTest, CompletionOffersEachCommandsOptionsFromTheTable) {
   ASSERT_FALSE(script.isEmpty());
   for (const CliCommand command :
        {CliCommand::Upload, CliCommand::List, CliCommand::Play, CliCommand::Stop,
-        CliCommand::Discover, CliCommand::Cameras, CliCommand::Prepare, CliCommand::Announce}) {
+        CliCommand::Discover, CliCommand::Cameras, CliCommand::Prepare, CliCommand::Announce,
+        CliCommand::Schedule}) {
     const QString name = QString::fromLatin1(CliCommandName(command));
     QSet<QString> fromTable;
     for (const QString& option : CompletionWords(command).split(u' ')) fromTable.insert(option);

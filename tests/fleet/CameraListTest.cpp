@@ -104,9 +104,10 @@ TEST(CameraListTest, FilesThatAreNoListAreRefusedByName) {
   };
   const Case cases[] = {
       {dir.filePath(QStringLiteral("none.txt")),
-       QStringLiteral("--cameras '%1': cannot be read")
+       QStringLiteral("--cameras '%1': cannot be read (No such file or directory)")
            .arg(dir.filePath(QStringLiteral("none.txt")))},
-      {dir.path(), QStringLiteral("--cameras '%1': cannot be read").arg(dir.path())},
+      {dir.path(),
+       QStringLiteral("--cameras '%1': cannot be read (Is a directory)").arg(dir.path())},
       {big,
        QStringLiteral("--cameras '%1': larger than 16 MiB; no camera list is that long").arg(big)},
       {good, QString()},

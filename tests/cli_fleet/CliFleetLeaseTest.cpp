@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+// A fleet upload takes the receive time-out lease once for the whole run: the store's file
+// is replaced by the hold's own two transactions and by nothing else, however many cameras
+// and slots, and the user's value is back at the end.
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include "http/ReceiveTimeout.h"
+#include "tests/cli_fleet/FleetRows.h"
+#include "tests/music/MusicFiles.h"
+#include "tests/platform/PrivateRegistry.h"
+#include "tests/support/CamSimProcess.h"
+#include "tests/support/CliRun.h"
+
+namespace {
+
+using sonvelle::test::CamSimProcess;
+using sonvelle::test::CliResult;
+using sonvelle::test::RunCli;
+
+constexpr uint32_t kUserValue = 45000;
+
+// Every write of the store puts a new file in place by rename; this counts those renames
+// onto the store's name in its folder, from the watch's start.
+class StoreWrites {
+ public:
+  explicit StoreWrites(const QString& path)
+      : m_name(QFileInfo(path).fileName().toLocal8Bit()),
+        m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (m_fd >= 0)
+      m_watch = ::inotify_add_watch(m_fd, QFileInfo(path).path().toLocal8Bit().constData(),
+                                    IN_MOVED_TO | IN_CLOSE_WRITE);
+  }
+  ~StoreWrites() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  bool Watching() const { return m_fd >= 0 && m_watch >= 0; }
+  int Count() {
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        if (event->len > 0 && m_name == event->name) ++m_count;
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return m_count;
+  }
+
+ private:
+  QByteArray m_name;
+  int m_fd = -1;
+  int m_watch = -1;
+  int m_count = 0;
+};
+
+uint32_t StoredTimeout() {
+  uint32_t value = 0;
+  return http::ReadReceiveTimeout(&value) == 0 ? value : 0;
+}
+
+TEST(CliFleetLease, AFleetUploadWritesTheStoreOnlyForItsHold) {
+  PrivateRegistry registry;
+  MusicFiles files;
+  CamSimProcess sim({"--count", "4"});
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  ASSERT_EQ(http::SetReceiveTimeout(kUserValue), 0);
+  const QString song = files.Write(QStringLiteral("song.mp3"), PatternBytes(20000, 3));
+  const QString cameras =
+      WriteFile(files.Folder(), QStringLiteral("cameras.txt"), CameraLines(sim));
+
+  StoreWrites writes(registry.path());
+  ASSERT_TRUE(writes.Watching());
+  // Four cameras, two slots each: per-upload leases would replace the file dozens of times.
+  const CliResult r =
+      RunCli({"upload", "--cameras", cameras, "--json", "--slot", "1", song, "--slot", "2", song});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(RowsByCamera(r.out).size(), 4u);
+  // Taking the hold (with the upload value) and leaving it (with the user's value back).
+  EXPECT_EQ(writes.Count(), 2) << "the store was written besides the hold's own transactions";
+  EXPECT_EQ(StoredTimeout(), kUserValue);
+}
+
+}  // namespace
