@@ -158,6 +158,8 @@ int CollectCameras(MusicCommand command, const MusicOptions& o, CameraSet* set,
   if (o.allCameras) {
     if (const int rc = AddSearched(command, o, set); rc != kExitOk) return rc;
   }
+  // Read after the search, which may have brought known cameras' addresses up to date.
+  *known = FleetInventory();
   QStringList references = o.cameraReferences;
   if (!o.retryReport.isEmpty()) {
     QStringList failed;

@@ -16,10 +16,22 @@
 namespace {
 
 std::string g_registryFile;
+std::string g_inventoryFile;
 
 void RemoveRegistryFile() {
   std::remove(g_registryFile.c_str());
   std::remove((g_registryFile + ".lock").c_str());
+}
+
+void RemoveInventoryFile() {
+  std::remove(g_inventoryFile.c_str());
+  std::remove((g_inventoryFile + ".lock").c_str());
+}
+
+std::string PrivateFile(const char* suffix) {
+  const char* tmp = getenv("TMPDIR");
+  return std::string(tmp && *tmp ? tmp : "/tmp") + "/sonvelle-test-" + std::to_string(getpid()) +
+         suffix;
 }
 
 struct TestEnvironment {
@@ -31,11 +43,15 @@ struct TestEnvironment {
     setenv("SONVELLE_DISCOVERY_ADDRS", "127.0.0.1", 0);
     // Uploads change the per-user receive time-out: keep tests off the real settings.
     if (!getenv("SONVELLE_REGISTRY_FILE")) {
-      const char* tmp = getenv("TMPDIR");
-      g_registryFile = std::string(tmp && *tmp ? tmp : "/tmp") + "/sonvelle-test-" +
-                       std::to_string(getpid()) + ".registry";
+      g_registryFile = PrivateFile(".registry");
       setenv("SONVELLE_REGISTRY_FILE", g_registryFile.c_str(), 1);
       std::atexit(RemoveRegistryFile);
+    }
+    // Searches keep the cameras they find: one test's cameras must not name another's rows.
+    if (!getenv("SONVELLE_INVENTORY_FILE")) {
+      g_inventoryFile = PrivateFile(".cameras.json");
+      setenv("SONVELLE_INVENTORY_FILE", g_inventoryFile.c_str(), 1);
+      std::atexit(RemoveInventoryFile);
     }
   }
 };
