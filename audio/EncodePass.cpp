@@ -40,6 +40,28 @@ void MixDown(const float* in, int64_t frames, int inChannels, int outChannels, d
   }
 }
 
+// The end of a pass: what the resampler and the limiter still hold goes to the encoder.
+EncodeOutcome Drain(Resampler& resampler, PeakLimiter& limiter, Mp3Encoder& encoder, int channels,
+                    std::vector<float>& resampled, std::vector<float>& limited,
+                    EncodeOutcome outcome) {
+  resampled.clear();
+  limited.clear();
+  if (!resampler.Process(nullptr, 0, resampled)) {
+    outcome.error = resampler.error();
+    return outcome;
+  }
+  limiter.Process(resampled.data(), static_cast<int64_t>(resampled.size()) / channels, limited);
+  limiter.Flush(limited);
+  if (!encoder.Encode(limited.data(), static_cast<int64_t>(limited.size()) / channels) ||
+      !encoder.Finish()) {
+    outcome.error = encoder.error();
+    return outcome;
+  }
+  outcome.limited = limiter.engaged();
+  outcome.ok = true;
+  return outcome;
+}
+
 bool IsMpegInput(const SoundReader& reader) {
   return reader.formatName().find("MPEG") != std::string::npos;
 }
@@ -76,23 +98,7 @@ EncodeOutcome EncodeMixed(const float* mixed, int64_t frames, const EncodeParams
       return outcome;
     }
   }
-  resampled.clear();
-  limited.clear();
-  if (!resampler.Process(nullptr, 0, resampled)) {
-    outcome.error = resampler.error();
-    return outcome;
-  }
-  limiter.Process(resampled.data(), static_cast<int64_t>(resampled.size()) / p.outChannels,
-                  limited);
-  limiter.Flush(limited);
-  if (!encoder.Encode(limited.data(), static_cast<int64_t>(limited.size()) / p.outChannels) ||
-      !encoder.Finish()) {
-    outcome.error = encoder.error();
-    return outcome;
-  }
-  outcome.limited = limiter.engaged();
-  outcome.ok = true;
-  return outcome;
+  return Drain(resampler, limiter, encoder, p.outChannels, resampled, limited, outcome);
 }
 
 EncodeOutcome EncodePass(const std::string& in, const EncodeParams& p, int fd,
@@ -152,23 +158,7 @@ EncodeOutcome EncodePass(const std::string& in, const EncodeParams& p, int fd,
     }
     if (progress) progress(static_cast<double>(done) / p.inputLimit);
   }
-  resampled.clear();
-  limited.clear();
-  if (!resampler.Process(nullptr, 0, resampled)) {
-    outcome.error = resampler.error();
-    return outcome;
-  }
-  limiter.Process(resampled.data(), static_cast<int64_t>(resampled.size()) / p.outChannels,
-                  limited);
-  limiter.Flush(limited);
-  if (!encoder.Encode(limited.data(), static_cast<int64_t>(limited.size()) / p.outChannels) ||
-      !encoder.Finish()) {
-    outcome.error = encoder.error();
-    return outcome;
-  }
-  outcome.limited = limiter.engaged();
-  outcome.ok = true;
-  return outcome;
+  return Drain(resampler, limiter, encoder, p.outChannels, resampled, limited, outcome);
 }
 
 }  // namespace audio

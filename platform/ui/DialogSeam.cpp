@@ -9,6 +9,23 @@
 namespace platform::ui {
 namespace {
 
+// Open and save differ only in the dialog's mode; both give the one file chosen.
+bool RunFileDialog(const FileOpenRequest& r, QFileDialog::AcceptMode accept,
+                   QFileDialog::FileMode files, QString* path) {
+  QFileDialog dialog(r.owner, r.title);
+  dialog.setAcceptMode(accept);
+  dialog.setFileMode(files);
+  dialog.setNameFilters(r.filters);
+  if (!r.filters.isEmpty()) dialog.selectNameFilter(r.filters.first());
+  dialog.setDefaultSuffix(r.defaultSuffix);
+  if (!r.initialName.isEmpty()) dialog.selectFile(r.initialName);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return false;
+  *path = chosen.first();
+  return true;
+}
+
 // The real dialogs.
 class QtDialogs : public DialogSeam {
  public:
@@ -31,33 +48,11 @@ class QtDialogs : public DialogSeam {
   }
 
   bool RunFileOpen(const FileOpenRequest& r, QString* path) override {
-    QFileDialog dialog(r.owner, r.title);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(r.filters);
-    if (!r.filters.isEmpty()) dialog.selectNameFilter(r.filters.first());
-    dialog.setDefaultSuffix(r.defaultSuffix);
-    if (!r.initialName.isEmpty()) dialog.selectFile(r.initialName);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return false;
-    *path = chosen.first();
-    return true;
+    return RunFileDialog(r, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, path);
   }
 
   bool RunFileSave(const FileOpenRequest& r, QString* path) override {
-    QFileDialog dialog(r.owner, r.title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(r.filters);
-    if (!r.filters.isEmpty()) dialog.selectNameFilter(r.filters.first());
-    dialog.setDefaultSuffix(r.defaultSuffix);
-    if (!r.initialName.isEmpty()) dialog.selectFile(r.initialName);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return false;
-    *path = chosen.first();
-    return true;
+    return RunFileDialog(r, QFileDialog::AcceptSave, QFileDialog::AnyFile, path);
   }
 
  private:
