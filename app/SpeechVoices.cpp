@@ -3,7 +3,10 @@
 
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <mutex>
+
+#include "audio/Speech.h"
 
 namespace deskaudio {
 namespace {
@@ -35,7 +38,16 @@ QStringList SpeechLanguages(const QString& program) {
   static std::once_flag once;
   static QStringList languages;
   std::call_once(once, [&program] {
+    QTemporaryDir scratch;
+    QProcessEnvironment env;
+    for (const std::string& entry :
+         audio::SpeakerEnvironment((scratch.path() + QStringLiteral("/run")).toStdString())) {
+      const QString text = QString::fromStdString(entry);
+      const qsizetype equals = text.indexOf(u'=');
+      if (equals > 0) env.insert(text.left(equals), text.mid(equals + 1));
+    }
     QProcess process;
+    process.setProcessEnvironment(env);
     process.start(program, {QStringLiteral("--voices")}, QIODevice::ReadOnly);
     if (process.waitForFinished(kListTimeLimitMs) && process.exitStatus() == QProcess::NormalExit)
       languages = ParseVoiceLanguages(process.readAllStandardOutput());

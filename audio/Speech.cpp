@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -32,8 +33,9 @@ namespace {
 constexpr double kAfterChimeSeconds = 0.25;
 constexpr double kBetweenSeconds = 0.8;
 
-// A private file in the temporary folder, removed when this goes out of scope.
-class TempFile {
+// A private folder in the temporary folder, removed with all it holds when this goes out of
+// scope: the speaker's sound and whatever the speaker itself leaves there.
+class TempFolder {
  public:
   bool Create(std::string* error) {
     const char* dir = std::getenv("TMPDIR");
@@ -41,17 +43,16 @@ class TempFile {
         std::string(dir && dir[0] == '/' ? dir : "/tmp") + "/sonvelle-speech-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
-    if (fd < 0) {
-      *error = std::string("cannot make a temporary file: ") + std::strerror(errno);
+    if (!::mkdtemp(name.data())) {  // mode 0700
+      *error = std::string("cannot make a temporary folder: ") + std::strerror(errno);
       return false;
     }
-    ::close(fd);
     m_path = name.data();
     return true;
   }
-  ~TempFile() {
-    if (!m_path.empty()) ::unlink(m_path.c_str());
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
   }
   const std::string& path() const { return m_path; }
 
@@ -68,8 +69,8 @@ bool VoiceNameOk(const std::string& voice) {
   return true;
 }
 
-bool RunSpeaker(const std::string& text, const SpeechOptions& s, const std::string& wav,
-                std::string* error) {
+bool RunSpeaker(const std::string& text, const SpeechOptions& s, const std::string& folder,
+                const std::string& wav, std::string* error) {
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
     *error = std::string("cannot start espeak-ng: ") + std::strerror(errno);
@@ -84,9 +85,13 @@ bool RunSpeaker(const std::string& text, const SpeechOptions& s, const std::stri
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env = SpeakerEnvironment(folder + "/run");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
   const int spawned =
-      ::posix_spawnp(&pid, s.program.c_str(), &actions, nullptr, argv.data(), environ);
+      ::posix_spawnp(&pid, s.program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(sockets[1]);
   if (spawned != 0) {
@@ -156,6 +161,16 @@ bool ReadMono(const std::string& path, std::vector<float>* samples, int* rate, s
 
 }  // namespace
 
+std::vector<std::string> SpeakerEnvironment(const std::string& runtimeFolder) {
+  static const std::string kKey = "PULSE_RUNTIME_PATH=";
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, kKey.c_str(), kKey.size()) != 0) env.emplace_back(*e);
+  }
+  env.push_back(kKey + runtimeFolder);
+  return env;
+}
+
 bool SpeakToWav(const std::string& text, const SpeechOptions& s, const std::string& wavPath,
                 std::string* error) {
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
@@ -177,11 +192,13 @@ bool SpeakToWav(const std::string& text, const SpeechOptions& s, const std::stri
   std::string flat = text;
   for (char& c : flat)
     if (c == '\n' || c == '\r') c = ' ';  // one saying; a line break would be a pause
-  TempFile spoken;
-  if (!spoken.Create(error) || !RunSpeaker(flat, s, spoken.path(), error)) return false;
+  TempFolder scratch;
+  if (!scratch.Create(error)) return false;
+  const std::string spoken = scratch.path() + "/spoken.wav";
+  if (!RunSpeaker(flat, s, scratch.path(), spoken, error)) return false;
   std::vector<float> voice;
   int rate = 0;
-  if (!ReadMono(spoken.path(), &voice, &rate, error)) return false;
+  if (!ReadMono(spoken, &voice, &rate, error)) return false;
 
   std::vector<float> all;
   const std::vector<float> chime = s.chime ? MakeChime(rate) : std::vector<float>{};
@@ -214,10 +231,12 @@ bool SpeakToWav(const std::string& text, const SpeechOptions& s, const std::stri
 PrepareResult PrepareSpeech(const std::string& text, const std::string& outPath,
                             const SpeechOptions& speech, PrepareOptions prepare) {
   PrepareResult r;
-  TempFile wav;
-  if (!wav.Create(&r.error) || !SpeakToWav(text, speech, wav.path(), &r.error)) return r;
+  TempFolder scratch;
+  if (!scratch.Create(&r.error)) return r;
+  const std::string wav = scratch.path() + "/speech.wav";
+  if (!SpeakToWav(text, speech, wav, &r.error)) return r;
   if (prepare.title.empty()) prepare.title = text;
-  return PrepareSound(wav.path(), outPath, prepare);
+  return PrepareSound(wav, outPath, prepare);
 }
 
 }  // namespace audio

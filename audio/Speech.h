@@ -3,6 +3,7 @@
 // Text spoken by espeak-ng (a separate program, never linked), optionally after a two-tone
 // chime and said several times, then prepared like any other sound.
 #include <string>
+#include <vector>
 
 #include "audio/SoundPrepare.h"
 
@@ -18,6 +19,12 @@ struct SpeechOptions {
 
 constexpr int kMaxRepeat = 10;
 constexpr size_t kMaxSpeechText = 4000;  // bytes
+
+// This process's environment for a run of the speaker. Its sound-output library sets up a
+// runtime folder even when only a file is written, and where the session has none it would
+// leave one behind in the temporary folder; so it is pointed at runtimeFolder, which the caller
+// removes afterwards.
+std::vector<std::string> SpeakerEnvironment(const std::string& runtimeFolder);
 
 // Writes the whole spoken sound (chimes, sayings and pauses) as a WAV file.
 bool SpeakToWav(const std::string& text, const SpeechOptions& speech, const std::string& wavPath,

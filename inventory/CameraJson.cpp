@@ -65,7 +65,9 @@ QString CameraFromJson(const QJsonValue& value, Camera* camera) {
 
 QByteArray JsonString(const QString& text) {
   // The toolkit's own writer escapes; the array's brackets are all that is ours to strip.
-  const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+  QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+  // Its reader drops a raw byte order mark that opens a string, so that one goes escaped.
+  array.replace("\xEF\xBB\xBF", "\\ufeff");
   return array.mid(1, array.size() - 2);
 }
 

@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringDecoder>
 #include <map>
 
 #include "inventory/CameraFields.h"
@@ -27,9 +28,12 @@ int LineAt(const QByteArray& text, qsizetype offset) {
   return int(text.left(offset).count('\n')) + 1;
 }
 
+// Exact: the toolkit's plain decoding drops a byte order mark that opens a field.
 bool DecodeUtf8(const QByteArray& bytes, QString* out) {
-  *out = QString::fromUtf8(bytes);
-  return out->toUtf8() == bytes;
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+  *out = decoder(bytes);
+  return !decoder.hasError() && out->toUtf8() == bytes;
 }
 
 // The camera a CSV record describes; empty when it is one, else why not.

@@ -31,6 +31,7 @@ std::vector<Camera> HostileCameras() {
   c.host = QStringLiteral("192.168.7.7");
   c.port = 81;
   c.name = QStringLiteral(",");
+  c.model = QStringLiteral("\uFEFFC9");  // a byte order mark that opens a field, not the file
   return {a, b, c};
 }
 
