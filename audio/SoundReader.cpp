@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kMaxChannels = 64;
 constexpr int kMaxRate = 768000;
+// The loudness meter's library writes past its buffers below 20 Hz, and no sound worth a
+// loudspeaker is stored below this.
+constexpr int kMinRate = 1000;
 
 std::string FormatInfoName(int format) {
   SF_FORMAT_INFO info{};
@@ -110,7 +113,7 @@ bool SoundReader::Opened(std::string* error) {
                  : std::string("is not a readable sound file (") + sf_strerror(nullptr) + ")";
     return false;
   }
-  if (m_info.channels < 1 || m_info.channels > kMaxChannels || m_info.samplerate < 1 ||
+  if (m_info.channels < 1 || m_info.channels > kMaxChannels || m_info.samplerate < kMinRate ||
       m_info.samplerate > kMaxRate) {
     *error = "has an unusable format (" + std::to_string(m_info.channels) + " channels at " +
              std::to_string(m_info.samplerate) + " Hz)";

@@ -13,7 +13,7 @@ using namespace audiotest;
 
 namespace {
 
-enum class Make { Text, TruncatedFlac, Fifo, EmptyWav, ZeroBytes, Missing, Folder };
+enum class Make { Text, TruncatedFlac, Fifo, EmptyWav, LowRateWav, ZeroBytes, Missing, Folder };
 
 struct BadCase {
   const char* name;
@@ -26,6 +26,7 @@ const BadCase kBad[] = {
     {"truncated_flac", Make::TruncatedFlac, "damaged"},
     {"fifo", Make::Fifo, "named pipe (FIFO)"},
     {"empty_wav", Make::EmptyWav, "holds no audio"},
+    {"rate_16_hz", Make::LowRateWav, "unusable format (2 channels at 16 Hz)"},
     {"zero_bytes", Make::ZeroBytes, "is empty"},
     {"missing", Make::Missing, "No such file"},
     {"folder", Make::Folder, "is a folder"},
@@ -48,6 +49,9 @@ std::string MakeInput(const TempDir& dir, Make make) {
     case Make::Fifo: mkfifo(path.c_str(), 0600); break;
     case Make::EmptyWav:
       WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Signal::Tone, 0.0, 44100, 1);
+      break;
+    case Make::LowRateWav:
+      WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Signal::Noise, 60.0, 16, 2);
       break;
     case Make::ZeroBytes: std::ofstream{path}; break;
     case Make::Missing: break;
