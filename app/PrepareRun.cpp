@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QPointer>
 #include <QProgressDialog>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <system_error>
@@ -17,6 +17,7 @@ namespace deskaudio {
 namespace {
 
 constexpr int kBarSteps = 1000;
+constexpr int kPollMs = 50;
 
 }  // namespace
 
@@ -36,29 +37,36 @@ audio::PrepareResult RunWithProgress(QWidget* owner, const QString& label,
   // Cancel hides the box at once; the loop still waits for the thread to notice.
   QObject::connect(&box, &QProgressDialog::canceled, &box, [&cancel] { cancel = true; });
 
+  // The thread touches nothing of the toolkit: it writes two atomics that a timer here reads.
+  std::atomic<int> shown{0};
+  std::atomic<bool> done{false};
   audio::PrepareResult result;
   audio::PrepareOptions options;
   options.cancel = &cancel;
-  // The box outlives the thread (it is joined below), so posting to it is safe.
-  options.progress = [&box](double fraction) {
-    const int value = static_cast<int>(fraction * kBarSteps);
-    QMetaObject::invokeMethod(
-        &box, [&box, value] { box.setValue(value); }, Qt::QueuedConnection);
+  options.progress = [&shown](double fraction) {
+    shown.store(static_cast<int>(fraction * kBarSteps), std::memory_order_relaxed);
   };
+  QTimer poll;
+  poll.setInterval(kPollMs);
+  QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+    box.setValue(shown.load(std::memory_order_relaxed));
+    if (done.load(std::memory_order_acquire)) loop.quit();
+  });
   std::thread worker;
   try {
     worker = std::thread([&] {
       result = work(options);
-      QMetaObject::invokeMethod(
-          &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+      done.store(true, std::memory_order_release);
     });
   } catch (const std::system_error&) {
     result.error = "no thread could be started for the preparation";
     return result;
   }
+  poll.start();
   box.show();
   loop.exec();
   worker.join();
+  poll.stop();
   box.hide();
   return result;
 }
