@@ -48,8 +48,9 @@ bool ParseAnnounceOptions(int argc, char** argv, AnnounceOptions* out, QString* 
     *error = QStringLiteral("the TEXT is longer than %1 bytes").arg(audio::kMaxSpeechText);
     return false;
   }
-  const bool cameras =
-      !a.music.cameras.isEmpty() || !a.music.cameraFiles.isEmpty() || a.music.allCameras;
+  const bool cameras = !a.music.cameras.isEmpty() || !a.music.cameraFiles.isEmpty() ||
+                       a.music.allCameras || !a.music.cameraReferences.isEmpty() ||
+                       !a.music.retryReport.isEmpty();
   if (haveOutput && a.output.isEmpty()) {
     *error = QStringLiteral("--output needs a file name");
     return false;

@@ -215,17 +215,24 @@ int ServeCameras(MusicCommand command, const MusicOptions& o, const MusicMaker& 
                                  : ::isatty(STDOUT_FILENO) == 1 ? FleetReport::Mode::Live
                                                                 : FleetReport::Mode::Lines;
   FleetReport report(command, mode, o, engine.Cameras(), watch);
+  // Each camera's last row says where it was last asked: a camera that moved took the job
+  // at its new address, and that is where whatever follows must go.
+  std::vector<CameraOutcome> ended;
   if (known != nullptr) {
     InventoryRows rows(report, *known, int(cameras.size()));
     RunWatched(engine, rows, watch);
     RetryMoved(command, o, makeMusic, *known, rows, watch);
     known->RecordResults(command, rows.Rows());
+    ended = rows.Rows();
   } else {
     RunWatched(engine, report, watch);
   }
   const int unsucceeded = report.Finish(watch.Signal() != 0 ? watch.SignalName() : nullptr);
-  if (succeeded != nullptr)
-    for (const int index : report.Succeeded()) succeeded->append(engine.Cameras()[index]);
+  if (succeeded != nullptr) {
+    for (const int index : report.Succeeded())
+      succeeded->append(size_t(index) < ended.size() ? ended[size_t(index)].camera
+                                                     : engine.Cameras()[index]);
+  }
   if (watch.Signal() != 0) return watch.ExitCode();
   return unsucceeded > 0 ? kExitFailed : kExitOk;
 }

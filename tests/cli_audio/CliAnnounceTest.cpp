@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // sonvelle-cli announce against three simulated cameras: the same spoken file lands in the
 // slot of each and all of them play it, with play's spread line; without --slot the last
-// slot is used (as schedules write it); --output only writes the file; and a missing
+// slot is used (as schedules write it); a camera that moved is played at its new address;
+// --output only writes the file; and a missing
 // espeak-ng names its package before any camera is asked.
 #include <gtest/gtest.h>
 
@@ -85,6 +86,31 @@ TEST_F(CliAnnounceTest, EveryCameraGetsTheSameFileInTheSlotAndPlaysIt) {
         "\nsonvelle-cli play: spread [0-9]+ ms between first and last answer \\(3 cameras\\)\n")))
         << r.err.constData();
   }
+}
+
+TEST_F(CliAnnounceTest, ACameraThatMovedPlaysWhereItTookTheAnnouncement) {
+  const QString discovery =
+      QStringLiteral("SONVELLE_DISCOVERY_PORT=%1").arg(sonvelle::test::FreeUdpPort());
+  m_env.env.append(discovery);
+  const std::vector<std::string> env = {discovery.toStdString()};
+  const std::vector<std::string> flags = {"--name", "Gate", "--mac", "02:53:56:00:05:01"};
+  uint16_t oldPort = 0;
+  {
+    CamSimProcess before(flags, env);
+    ASSERT_TRUE(before.Started()) << before.Error();
+    oldPort = before.Port();
+    const CliResult saved = RunCli({"discover", "--save"}, m_env);
+    ASSERT_EQ(saved.exitCode, 0) << saved.err.constData();
+  }
+  CamSimProcess after(flags, env);
+  ASSERT_TRUE(after.Started()) << after.Error();
+  ASSERT_NE(after.Port(), oldPort);
+
+  const CliResult r =
+      RunCli({"announce", "--slot", "2", "--camera", "name:Gate", "--", "The gate opens"}, m_env);
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_TRUE(r.err.contains("moved")) << r.err.constData();
+  EXPECT_EQ(after.Status()["playing"].toString().toStdString(), "02.mp3");
 }
 
 TEST_F(CliAnnounceTest, OutputOnlyWritesTheFile) {

@@ -56,7 +56,10 @@ std::string Described(const AnnounceOptions& a) {
              .arg(a.speech.chime ? QStringLiteral(" chime") : QString())
              .arg(a.output)
              .toStdString() +
-         Described(a.prepare) + (a.music.json ? " json" : "");
+         Described(a.prepare) + (a.music.json ? " json" : "") +
+         (a.music.cameraReferences.isEmpty()
+              ? ""
+              : " refs=" + a.music.cameraReferences.join(u',').toStdString());
 }
 
 struct Case {
@@ -128,6 +131,10 @@ const Case kAnnounceGood[] = {
      "'Hi' cameras= files= slot=0 voice=en repeat=1 out=said.mp3 lufs=-20 rate=48000"},
     {{"announce", "--all", "--voice=en-us+f3", "x"},
      "'x' cameras= files= slot=5 voice=en-us+f3 repeat=1 out= lufs=-16 rate=44100"},
+    // Cameras by name and group alone, as schedules write them.
+    {{"announce", "--camera", "name:Gate", "--group", "lobby", "Open"},
+     "'Open' cameras= files= slot=5 voice=en repeat=1 out= lufs=-16 rate=44100 "
+     "refs=name:Gate,group:lobby"},
 };
 
 const Case kAnnounceBad[] = {
@@ -138,6 +145,8 @@ const Case kAnnounceBad[] = {
     {{"announce", "Hello"},
      "--camera HOST[:PORT] is needed (or --cameras FILE, or --all; or --output FILE)"},
     {{"announce", "Hi", "--camera", "h", "-o", "x.mp3"},
+     "--output only writes the file: give it without cameras, --slot or --json"},
+    {{"announce", "Hi", "--group", "lobby", "-o", "x.mp3"},
      "--output only writes the file: give it without cameras, --slot or --json"},
     {{"announce", "Hi", "-o", "x.mp3", "--slot", "2"},
      "--output only writes the file: give it without cameras, --slot or --json"},
