@@ -9,23 +9,9 @@
 
 #include "cli/MusicOptions.h"
 #include "cli/OptionTable.h"
+#include "tests/cli_options/Argv.h"
 
 namespace {
-
-// argv as the commands get it: argv[0] is the command's name.
-class Argv {
- public:
-  explicit Argv(const std::vector<std::string>& args) : m_args(args) {
-    for (std::string& arg : m_args) m_pointers.push_back(arg.data());
-    m_pointers.push_back(nullptr);
-  }
-  int Count() const { return static_cast<int>(m_args.size()); }
-  char** Values() { return m_pointers.data(); }
-
- private:
-  std::vector<std::string> m_args;
-  std::vector<char*> m_pointers;
-};
 
 QString Cameras(const QList<CameraAddress>& cameras) {
   QStringList names;

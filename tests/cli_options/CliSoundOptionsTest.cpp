@@ -13,22 +13,9 @@
 #include "cli/AnnounceOptions.h"
 #include "cli/SoundHelp.h"
 #include "cli/SoundOptions.h"
+#include "tests/cli_options/Argv.h"
 
 namespace {
-
-class Argv {
- public:
-  explicit Argv(const std::vector<std::string>& args) : m_args(args) {
-    for (std::string& arg : m_args) m_pointers.push_back(arg.data());
-    m_pointers.push_back(nullptr);
-  }
-  int Count() const { return static_cast<int>(m_args.size()); }
-  char** Values() { return m_pointers.data(); }
-
- private:
-  std::vector<std::string> m_args;
-  std::vector<char*> m_pointers;
-};
 
 std::string Described(const audio::PrepareOptions& o) {
   return QStringLiteral("lufs=%1 rate=%2%3%4")
