@@ -2,17 +2,13 @@
 // A fleet upload takes the receive time-out lease once for the whole run: the store's file
 // is replaced by the hold's own two transactions and by nothing else, however many cameras
 // and slots, and the user's value is back at the end.
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-
-#include <QFileInfo>
 
 #include "http/ReceiveTimeout.h"
 #include "tests/cli_fleet/FleetRows.h"
 #include "tests/music/MusicFiles.h"
 #include "tests/platform/PrivateRegistry.h"
+#include "tests/platform/StoreWrites.h"
 #include "tests/support/CamSimProcess.h"
 #include "tests/support/CliRun.h"
 
@@ -23,40 +19,6 @@ using sonvelle::test::CliResult;
 using sonvelle::test::RunCli;
 
 constexpr uint32_t kUserValue = 45000;
-
-// Every write of the store puts a new file in place by rename; this counts those renames
-// onto the store's name in its folder, from the watch's start.
-class StoreWrites {
- public:
-  explicit StoreWrites(const QString& path)
-      : m_name(QFileInfo(path).fileName().toLocal8Bit()),
-        m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (m_fd >= 0)
-      m_watch = ::inotify_add_watch(m_fd, QFileInfo(path).path().toLocal8Bit().constData(),
-                                    IN_MOVED_TO | IN_CLOSE_WRITE);
-  }
-  ~StoreWrites() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  bool Watching() const { return m_fd >= 0 && m_watch >= 0; }
-  int Count() {
-    alignas(inotify_event) char buffer[16384];
-    for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
-      for (char* p = buffer; p < buffer + n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(p);
-        if (event->len > 0 && m_name == event->name) ++m_count;
-        p += sizeof(inotify_event) + event->len;
-      }
-    }
-    return m_count;
-  }
-
- private:
-  QByteArray m_name;
-  int m_fd = -1;
-  int m_watch = -1;
-  int m_count = 0;
-};
 
 uint32_t StoredTimeout() {
   uint32_t value = 0;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The page for many cameras against real simulated cameras: the music lists at once, an upload
 // that fails on one camera and is retried after the fault is cleared, the report read back,
-// Cancel during a hanging upload, Play that one camera does not answer, and the keyboard.
+// Cancel during a hanging upload, the lease taken once for a whole job, Play that one camera
+// does not answer, and the keyboard.
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
@@ -10,8 +11,11 @@
 #include <iterator>
 #include <memory>
 
+#include "http/ReceiveTimeout.h"
 #include "tests/many/CsvRead.h"
 #include "tests/many/ManyPageSupport.h"
+#include "tests/platform/PrivateRegistry.h"
+#include "tests/platform/StoreWrites.h"
 
 namespace testmany {
 namespace {
@@ -116,6 +120,31 @@ TEST_F(ManyPageTest, CancelEndsAHangingUploadAndLeavesTheOtherCameraUploaded) {
   EXPECT_TRUE(Page()->IsDlgItemEnabled(kRetryButton));
   EXPECT_FALSE(Page()->IsDlgItemEnabled(kCancelButton));
   EXPECT_TRUE(Messages().isEmpty());
+}
+
+TEST_F(ManyPageTest, AnUploadToEveryCameraTakesTheLeaseOnceForTheWholeJob) {
+  PrivateRegistry registry;
+  constexpr uint32_t kUserValue = 45000;
+  ASSERT_EQ(http::SetReceiveTimeout(kUserValue), 0);
+  CamSimProcess sim({"--count", "3"});
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  OpenPage({sim.Camera(0), sim.Camera(1), sim.Camera(2)});
+  ChoosePageFile(1, MakeMp3("one.mp3", 20 * 1024));
+  ChoosePageFile(2, MakeMp3("two.mp3", 20 * 1024));
+
+  StoreWrites writes(registry.path());
+  ASSERT_TRUE(writes.Watching());
+  ClickPage(kUploadAllButton);
+  ASSERT_TRUE(WaitIdle());
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(SlotCell(row, 1), "uploaded") << row;
+    EXPECT_EQ(SlotCell(row, 2), "uploaded") << row;
+  }
+  // Taking the hold and leaving it; per-upload leases would write the store a dozen times.
+  EXPECT_EQ(writes.Count(), 2);
+  uint32_t stored = 0;
+  EXPECT_EQ(http::ReadReceiveTimeout(&stored), 0);
+  EXPECT_EQ(stored, kUserValue);
 }
 
 TEST_F(ManyPageTest, PlayThatOneCameraDoesNotAnswerShowsTheCauseInItsRow) {
