@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/threads.h"
+#include "platform/abandonable_work.h"
 #include "schedule/Schedules.h"
 
 namespace schedui {
@@ -19,17 +19,15 @@ class ScheduleListFetch {
   ScheduleListFetch(const schedule::ScheduleOptions& options, Deliver deliver);
   // Abandons the fetch: once this returns, deliver is never called. A listing cannot be
   // cut short, so this waits for it only a moment and lets it finish by itself.
-  ~ScheduleListFetch();
+  ~ScheduleListFetch() = default;
   ScheduleListFetch(const ScheduleListFetch&) = delete;
   ScheduleListFetch& operator=(const ScheduleListFetch&) = delete;
 
   // False when no thread could be started; nothing is delivered then.
-  bool Started() const { return m_thread != nullptr; }
+  bool Started() const { return m_work.Started(); }
 
  private:
-  struct Shared;
-  std::shared_ptr<Shared> m_shared;
-  platform::threads::ThreadHandle m_thread = nullptr;
+  platform::threads::AbandonableWork<schedule::ScheduleList> m_work;
 };
 
 }  // namespace schedui

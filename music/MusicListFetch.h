@@ -9,8 +9,9 @@
 #include <functional>
 #include <memory>
 
+#include "http/RequestControl.h"
 #include "music/ConnectionSettings.h"
-#include "platform/threads.h"
+#include "platform/abandonable_work.h"
 
 class MusicListFetch {
  public:
@@ -23,17 +24,17 @@ class MusicListFetch {
   // Starts at once; settings.m_timeoutMs is replaced by timeLimitMs.
   MusicListFetch(const ConnectionSettings& settings, int32_t timeLimitMs, Deliver deliver);
   // Abandons the fetch: once this returns, deliver is never called.
-  ~MusicListFetch();
+  ~MusicListFetch() = default;
   MusicListFetch(const MusicListFetch&) = delete;
   MusicListFetch& operator=(const MusicListFetch&) = delete;
 
   // False when no thread could be started; nothing is delivered then.
-  bool Started() const { return m_thread != nullptr; }
+  bool Started() const { return m_work.Started(); }
 
  private:
-  struct Shared;
-  std::shared_ptr<Shared> m_shared;
-  platform::threads::ThreadHandle m_thread = nullptr;
+  // Before the work, which cancels through it when abandoned.
+  std::shared_ptr<http::RequestControl> m_control;
+  platform::threads::AbandonableWork<Answer> m_work;
 };
 
 // Whether the program may ask this host on its own: while SONVELLE_DISCOVERY_ADDRS
