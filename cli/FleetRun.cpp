@@ -259,6 +259,9 @@ int RunOneCamera(MusicCommand command, const MusicOptions& o, const MusicMaker& 
   }
   FleetEngine engine(std::move(request), {o.camera});
   SignalWatch watch;
+  // A fleet of one holds the lease as every fleet run does: two store writes, not three.
+  const platform::receive_timeout::ProcessHold hold =
+      command == MusicCommand::Upload ? HoldForUploads() : platform::receive_timeout::ProcessHold();
   SingleCameraReport report(command, o, ::isatty(STDERR_FILENO) == 1);
   RunWatched(engine, report, watch);
   return report.Finish(watch);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A fleet upload takes the receive time-out lease once for the whole run: the store's file
-// is replaced by the hold's own two transactions and by nothing else, however many cameras
-// and slots, and the user's value is back at the end.
+// An upload takes the receive time-out lease once for the whole run, for one camera as for
+// many: the store's file is replaced by the hold's own two transactions and by nothing else,
+// however many cameras and slots, and the user's value is back at the end.
 #include <gtest/gtest.h>
 
 #include "http/ReceiveTimeout.h"
@@ -25,7 +25,7 @@ uint32_t StoredTimeout() {
   return http::ReadReceiveTimeout(&value) == 0 ? value : 0;
 }
 
-TEST(CliFleetLease, AFleetUploadWritesTheStoreOnlyForItsHold) {
+TEST(CliFleetLease, AnUploadWritesTheStoreOnlyForItsHold) {
   PrivateRegistry registry;
   MusicFiles files;
   CamSimProcess sim({"--count", "4"});
@@ -34,17 +34,26 @@ TEST(CliFleetLease, AFleetUploadWritesTheStoreOnlyForItsHold) {
   const QString song = files.Write(QStringLiteral("song.mp3"), PatternBytes(20000, 3));
   const QString cameras =
       WriteFile(files.Folder(), QStringLiteral("cameras.txt"), CameraLines(sim));
-
-  StoreWrites writes(registry.path());
-  ASSERT_TRUE(writes.Watching());
-  // Four cameras, two slots each: per-upload leases would replace the file dozens of times.
-  const CliResult r =
-      RunCli({"upload", "--cameras", cameras, "--json", "--slot", "1", song, "--slot", "2", song});
-  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-  EXPECT_EQ(RowsByCamera(r.out).size(), 4u);
-  // Taking the hold (with the upload value) and leaving it (with the user's value back).
-  EXPECT_EQ(writes.Count(), 2) << "the store was written besides the hold's own transactions";
-  EXPECT_EQ(StoredTimeout(), kUserValue);
+  const struct {
+    const char* what;
+    QStringList cameras;
+  } cases[] = {
+      // Per-upload leases would replace the file dozens of times.
+      {"four cameras, two slots each", {"--cameras", cameras, "--json"}},
+      // A fleet of one: per-upload leases would replace it six times.
+      {"one camera, two slots", {"--camera", QString::fromStdString(CameraOf(sim, 0))}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoreWrites writes(registry.path());
+    ASSERT_TRUE(writes.Watching());
+    const CliResult r = RunCli(QStringList{"upload"} + c.cameras +
+                               QStringList{"--slot", "1", song, "--slot", "2", song});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    // Taking the hold (with the upload value) and leaving it (with the user's value back).
+    EXPECT_EQ(writes.Count(), 2) << "the store was written besides the hold's own transactions";
+    EXPECT_EQ(StoredTimeout(), kUserValue);
+  }
 }
 
 }  // namespace
