@@ -15,6 +15,7 @@
 #include "cli/PrepareRun.h"
 #include "cli/SignalWatch.h"
 #include "cli/SoundHelp.h"
+#include "cli/SoundLoader.h"
 #include "fleet/CameraSet.h"
 
 namespace {
@@ -28,7 +29,7 @@ int MakeAnnouncement(const AnnounceOptions& a, const QString& path, bool sayMade
   const std::string out = path.toStdString();
   const audio::PrepareResult r = RunPreparation(
       QStringLiteral("speaking"), a.prepare, watch,
-      [&](const audio::PrepareOptions& o) { return audio::PrepareSpeech(text, out, a.speech, o); });
+      [&](const audio::PrepareOptions& o) { return LoadedPrepareSpeech(text, out, a.speech, o); });
   if (r.cancelled || (!r.ok && watch.Signal() != 0)) {
     SayToUser(kAnnounce, QStringLiteral("stopped by %1 before anything was sent")
                              .arg(QString::fromLatin1(watch.SignalName())));

@@ -10,6 +10,7 @@
 #include "cli/PrepareRun.h"
 #include "cli/SignalWatch.h"
 #include "cli/SoundHelp.h"
+#include "cli/SoundLoader.h"
 #include "cli/SoundOptions.h"
 
 namespace {
@@ -43,7 +44,7 @@ int RunPrepare(int argc, char** argv) {
   const std::string out = args.output.toStdString();
   const audio::PrepareResult r = RunPreparation(
       QStringLiteral("preparing"), args.options, watch,
-      [&](const audio::PrepareOptions& o) { return audio::PrepareSound(in, out, o); });
+      [&](const audio::PrepareOptions& o) { return LoadedPrepareSound(in, out, o); });
   if (r.cancelled) {
     SayToUser(CliCommand::Prepare,
               QStringLiteral("stopped by %1; '%2' was not written")

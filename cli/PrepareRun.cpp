@@ -7,6 +7,7 @@
 #include "cli/Messages.h"
 #include "cli/PrepareReport.h"
 #include "cli/SignalWatch.h"
+#include "cli/SoundLoader.h"
 
 audio::PrepareResult RunPreparation(const QString& label, audio::PrepareOptions options,
                                     SignalWatch& watch, const Preparation& prepare) {
@@ -37,7 +38,7 @@ int PrepareUploadFiles(MusicOptions* o, const QTemporaryDir& folder) {
     const audio::PrepareResult r =
         RunPreparation(QStringLiteral("preparing '%1'").arg(path), audio::PrepareOptions(), watch,
                        [&](const audio::PrepareOptions& options) {
-                         return audio::PrepareSound(path.toStdString(), out.toStdString(), options);
+                         return LoadedPrepareSound(path.toStdString(), out.toStdString(), options);
                        });
     if (r.cancelled || watch.Signal() != 0) {
       SayToUser(MusicCommand::Upload, QStringLiteral("stopped by %1 while preparing '%2' "

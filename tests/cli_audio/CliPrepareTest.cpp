@@ -2,11 +2,15 @@
 // sonvelle-cli prepare and upload --prepare: the file made decodes (checked by libmpg123 and
 // libebur128 directly, not by the code under test) with the facts the JSON states; a bad
 // input names itself and leaves nothing; Ctrl-C leaves no file; a WAV reaches two simulated
-// cameras as one byte-identical camera-ready file, and a ready MP3 goes byte for byte.
+// cameras as one byte-identical camera-ready file, and a ready MP3 goes byte for byte; without
+// the sound library only preparing fails.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -156,6 +160,38 @@ TEST_F(CliPrepareTest, ABadInputIsNamedWithWhatWasFoundAndLeavesNothing) {
   EXPECT_EQ(same.exitCode, 2);
   EXPECT_TRUE(same.err.contains("is the input itself")) << same.err.constData();
   EXPECT_EQ(audiotest::ReadAll(in), before);
+}
+
+// The program opens the sound library only to prepare: a copy of it beside the finder library
+// alone still does everything else, and prepare says which library it could not open.
+TEST_F(CliPrepareTest, WithoutTheSoundLibraryOnlyPreparingFailsAndSaysWhy) {
+  const QDir bin(QStringLiteral(SONVELLE_TEST_BIN_DIR));
+  QDirIterator found(bin.filePath(QStringLiteral("../lib")),
+                     {QStringLiteral("libsonvelle_finder.so")}, QDir::Files,
+                     QDirIterator::Subdirectories);
+  ASSERT_TRUE(found.hasNext()) << "no finder library under " << bin.path().toStdString();
+  const QString finder = found.next();
+  const QString copy = m_dir.filePath(QStringLiteral("bin/sonvelle-cli"));
+  const QString finderCopy = m_dir.filePath(QStringLiteral("bin/") + bin.relativeFilePath(finder));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(finderCopy).path()));
+  ASSERT_TRUE(QFile::copy(bin.filePath(QStringLiteral("sonvelle-cli")), copy));
+  ASSERT_TRUE(QFile::copy(finder, finderCopy));
+  const auto run = [&](const QStringList& args) {
+    QProcess process;
+    process.start(copy, args);
+    EXPECT_TRUE(process.waitForFinished(30000));
+    return std::pair{process.exitCode(), process.readAllStandardError()};
+  };
+
+  EXPECT_EQ(run({QStringLiteral("list"), QStringLiteral("--help")}).first, 0);
+  const std::string out = Path("out.mp3");
+  const auto [code, err] = run(
+      {QStringLiteral("prepare"), Q(Wav("in.wav", 1.0, 44100, 1)), QStringLiteral("-o"), Q(out)});
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(err.contains("the sound library libsonvelle_audio.so could not be opened ("))
+      << err.constData();
+  EXPECT_FALSE(QFile::exists(Q(out)));
 }
 
 TEST_F(CliPrepareTest, CtrlCStopsItAndLeavesNoFile) {
