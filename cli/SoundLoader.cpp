@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The library is found on the program's own library path (the folder of the finder library)
-// and stays open until the process ends.
+// The library is opened by its path beside the program's private libraries, as the program's
+// RUNPATH would find it: a search by name would go by the RUNPATH of whoever calls the loader,
+// which under the sanitizers is their runtime, not this program. It stays open until the end.
 #include "cli/SoundLoader.h"
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "audio/SoundLibrary.h"
 
@@ -21,11 +24,18 @@ const Entries& Opened() {
   static Entries entries;
   static std::once_flag once;
   std::call_once(once, [] {
-    void* library = ::dlopen(kSoundLibraryFile, RTLD_NOW | RTLD_LOCAL);
+    std::error_code failed;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+    const std::string path =
+        (program.parent_path() / SONVELLE_BIN_TO_PRIVATE_LIBDIR / kSoundLibraryFile)
+            .lexically_normal()
+            .string();
+    void* library = failed ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
-      const char* why = ::dlerror();
-      entries.error = std::string("the sound library ") + kSoundLibraryFile +
-                      " could not be opened (" + (why ? why : "no reason given") + ")";
+      const char* why = failed ? nullptr : ::dlerror();
+      entries.error =
+          std::string("the sound library ") + kSoundLibraryFile + " could not be opened (" +
+          (why ? std::string(why) : "this program's path is unknown: " + failed.message()) + ")";
       return;
     }
     entries.prepareSound =
