@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/ManyJob.h"
 
-#include "music/CameraMusic.h"
-#include "platform/receive_timeout.h"
-
 ManyJob::ManyJob(FleetRequest request, QList<CameraAddress> cameras, std::function<void()> finished)
     : m_engine(std::move(request), std::move(cameras)), m_finished(std::move(finished)) {}
 
@@ -14,15 +11,7 @@ ManyJob::~ManyJob() {
 
 void ManyJob::Start() {
   m_thread = std::thread([this] {
-    {
-      // One lease for the whole job, as a fleet run of the command line takes it: with
-      // hundreds of cameras, a store transaction per upload would be most of the job.
-      const platform::receive_timeout::ProcessHold hold =
-          Request().command == FleetCommand::Upload
-              ? platform::receive_timeout::HoldForProcess(kUploadReceiveTimeoutMs)
-              : platform::receive_timeout::ProcessHold();
-      m_engine.Run(*this);
-    }
+    m_engine.Run(*this);
     {
       std::lock_guard lock(m_mutex);
       m_pending.finished = true;

@@ -208,6 +208,8 @@ int ServeCameras(MusicCommand command, const MusicOptions& o, const MusicMaker& 
                            .arg(ShownText(o.uploadFiles[failed])));
     return kExitFailed;
   }
+  // Each engine run holds the lease itself; this one outer hold spans the run and the retry of
+  // cameras that moved, so that the retry writes the store no more.
   const platform::receive_timeout::ProcessHold hold =
       command == MusicCommand::Upload ? HoldForUploads() : platform::receive_timeout::ProcessHold();
   FleetEngine engine(std::move(request), cameras);
@@ -259,9 +261,6 @@ int RunOneCamera(MusicCommand command, const MusicOptions& o, const MusicMaker& 
   }
   FleetEngine engine(std::move(request), {o.camera});
   SignalWatch watch;
-  // A fleet of one holds the lease as every fleet run does: two store writes, not three.
-  const platform::receive_timeout::ProcessHold hold =
-      command == MusicCommand::Upload ? HoldForUploads() : platform::receive_timeout::ProcessHold();
   SingleCameraReport report(command, o, ::isatty(STDERR_FILENO) == 1);
   RunWatched(engine, report, watch);
   return report.Finish(watch);

@@ -8,6 +8,8 @@
 
 #include "fleet/CameraChain.h"
 #include "http/RequestControl.h"
+#include "music/CameraMusic.h"
+#include "platform/receive_timeout.h"
 
 int FleetJobs(FleetCommand command, int jobs) {
   if (jobs > 0) return std::min(jobs, kMaxJobs);
@@ -46,6 +48,13 @@ void FleetEngine::Unwatch(http::RequestControl* control) {
 }
 
 std::vector<CameraOutcome> FleetEngine::Run(FleetObserver& observer) {
+  // An upload run holds the receive time-out lease once (nested in any hold its caller has),
+  // so that no upload's own lease steps write the settings store. A broken store needs no word
+  // here: every upload then fails with the store's own message.
+  const platform::receive_timeout::ProcessHold hold =
+      m_request.command == FleetCommand::Upload
+          ? platform::receive_timeout::HoldForProcess(kUploadReceiveTimeoutMs)
+          : platform::receive_timeout::ProcessHold();
   const int count = static_cast<int>(m_cameras.size());
   const int jobs = Jobs();
   const bool play = m_request.command == FleetCommand::Play;
