@@ -43,6 +43,10 @@ QString OutcomeText(int32_t status, http::RequestCause cause, const CameraAddres
                  "the answer from %1 announced a body of over %2 MiB, which no camera sends")
           .arg(name)
           .arg(http::kMaxBodyBytes / (1024 * 1024));
+    case RequestCause::BodyUnreadable:
+      return QStringLiteral(
+          "the file could not be read whole while it was sent, or changed meanwhile (the "
+          "camera got no complete file)");
     case RequestCause::Status:
       if (status == 401)
         return QStringLiteral(

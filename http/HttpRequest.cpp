@@ -123,6 +123,7 @@ RequestCause CauseOf(uint32_t error) {
     case inet::ErrorConnectionAborted: return RequestCause::Dropped;
     case inet::ErrorTimeout: return RequestCause::NoAnswer;
     case inet::ErrorInvalidServerResponse: return RequestCause::NotHttp;
+    case inet::ErrorReadFault: return RequestCause::BodyUnreadable;
     default: return RequestCause::Other;
   }
 }
@@ -262,7 +263,7 @@ int32_t Exchange(OpenHandles* handles, int32_t* bodySizeOut, char** bodyOut,
                  const QString& headerText, const QString* userName, const QString* password,
                  const uint8_t* body, uint32_t bodyLength, uint32_t timeLimitMs,
                  const QString* proxyName, const inet::SendProgress* progress,
-                 RequestControl* control, RequestCause* cause) {
+                 const inet::BodySource* source, RequestControl* control, RequestCause* cause) {
   handles->internet =
       inet::InternetOpen(QString::fromLatin1(kAgent),
                          proxyName ? inet::AccessProxy : inet::AccessDirect, proxyName, 0);
@@ -286,6 +287,7 @@ int32_t Exchange(OpenHandles* handles, int32_t* bodySizeOut, char** bodyOut,
                                    inet::AddReqFlagAdd | inet::AddReqFlagReplace))
     return kStatusSendFailed;
   if (progress != nullptr && *progress) inet::SetSendProgress(handles->request, *progress);
+  if (source != nullptr && *source) inet::SetBodySource(handles->request, *source);
 
   Bounds bounds;
   bounds.control = control;
@@ -338,7 +340,8 @@ int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, ui
                     const QString* password, const uint8_t* body, uint32_t bodyLength,
                     uint32_t timeLimitMs, const QString* proxyHost, int32_t proxyPort,
                     int32_t useProxy, int32_t bypassCheck, const QString* bypassList,
-                    const platform::inet::SendProgress* progress, RequestControl* control) {
+                    const platform::inet::SendProgress* progress, RequestControl* control,
+                    const platform::inet::BodySource* source) {
   if (control) control->SetBody(0, false);
   inet::UrlParts parts;
   if (!inet::CrackUrl(url, &parts)) {
@@ -346,7 +349,9 @@ int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, ui
     return kStatusBadUrl;
   }
   const uint16_t port = parts.port != 0 ? parts.port : defaultPort;
-  if (body == nullptr) bodyLength = 0;
+  const bool sourced = source != nullptr && *source;
+  if (sourced) body = nullptr;
+  if (body == nullptr && !sourced) bodyLength = 0;
 
   QString headerText = Present(headers)
                            ? *headers
@@ -360,7 +365,8 @@ int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, ui
   RequestCause cause = RequestCause::None;
   const int32_t result = Exchange(&handles, bodySizeOut, bodyOut, parts, port, verb, headerText,
                                   userName, password, body, bodyLength, timeLimitMs,
-                                  viaProxy ? &proxyName : nullptr, progress, control, &cause);
+                                  viaProxy ? &proxyName : nullptr, progress,
+                                  sourced ? source : nullptr, control, &cause);
   handles.CloseAll();
   // Our own header text may carry credentials; a caller's text is the caller's to wipe.
   if (!Present(headers)) platform::Wipe(&headerText);

@@ -27,7 +27,8 @@ constexpr int64_t kLengthWhenUnannounced = 16384;
 // buffer of *bodySizeOut bytes that the caller frees; otherwise both stay untouched.
 // progress (beyond the sixteen) observes the request body as it is sent; control
 // (also beyond them) can abandon the request from another thread, which ends it
-// with 408 as the time limit does, and is told why the request failed.
+// with 408 as the time limit does, and is told why the request failed; source (beyond
+// them too) supplies the body's bodyLength bytes as they are sent, body then being null.
 // The time limit covers the whole exchange, body read included, and a body that
 // ends before its Content-Length, or is announced past kMaxBodyBytes, gives 444
 // with the outputs untouched.
@@ -37,6 +38,7 @@ int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, ui
                     uint32_t timeLimitMs, const QString* proxyHost, int32_t proxyPort,
                     int32_t useProxy, int32_t bypassCheck, const QString* bypassList,
                     const platform::inet::SendProgress* progress = nullptr,
-                    RequestControl* control = nullptr);
+                    RequestControl* control = nullptr,
+                    const platform::inet::BodySource* source = nullptr);
 
 }  // namespace http

@@ -23,6 +23,7 @@ enum class RequestCause {
   Status,           // the camera answered with another status
   Cancelled,        // abandoned by Cancel
   Store,            // the settings store failed before the request; nothing was sent
+  BodyUnreadable,   // the body's file could not be read whole while it was sent
   Other,            // the platform failed otherwise
 };
 

@@ -34,7 +34,7 @@ QString RequestUrl(const ConnectionSettings& s, const QString& path) {
 // response text goes to responseText when asked for; the response is always released.
 int32_t Send(const ConnectionSettings& s, const QString& url, const QString& verb,
              const QString& headers, const QString* userName, const QString* password,
-             const uint8_t* body, uint32_t bodyLength, const platform::inet::SendProgress* progress,
+             const UploadBody* body, const platform::inet::SendProgress* progress,
              QString* responseText, http::RequestControl* control, http::RequestCause* cause,
              bool* capped = nullptr, bool* hadNul = nullptr) {
   int32_t bodySize = 0;
@@ -42,10 +42,17 @@ int32_t Send(const ConnectionSettings& s, const QString& url, const QString& ver
   // Without a control of the caller's, one of our own still learns the cause.
   http::RequestControl own;
   http::RequestControl* used = control != nullptr ? control : &own;
+  // The engine closes the request before it returns, so the body outlives every read of it.
+  platform::inet::BodySource source;
+  if (body != nullptr)
+    source = [body](uint64_t offset, void* into, size_t bytes) {
+      return body->Read(offset, into, bytes);
+    };
   const int32_t status = http::HttpRequest(
       &bodySize, &response, url, static_cast<uint16_t>(s.m_cameraPort), &verb, &headers, userName,
-      password, body, bodyLength, static_cast<uint32_t>(s.m_timeoutMs), &s.m_proxyHost,
-      s.m_proxyPort, s.m_useProxy, s.m_bypassLocal, &s.m_proxyBypass, progress, used);
+      password, nullptr, body != nullptr ? body->Size() : 0, static_cast<uint32_t>(s.m_timeoutMs),
+      &s.m_proxyHost, s.m_proxyPort, s.m_useProxy, s.m_bypassLocal, &s.m_proxyBypass, progress,
+      used, body != nullptr ? &source : nullptr);
   *cause = used->LastCause();
   const int64_t received = std::min<int64_t>(used->BodyReceived(), bodySize);
   if (capped != nullptr) *capped = status == 200 && used->BodyCapped();
@@ -97,9 +104,8 @@ int32_t CameraMusic::UploadMusicBody(const UploadBody& body) {
   http::SetReceiveTimeout(kUploadReceiveTimeoutMs);
 
   const int32_t status =
-      Send(s, url, QStringLiteral("POST"), headers, &s.m_userName, &s.m_password, body.Data(),
-           body.Size(), m_uploadProgress ? &m_uploadProgress : nullptr, nullptr, m_control,
-           &m_lastCause);
+      Send(s, url, QStringLiteral("POST"), headers, &s.m_userName, &s.m_password, &body,
+           m_uploadProgress ? &m_uploadProgress : nullptr, nullptr, m_control, &m_lastCause);
 
   http::RestoreReceiveTimeout(saved);
   m_lastStatus = status;
@@ -109,7 +115,7 @@ int32_t CameraMusic::UploadMusicBody(const UploadBody& body) {
 int32_t CameraMusic::FetchMusicList() {
   const QString url = RequestUrl(m_settings, QString::fromLatin1(kListPath));
   m_lastStatus =
-      Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr, nullptr, 0, nullptr,
+      Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr, nullptr, nullptr,
            &m_musicList, m_control, &m_lastCause, &m_listCapped, &m_listHadNul);
   return m_lastStatus == 200 ? 1 : 0;
 }
@@ -118,7 +124,7 @@ int32_t CameraMusic::PlayMusic(int32_t slot) {
   if (m_waitCursor) m_waitCursor(true);
   const QString url = RequestUrl(m_settings, QString::asprintf(kPlayPathFormat, slot));
   m_lastStatus = Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr, nullptr,
-                      0, nullptr, nullptr, m_control, &m_lastCause);
+                      nullptr, nullptr, m_control, &m_lastCause);
   if (m_waitCursor) m_waitCursor(false);
   return m_lastStatus == 200 ? 1 : 0;
 }
@@ -126,6 +132,6 @@ int32_t CameraMusic::PlayMusic(int32_t slot) {
 int32_t CameraMusic::StopMusic() {
   const QString url = RequestUrl(m_settings, QString::fromLatin1(kStopPath));
   m_lastStatus = Send(m_settings, url, QStringLiteral("POST"), QString(), nullptr, nullptr, nullptr,
-                      0, nullptr, nullptr, m_control, &m_lastCause);
+                      nullptr, nullptr, m_control, &m_lastCause);
   return m_lastStatus == 200 ? 1 : 0;
 }

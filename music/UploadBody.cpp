@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The upload body in one block, with the file read straight into it.
+// The upload body as its framing around an open file, read from the file on demand.
 #include "music/UploadBody.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "music/MultipartBoundary.h"
 #include "music/MusicSlots.h"
-#include "platform/body_buffer.h"
 #include "platform/text.h"
 
 namespace {
@@ -29,73 +28,103 @@ constexpr size_t kPiece2Bytes = sizeof kPiece2 - 1;
 constexpr size_t kPiece3Bytes = sizeof kPiece3 - 1;
 static_assert(kPiece1Bytes == 102 && kPiece2Bytes == 31 && kPiece3Bytes == 49);
 
-// Reads exactly n bytes; a file that ends sooner has shrunk since its length was taken.
-bool ReadExactly(FILE* file, uint8_t* into, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    const size_t got = std::fread(into + done, 1, n - done, file);
-    if (got == 0) return false;
-    done += got;
+// Reads exactly n bytes at offset; a file that ends sooner has shrunk since its length was taken.
+bool ReadExactlyAt(int fd, uint8_t* into, size_t n, uint64_t offset) {
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, into, n, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into += got;
+    offset += static_cast<uint64_t>(got);
+    n -= static_cast<size_t>(got);
   }
   return true;
 }
 
-// The multipart body in one block: piece 1, the slot file name, piece 2, the
-// file's bytes read straight into place, piece 3. Null, with nothing to release,
-// when the path does not fit its buffer or the file cannot be read whole.
-uint8_t* ReadBody(const QByteArray& name, const QString& path, uint32_t* bodyBytes) {
+// The open file behind a path, or -1: the path must fit its buffer whole (a cut or NUL-split
+// path would name another file) and name a regular file, since only one has a length to announce.
+int OpenRegularFile(const QString& path, struct stat* info) {
   const QByteArray nativePath = platform::text::ToAnsi(path);
-  // The path must fit its buffer whole; a cut or NUL-split path would name another file.
   if (nativePath.isEmpty() || nativePath.size() >= qsizetype(kPathBufferBytes) ||
       nativePath.contains('\0'))
-    return nullptr;
-  // Opened without waiting, so that a named pipe with no writer cannot hold the
-  // upload forever; only a regular file has a length to announce.
+    return -1;
+  // Opened without waiting, so that a named pipe with no writer cannot hold the upload forever.
   const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
-  FILE* file = sized ? ::fdopen(fd, "rb") : nullptr;
-  if (file == nullptr) {
+  if (fd < 0) return -1;
+  if (::fstat(fd, info) != 0 || !S_ISREG(info->st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
-    return nullptr;
+    return -1;
   }
-  const uint64_t fileBytes = sized ? static_cast<uint64_t>(info.st_size) : 0;
-  const uint64_t total = kPiece1Bytes + name.size() + kPiece2Bytes + fileBytes + kPiece3Bytes;
-  // Content-Length is written as a signed 32-bit number.
-  uint8_t* body = (sized && total <= INT32_MAX)
-                      ? platform::AllocateBodyBlock(static_cast<size_t>(total))
-                      : nullptr;
-  bool whole = false;
-  if (body != nullptr) {
-    uint8_t* w = body;
-    std::memcpy(w, kPiece1, kPiece1Bytes);
-    w += kPiece1Bytes;
-    std::memcpy(w, name.constData(), name.size());
-    w += name.size();
-    std::memcpy(w, kPiece2, kPiece2Bytes);
-    w += kPiece2Bytes;
-    whole = ReadExactly(file, w, static_cast<size_t>(fileBytes));
-    w += fileBytes;
-    std::memcpy(w, kPiece3, kPiece3Bytes);
-  }
-  std::fclose(file);
-  if (!whole) {
-    std::free(body);
-    return nullptr;
-  }
-  *bodyBytes = static_cast<uint32_t>(total);
-  return body;
+  return fd;
 }
 
 }  // namespace
 
 std::shared_ptr<const UploadBody> UploadBody::Build(uint32_t slot, const QString& path) {
-  uint32_t size = 0;
-  uint8_t* data = ReadBody(SlotFileName(slot).toLatin1(), path, &size);
-  if (data == nullptr) return nullptr;
-  return std::shared_ptr<const UploadBody>(new UploadBody(data, size));
+  struct stat info {};
+  const int fd = OpenRegularFile(path, &info);
+  if (fd < 0) return nullptr;
+  const QByteArray name = SlotFileName(slot).toLatin1();
+  std::string head;
+  head.reserve(kPiece1Bytes + static_cast<size_t>(name.size()) + kPiece2Bytes);
+  head.append(kPiece1, kPiece1Bytes).append(name.constData(), static_cast<size_t>(name.size()));
+  head.append(kPiece2, kPiece2Bytes);
+  const uint64_t fileBytes = static_cast<uint64_t>(info.st_size);
+  // Content-Length is written as a signed 32-bit number.
+  if (head.size() + fileBytes + kPiece3Bytes > INT32_MAX) {
+    ::close(fd);
+    return nullptr;
+  }
+  // Its last byte must be there: a file that delivers fewer bytes than its length (a kernel
+  // file, or one cut since) is refused before anything is sent.
+  uint8_t last = 0;
+  if (fileBytes != 0 && !ReadExactlyAt(fd, &last, 1, fileBytes - 1)) {
+    ::close(fd);
+    return nullptr;
+  }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return std::shared_ptr<const UploadBody>(
+      new UploadBody(std::move(head), fd, fileBytes, info.st_mtim));
 }
 
-UploadBody::~UploadBody() { std::free(m_data); }
+UploadBody::UploadBody(std::string head, int fd, uint64_t fileBytes, timespec modified)
+    : m_head(std::move(head)),
+      m_fd(fd),
+      m_fileBytes(fileBytes),
+      m_modified(modified),
+      m_size(static_cast<uint32_t>(m_head.size() + fileBytes + kPiece3Bytes)) {}
+
+UploadBody::~UploadBody() { ::close(m_fd); }
+
+bool UploadBody::FileUnchanged() const {
+  struct stat now {};
+  return ::fstat(m_fd, &now) == 0 && static_cast<uint64_t>(now.st_size) == m_fileBytes &&
+         now.st_mtim.tv_sec == m_modified.tv_sec && now.st_mtim.tv_nsec == m_modified.tv_nsec;
+}
+
+bool UploadBody::Read(uint64_t offset, void* into, size_t bytes) const {
+  if (offset > m_size || bytes > m_size - offset) return false;
+  auto* out = static_cast<uint8_t*>(into);
+  const uint64_t fileStart = m_head.size();
+  const uint64_t fileEnd = fileStart + m_fileBytes;
+  while (bytes > 0) {
+    size_t n = 0;
+    if (offset < fileStart) {
+      n = static_cast<size_t>(std::min<uint64_t>(bytes, fileStart - offset));
+      std::memcpy(out, m_head.data() + offset, n);
+    } else if (offset < fileEnd) {
+      n = static_cast<size_t>(std::min<uint64_t>(bytes, fileEnd - offset));
+      if (!ReadExactlyAt(m_fd, out, n, offset - fileStart)) return false;
+    } else {
+      // Every file byte has been read by now; a write since the build may have changed some.
+      if (!FileUnchanged()) return false;
+      n = bytes;
+      std::memcpy(out, kPiece3 + (offset - fileEnd), n);
+    }
+    out += n;
+    offset += n;
+    bytes -= n;
+  }
+  return true;
+}

@@ -34,6 +34,7 @@ enum QueryKind : uint32_t { QueryContentLength = 5, QueryStatusCode = 19 };
 // Error codes reported through LastError().
 constexpr uint32_t ErrorInsufficientBuffer = 122;
 constexpr uint32_t ErrorInvalidParameter = 87;
+constexpr uint32_t ErrorReadFault = 30;  // a request's body source could not supply its bytes
 constexpr uint32_t ErrorTimeout = 12002;
 constexpr uint32_t ErrorInvalidUrl = 12005;
 constexpr uint32_t ErrorNameNotResolved = 12007;
@@ -75,7 +76,16 @@ bool HttpAddRequestHeaders(Handle request, const QString& headers, uint32_t leng
 using SendProgress = std::function<void(uint64_t sent, uint64_t total)>;
 void SetSendProgress(Handle request, SendProgress progress);
 
-// Sends the request and waits until the response headers are in.
+// Supplies a request body piece by piece as it leaves, so that a large file is sent from where
+// it lies instead of being copied whole first: fills `into` with the `bytes` at `offset`, or
+// returns false when it no longer can (the send then fails with ErrorReadFault before the body
+// ends, so the peer never takes a damaged body for a whole one). It may be called from the
+// sending thread until the request handle is closed. Beyond what the engine fixes.
+using BodySource = std::function<bool(uint64_t offset, void* into, size_t bytes)>;
+void SetBodySource(Handle request, BodySource source);
+
+// Sends the request and waits until the response headers are in. With a body source set, body
+// is null and length is the size of the body the source supplies.
 bool HttpSendRequest(Handle request, const QString* headers, const void* body, uint32_t length);
 // Copies the header value as UTF-16 text with its terminator; *bufferBytes is
 // the buffer size in bytes on entry, the text size without terminator on exit.

@@ -119,10 +119,16 @@ void SetSendProgress(Handle request, SendProgress progress) {
   if (auto target = AcquireRequest(request)) target->settings.progress = std::move(progress);
 }
 
+void SetBodySource(Handle request, BodySource source) {
+  if (auto target = AcquireRequest(request)) target->settings.source = std::move(source);
+}
+
 bool HttpSendRequest(Handle request, const QString* headers, const void* body, uint32_t length) {
   auto target = AcquireRequest(request);
   if (!target) return false;
-  if (target->sent || (body == nullptr && length != 0)) {
+  const bool sourced = static_cast<bool>(target->settings.source);
+  if (target->sent || (body == nullptr && length != 0 && !sourced) ||
+      (sourced && body != nullptr)) {
     SetLastError(ErrorInvalidParameter);
     return false;
   }

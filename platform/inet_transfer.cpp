@@ -142,7 +142,8 @@ uint32_t Transfer::Send(const TransferSettings& settings, const void* body, size
                         const std::atomic<bool>* closed, uint32_t stallMs) {
   if (!Ready() || m_attached) return ErrorInvalidHandle;
   m_closed = closed;
-  m_body = static_cast<const char*>(body);
+  m_source = settings.source;
+  m_body = m_source ? nullptr : static_cast<const char*>(body);
   m_bodySize = length;
   m_bodyTotal = length;
   m_progress = settings.progress;
@@ -157,6 +158,12 @@ uint32_t Transfer::Send(const TransferSettings& settings, const void* body, size
     // Ended before a complete header block came in.
     if (error == 0 && !m_headersDone)
       error = m_endResult == CURLE_OK ? ErrorInvalidServerResponse : ErrorFromCurl(m_endResult);
+    if (error != 0 && m_sourceFailed) error = ErrorReadFault;
+  }
+  // A source stays readable for the transfer's life, so nothing of it needs copying.
+  if (m_source) {
+    if (error != 0) m_bodySize = m_bodySent;
+    return error;
   }
   // Reads drive the exchange on after a good send, when the caller's bytes may be
   // gone: a peer that answered early gets the rest from a copy. A failed send is
@@ -274,7 +281,14 @@ size_t Transfer::OnUpload(char* data, size_t size, size_t count, void* self) {
   if (t->m_closed->load()) return CURL_READFUNC_ABORT;
   const size_t bytes = std::min(size * count, t->m_bodySize - t->m_bodySent);
   if (bytes == 0) return 0;
-  std::memcpy(data, t->m_body + t->m_bodySent, bytes);
+  if (t->m_source) {
+    if (!t->m_source(t->m_bodySent, data, bytes)) {
+      t->m_sourceFailed = true;
+      return CURL_READFUNC_ABORT;
+    }
+  } else {
+    std::memcpy(data, t->m_body + t->m_bodySent, bytes);
+  }
   t->m_bodySent += bytes;
   return bytes;
 }

@@ -26,6 +26,7 @@ struct TransferSettings {
   std::string proxy;                     // "host:port"
   std::vector<std::string> headerLines;  // each without its CR LF, in order
   SendProgress progress;
+  BodySource source;  // when set, the body's bytes come from it rather than from Send's block
 };
 
 class Transfer {
@@ -40,6 +41,7 @@ class Transfer {
   // Returns 0, or the error code for the caller's LastError. The body is read
   // in place and only during this call: what is still unsent when it returns
   // (a peer that answers early) is copied, and a failed send is never driven on.
+  // A body from the settings' source is read from it instead, for as long as the transfer lives.
   uint32_t Send(const TransferSettings& settings, const void* body, size_t length,
                 const std::atomic<bool>* closed, uint32_t stallMs);
   // Hands over body bytes already in, or drives on until some arrive; 0 bytes at the end.
@@ -75,6 +77,8 @@ class Transfer {
   size_t m_bodySent = 0;
   uint64_t m_bodyTotal = 0;
   std::string m_bodyRest;
+  BodySource m_source;
+  bool m_sourceFailed = false;
   curl_off_t m_lastUpload = 0;
   curl_off_t m_lastDownload = 0;
   SendProgress m_progress;

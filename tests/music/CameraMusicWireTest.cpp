@@ -3,9 +3,14 @@
 // the upload's header lines and multipart body byte for byte, and the results.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -197,6 +202,74 @@ TEST_F(CameraMusicWireTest, NothingIsSentForAFileThatCannotBeReadWhole) {
   ASSERT_TRUE(peer.Start());
   CameraMusic music = Music(peer.Port());
   EXPECT_EQ(music.UploadMusicFile(1, good), 1);
+}
+
+// The file's bytes leave as they are read, so a file changed in the middle of its upload must
+// not reach the camera as a whole body: the camera only keeps a body that ends with the closing
+// boundary. A file replaced by another (as editors save) is sent as it was when the upload began.
+TEST_F(CameraMusicWireTest, AFileChangedWhileItIsSentNeverReachesTheCameraWhole) {
+  constexpr qsizetype kBytes = 16 * 1024 * 1024;
+  const QByteArray original = PatternBytes(kBytes, 3);
+  struct Case {
+    const char* what;
+    std::function<void(const QString& path)> change;
+    bool whole;  // the upload succeeds with the original bytes
+  };
+  const Case cases[] = {
+      {"cut to half its length",
+       [](const QString& path) { ASSERT_EQ(::truncate(path.toUtf8().constData(), kBytes / 2), 0); },
+       false},
+      {"written over in place at the same length",
+       [](const QString& path) {
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         f.write("JUNK");
+       },
+       false},
+      {"grown by an append",
+       [](const QString& path) {
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::Append));
+         f.write("more");
+       },
+       false},
+      {"replaced by another file under its name",
+       [this](const QString& path) {
+         const QString other = m_files.Write(QStringLiteral("other.mp3"), PatternBytes(100, 9));
+         ASSERT_EQ(std::rename(other.toUtf8().constData(), path.toUtf8().constData()), 0);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    const QString path = m_files.Write(QStringLiteral("song.mp3"), original);
+    // Last written long ago, so any write now gives it another time however coarse the clock.
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.toUtf8().constData(), old, 0), 0);
+    RawPeer peer(PeerScript{{kOk}});
+    ASSERT_TRUE(peer.Start());
+    CameraMusic music = Music(peer.Port());
+    uint64_t sentAtChange = 0;
+    music.m_uploadProgress = [&](uint64_t sent, uint64_t) {
+      if (sentAtChange != 0 || sent == 0) return;
+      sentAtChange = sent;
+      c.change(path);
+    };
+    const int32_t result = music.UploadMusicFile(2, path);
+    ASSERT_GT(sentAtChange, 0u) << c.what;
+    ASSERT_LT(sentAtChange, static_cast<uint64_t>(kBytes / 2)) << c.what;
+    const Request r = SplitRequest(peer.FirstRequest());
+    const std::string expected = ExpectedUploadBody("02.mp3", original).toStdString();
+    if (c.whole) {
+      EXPECT_EQ(result, 1) << c.what;
+      EXPECT_TRUE(r.body == expected) << c.what << ": the body differs from the original file";
+    } else {
+      EXPECT_EQ(result, 0) << c.what;
+      EXPECT_EQ(music.m_lastStatus, 444) << c.what;
+      EXPECT_EQ(music.m_lastCause, http::RequestCause::BodyUnreadable) << c.what;
+      EXPECT_LT(r.body.size(), expected.size()) << c.what;
+      EXPECT_EQ(r.body.find("--" SONVELLE_MULTIPART_BOUNDARY "--"), std::string::npos) << c.what;
+    }
+  }
 }
 
 TEST_F(CameraMusicWireTest, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
