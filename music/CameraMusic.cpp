@@ -114,9 +114,8 @@ int32_t CameraMusic::UploadMusicBody(const UploadBody& body) {
 
 int32_t CameraMusic::FetchMusicList() {
   const QString url = RequestUrl(m_settings, QString::fromLatin1(kListPath));
-  m_lastStatus =
-      Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr, nullptr, nullptr,
-           &m_musicList, m_control, &m_lastCause, &m_listCapped, &m_listHadNul);
+  m_lastStatus = Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr, nullptr,
+                      nullptr, &m_musicList, m_control, &m_lastCause, &m_listCapped, &m_listHadNul);
   return m_lastStatus == 200 ? 1 : 0;
 }
 
