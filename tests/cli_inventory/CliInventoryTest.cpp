@@ -250,17 +250,13 @@ TEST_F(CliInventory, ACameraThatMovedIsFoundByItsMacAndServedThere) {
   const uint16_t discovery = FreeUdpPort();
   const std::vector<std::string> env = {"SONVELLE_DISCOVERY_PORT=" + std::to_string(discovery)};
   const std::vector<std::string> flags = {"--name", "Hall", "--mac", "02:53:56:00:03:01"};
-  uint16_t oldPort = 0;
-  {
-    CamSimProcess before(flags, env);
-    ASSERT_TRUE(before.Started()) << before.Error();
-    oldPort = before.Port();
+  const auto moved = sonvelle::test::StartMovedCamera(flags, env, [&] {
     const CliResult saved = Run({"discover", "--save"}, discovery);
-    ASSERT_EQ(saved.exitCode, 0) << saved.err.constData();
-  }
-  CamSimProcess after(flags, env);
-  ASSERT_TRUE(after.Started()) << after.Error();
-  ASSERT_NE(after.Port(), oldPort);
+    EXPECT_EQ(saved.exitCode, 0) << saved.err.constData();
+    return saved.exitCode == 0;
+  });
+  ASSERT_NE(moved, nullptr);
+  const CamSimProcess& after = *moved;
 
   const CliResult run = Run({"stop", "--json", "--camera", "name:Hall"}, discovery);
   EXPECT_EQ(run.exitCode, 0) << run.err.constData();

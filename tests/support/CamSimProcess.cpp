@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/CamSimProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -263,6 +265,34 @@ int CamSimProcess::Stop() {
   else
     m_exitStatus = 128 + WTERMSIG(status);
   return m_exitStatus;
+}
+
+std::unique_ptr<CamSimProcess> StartMovedCamera(const std::vector<std::string>& flags,
+                                                const std::vector<std::string>& env,
+                                                const std::function<bool()>& save) {
+  uint16_t oldPort = 0;
+  {
+    CamSimProcess before(flags, env);
+    if (!before.Started()) {
+      ADD_FAILURE() << before.Error();
+      return nullptr;
+    }
+    oldPort = before.Port();
+    if (!save()) {
+      ADD_FAILURE() << "the camera at its first port was not saved";
+      return nullptr;
+    }
+  }
+  auto after = std::make_unique<CamSimProcess>(flags, env);
+  if (!after->Started()) {
+    ADD_FAILURE() << after->Error();
+    return nullptr;
+  }
+  if (after->Port() == oldPort) {
+    ADD_FAILURE() << "the camera came back at its first port " << oldPort;
+    return nullptr;
+  }
+  return after;
 }
 
 }  // namespace sonvelle::test

@@ -9,6 +9,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,5 +85,13 @@ class CamSimProcess {
   uint16_t m_discoveryPort = 0;
   std::vector<CamSimCamera> m_cameras;
 };
+
+// A camera as after an address change (DHCP): started with flags and env, remembered by save
+// (a `discover --save` run; true when it succeeded) at its first port, then started again under
+// the same name and MAC at another port. Null, with a test failure recorded, when a start or the
+// save fails or the second start lands on the first port.
+std::unique_ptr<CamSimProcess> StartMovedCamera(const std::vector<std::string>& flags,
+                                                const std::vector<std::string>& env,
+                                                const std::function<bool()>& save);
 
 }  // namespace sonvelle::test
