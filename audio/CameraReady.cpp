@@ -6,8 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <vector>
+
+#include "platform/read_at.h"
 
 namespace audio {
 
@@ -119,14 +120,7 @@ ReadyVerdict CheckCameraReady(const std::string& path, int64_t sizeLimit) {
   }
   const auto readAt = [&](int64_t at, size_t length) {
     std::vector<uint8_t> bytes(length);
-    size_t got = 0;
-    while (got < length) {
-      const ssize_t n = ::pread(fd, bytes.data() + got, length - got, at + got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
+    bytes.resize(platform::ReadAt(fd, bytes.data(), length, static_cast<uint64_t>(at)));
     return bytes;
   };
   const std::vector<uint8_t> start = readAt(0, 10);

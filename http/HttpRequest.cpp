@@ -363,10 +363,9 @@ int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, ui
 
   OpenHandles handles;
   RequestCause cause = RequestCause::None;
-  const int32_t result =
-      Exchange(&handles, bodySizeOut, bodyOut, parts, port, verb, headerText, userName, password,
-               body, bodyLength, timeLimitMs, viaProxy ? &proxyName : nullptr, progress,
-               sourced ? source : nullptr, control, &cause);
+  const int32_t result = Exchange(
+      &handles, bodySizeOut, bodyOut, parts, port, verb, headerText, userName, password, body,
+      bodyLength, timeLimitMs, viaProxy ? &proxyName : nullptr, progress, source, control, &cause);
   handles.CloseAll();
   // Our own header text may carry credentials; a caller's text is the caller's to wipe.
   if (!Present(headers)) platform::Wipe(&headerText);

@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "music/MultipartBoundary.h"
 #include "music/MusicSlots.h"
+#include "platform/read_at.h"
 #include "platform/text.h"
 
 namespace {
@@ -27,19 +27,6 @@ constexpr size_t kPiece1Bytes = sizeof kPiece1 - 1;
 constexpr size_t kPiece2Bytes = sizeof kPiece2 - 1;
 constexpr size_t kPiece3Bytes = sizeof kPiece3 - 1;
 static_assert(kPiece1Bytes == 102 && kPiece2Bytes == 31 && kPiece3Bytes == 49);
-
-// Reads exactly n bytes at offset; a file that ends sooner has shrunk since its length was taken.
-bool ReadExactlyAt(int fd, uint8_t* into, size_t n, uint64_t offset) {
-  while (n > 0) {
-    const ssize_t got = ::pread(fd, into, n, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    into += got;
-    offset += static_cast<uint64_t>(got);
-    n -= static_cast<size_t>(got);
-  }
-  return true;
-}
 
 // The open file behind a path, or -1: the path must fit its buffer whole (a cut or NUL-split
 // path would name another file) and name a regular file, since only one has a length to announce.
@@ -79,7 +66,7 @@ std::shared_ptr<const UploadBody> UploadBody::Build(uint32_t slot, const QString
   // Its last byte must be there: a file that delivers fewer bytes than its length (a kernel
   // file, or one cut since) is refused before anything is sent.
   uint8_t last = 0;
-  if (fileBytes != 0 && !ReadExactlyAt(fd, &last, 1, fileBytes - 1)) {
+  if (fileBytes != 0 && platform::ReadAt(fd, &last, 1, fileBytes - 1) != 1) {
     ::close(fd);
     return nullptr;
   }
@@ -115,7 +102,8 @@ bool UploadBody::Read(uint64_t offset, void* into, size_t bytes) const {
       std::memcpy(out, m_head.data() + offset, n);
     } else if (offset < fileEnd) {
       n = static_cast<size_t>(std::min<uint64_t>(bytes, fileEnd - offset));
-      if (!ReadExactlyAt(m_fd, out, n, offset - fileStart)) return false;
+      // Fewer bytes than asked: the file has shrunk since its length was taken.
+      if (platform::ReadAt(m_fd, out, n, offset - fileStart) != n) return false;
     } else {
       // Every file byte has been read by now; a write since the build may have changed some.
       if (!FileUnchanged()) return false;

@@ -3,7 +3,6 @@
 // The upload's multipart body for one slot and one file. Only its few framing bytes are held;
 // the file's bytes are read from the file as they are sent, so a body costs no memory of its
 // size, and any number of uploads of the same file (one per camera) can send it at once.
-#include <sys/types.h>
 #include <QString>
 
 #include <cstddef>
