@@ -175,7 +175,7 @@ TEST_F(MainWindowTest, AFailedPlayOrStopShowsItsCauseAndKeepsTheCaption) {
       {"play with the camera gone", 2, false, refused, "SPPPP", 1},
   };
   for (const auto& s : steps) {
-    if (s.stopCamera) sim.Stop();
+    if (s.stopCamera) sim.StopAndHoldPorts();
     m_script->Clear();
     if (!s.message.isEmpty()) m_script->QueueAnswer(s.message, IDOK);
     m_dlg->OnPlaySlot(s.slot);

@@ -94,18 +94,18 @@ TEST_F(CliAnnounceTest, ACameraThatMovedPlaysWhereItTookTheAnnouncement) {
   m_env.env.append(discovery);
   const std::vector<std::string> env = {discovery.toStdString()};
   const std::vector<std::string> flags = {"--name", "Gate", "--mac", "02:53:56:00:05:01"};
-  const auto after = sonvelle::test::StartMovedCamera(flags, env, [&] {
+  const auto moved = sonvelle::test::StartMovedCamera(flags, env, [&] {
     const CliResult saved = RunCli({"discover", "--save"}, m_env);
     EXPECT_EQ(saved.exitCode, 0) << saved.err.constData();
     return saved.exitCode == 0;
   });
-  ASSERT_NE(after, nullptr);
+  ASSERT_NE(moved.camera, nullptr);
 
   const CliResult r =
       RunCli({"announce", "--slot", "2", "--camera", "name:Gate", "--", "The gate opens"}, m_env);
   EXPECT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_TRUE(r.err.contains("moved")) << r.err.constData();
-  EXPECT_EQ(after->Status()["playing"].toString().toStdString(), "02.mp3");
+  EXPECT_EQ(moved.camera->Status()["playing"].toString().toStdString(), "02.mp3");
 }
 
 TEST_F(CliAnnounceTest, OutputOnlyWritesTheFile) {

@@ -255,8 +255,8 @@ TEST_F(CliInventory, ACameraThatMovedIsFoundByItsMacAndServedThere) {
     EXPECT_EQ(saved.exitCode, 0) << saved.err.constData();
     return saved.exitCode == 0;
   });
-  ASSERT_NE(moved, nullptr);
-  const CamSimProcess& after = *moved;
+  ASSERT_NE(moved.camera, nullptr);
+  const CamSimProcess& after = *moved.camera;
 
   const CliResult run = Run({"stop", "--json", "--camera", "name:Hall"}, discovery);
   EXPECT_EQ(run.exitCode, 0) << run.err.constData();

@@ -6,6 +6,7 @@
 
 #include "tests/platform/PrivateRegistry.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/PortHold.h"
 #include "tests/support/RawPeer.h"
 
 using sonvelle::test::PeerScript;
@@ -62,8 +63,8 @@ TEST(CliCauseTest, EachFailureIsNamed) {
 TEST(CliCauseTest, ARefusedConnectionSaysSo) {
   PrivateRegistry registry;
   const CliResult r = RunCli(
-      {"play", "--camera", QStringLiteral("127.0.0.1:%1").arg(sonvelle::test::FreeLoopbackPort()),
-       "--slot", "1"});
+      {"play", "--camera",
+       QStringLiteral("127.0.0.1:%1").arg(sonvelle::test::RefusingLoopbackPort()), "--slot", "1"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.contains("no connection to 127.0.0.1:")) << r.err.constData();
   EXPECT_TRUE(r.err.contains("connection refused")) << r.err.constData();

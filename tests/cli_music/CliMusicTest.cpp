@@ -11,6 +11,7 @@
 #include "tests/platform/PrivateRegistry.h"
 #include "tests/support/CamSimProcess.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/PortHold.h"
 #include "tests/support/RawPeer.h"
 
 using sonvelle::test::CamSimProcess;
@@ -87,7 +88,7 @@ TEST_F(CliMusicTest, FailuresSayWhatHappenedAndExitWith1) {
   ASSERT_TRUE(refusing.Started()) << refusing.Error();
   CamSimProcess hanging({"--hang-upload"});
   ASSERT_TRUE(hanging.Started()) << hanging.Error();
-  const QString nobody = QStringLiteral("127.0.0.1:%1").arg(sonvelle::test::FreeLoopbackPort());
+  const QString nobody = QStringLiteral("127.0.0.1:%1").arg(sonvelle::test::RefusingLoopbackPort());
   const QString song = m_files.Write(QStringLiteral("s.mp3"), PatternBytes(2000));
   const QString other = m_files.Write(QStringLiteral("t.mp3"), PatternBytes(2000, 3));
   // Readable, but its path is longer than the upload's 511-byte path buffer.

@@ -9,6 +9,7 @@
 #include "tests/platform/PrivateRegistry.h"
 #include "tests/support/CamSimProcess.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/PortHold.h"
 #include "tests/support/RawPeer.h"
 #include "tests/support/TinyProxy.h"
 
@@ -206,7 +207,7 @@ TEST_F(CliProxyTest, ProxyArgumentsThatCannotBeUsedAreRefused) {
 }
 
 TEST_F(CliProxyTest, AFailureThroughTheProxySaysSo) {
-  const QString dead = QStringLiteral("127.0.0.1:%1").arg(sonvelle::test::FreeLoopbackPort());
+  const QString dead = QStringLiteral("127.0.0.1:%1").arg(sonvelle::test::RefusingLoopbackPort());
   const CliResult r = RunCli({"stop", "--camera", ByAddress(), "--proxy", dead});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.contains("(through the proxy " + dead.toLatin1() + ")")) << r.err.constData();

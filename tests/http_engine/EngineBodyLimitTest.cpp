@@ -9,6 +9,7 @@
 
 #include "tests/http_engine/EngineCall.h"
 #include "tests/platform_inet/PrivateReceiveTimeout.h"
+#include "tests/support/PortHold.h"
 #include "tests/support/RawPeer.h"
 
 namespace {
@@ -169,7 +170,7 @@ TEST(EngineBodyLimit, CancelAbandonsTheRequestInFlight) {
 
 TEST(EngineBodyLimit, NamesAConnectionNobodyAccepts) {
   EngineCall call{
-      QStringLiteral("http://127.0.0.1:%1/list").arg(sonvelle::test::FreeLoopbackPort())};
+      QStringLiteral("http://127.0.0.1:%1/list").arg(sonvelle::test::RefusingLoopbackPort())};
   call.timeLimitMs = 20000;
   http::RequestControl control;
   call.control = &control;

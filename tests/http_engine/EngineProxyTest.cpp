@@ -4,6 +4,7 @@
 
 #include "tests/http_engine/EngineCall.h"
 #include "tests/platform_inet/PrivateReceiveTimeout.h"
+#include "tests/support/PortHold.h"
 #include "tests/support/RawPeer.h"
 #include "tests/support/TinyProxy.h"
 
@@ -134,7 +135,7 @@ TEST_F(EngineProxy, ADeadProxyIsAFailedSend) {
   ASSERT_TRUE(peer.Start());
   EngineCall call{QStringLiteral("http://127.0.0.1:%1/").arg(peer.Port())};
   call.proxyHost = QStringLiteral("127.0.0.1");
-  call.proxyPort = sonvelle::test::FreeLoopbackPort();
+  call.proxyPort = sonvelle::test::RefusingLoopbackPort();
   call.useProxy = 1;
   EngineRun run(call);
   EXPECT_EQ(run->status, http::kStatusSendFailed);
@@ -142,7 +143,8 @@ TEST_F(EngineProxy, ADeadProxyIsAFailedSend) {
 }
 
 TEST_F(EngineProxy, DirectAccessIgnoresTheEnvironmentsProxy) {
-  const std::string dead = "http://127.0.0.1:" + std::to_string(sonvelle::test::FreeLoopbackPort());
+  const std::string dead =
+      "http://127.0.0.1:" + std::to_string(sonvelle::test::RefusingLoopbackPort());
   for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
     setenv(name, dead.c_str(), 1);
   RawPeer peer({{kOk}});

@@ -4,6 +4,7 @@
 
 #include "tests/http_engine/EngineCall.h"
 #include "tests/platform_inet/PrivateReceiveTimeout.h"
+#include "tests/support/PortHold.h"
 #include "tests/support/RawPeer.h"
 
 namespace {
@@ -118,7 +119,8 @@ TEST_F(EngineReply, StatusAndBodyAsTheServerSentThem) {
 }
 
 TEST_F(EngineReply, NobodyListeningIsAFailedSend) {
-  EngineCall call{QStringLiteral("http://127.0.0.1:%1/").arg(sonvelle::test::FreeLoopbackPort())};
+  EngineCall call{
+      QStringLiteral("http://127.0.0.1:%1/").arg(sonvelle::test::RefusingLoopbackPort())};
   EngineRun run(call);
   EXPECT_EQ(run->status, http::kStatusSendFailed);
   EXPECT_TRUE(run->OutputsUntouched());

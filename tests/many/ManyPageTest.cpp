@@ -156,7 +156,7 @@ TEST_F(ManyPageTest, PlayThatOneCameraDoesNotAnswerShowsTheCauseInItsRow) {
   Store(*second, "04.mp3");
   const CamSimCamera gone = second->Camera();
   OpenPage({first.Camera(), gone});
-  second->Stop();
+  second->StopAndHoldPorts();
 
   ClickPage(kPlayButton1 + 3);
   ASSERT_TRUE(WaitIdle());

@@ -19,6 +19,7 @@
 #include "music/MultipartBoundary.h"
 #include "tests/music/MusicFiles.h"
 #include "tests/platform/PrivateRegistry.h"
+#include "tests/support/PortHold.h"
 #include "tests/support/RawPeer.h"
 
 using sonvelle::test::PeerScript;
@@ -157,7 +158,7 @@ TEST_F(CameraMusicWireTest, UploadResultFollowsTheStatusOnly) {
     CameraMusic music = Music(peer.Port());
     EXPECT_EQ(music.UploadMusicFile(4, path), c.result) << c.what;
   }
-  CameraMusic nobody = Music(sonvelle::test::FreeLoopbackPort());
+  CameraMusic nobody = Music(sonvelle::test::RefusingLoopbackPort());
   EXPECT_EQ(nobody.UploadMusicFile(4, path), 0);
   EXPECT_NE(nobody.m_lastStatus, 200);
 }
@@ -329,7 +330,7 @@ TEST_F(CameraMusicWireTest, OnlyStatus200CountsForListPlayAndStop) {
     }
   }
   for (const Op& op : ops) {
-    CameraMusic music = Music(sonvelle::test::FreeLoopbackPort());
+    CameraMusic music = Music(sonvelle::test::RefusingLoopbackPort());
     EXPECT_EQ(op(music), 0);
   }
 }

@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "tests/music/MusicFiles.h"
 #include "tests/platform/PrivateRegistry.h"
+#include "tests/support/PortHold.h"
 #include "tests/support/RawPeer.h"
 
 using sonvelle::test::PeerScript;
@@ -46,7 +47,7 @@ TEST(UploadTimeoutTest, TheUsersValueIsBackAfterEveryOutcome) {
       CameraMusic music;
       music.m_settings.m_cameraHost = QStringLiteral("127.0.0.1");
       music.m_settings.m_cameraPort =
-          kind == Peer::NoListener ? sonvelle::test::FreeLoopbackPort() : peer.Port();
+          kind == Peer::NoListener ? sonvelle::test::RefusingLoopbackPort() : peer.Port();
       music.m_settings.m_timeoutMs = 10000;
       std::optional<uint32_t> during;
       music.m_uploadProgress = [&](uint64_t, uint64_t) {
@@ -124,7 +125,7 @@ TEST(UploadTimeoutTest, AFileThatCannotBeOpenedLeavesTheStoreAlone) {
   PrivateRegistry registry;
   CameraMusic music;
   music.m_settings.m_cameraHost = QStringLiteral("127.0.0.1");
-  music.m_settings.m_cameraPort = sonvelle::test::FreeLoopbackPort();
+  music.m_settings.m_cameraPort = sonvelle::test::RefusingLoopbackPort();
   EXPECT_EQ(music.UploadMusicFile(1, registry.folder() + QStringLiteral("/none.mp3")), 0);
   EXPECT_FALSE(QFile::exists(registry.path())) << "the store was touched";
 }

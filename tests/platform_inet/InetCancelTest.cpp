@@ -11,6 +11,7 @@
 #include "platform/inet.h"
 #include "tests/platform_inet/InetChain.h"
 #include "tests/platform_inet/PrivateReceiveTimeout.h"
+#include "tests/support/PortHold.h"
 #include "tests/support/RawPeer.h"
 
 namespace {
@@ -129,7 +130,8 @@ TEST_F(InetCancel, APeerThatRefusesOrHangsUpFailsTheSend) {
   EXPECT_FALSE(HttpSendRequest(chain.request, nullptr, nullptr, 0));
   EXPECT_EQ(LastError(), ErrorConnectionAborted);
 
-  InetChain nobody(sonvelle::test::FreeLoopbackPort(), QStringLiteral("GET"), QStringLiteral("/"));
+  InetChain nobody(sonvelle::test::RefusingLoopbackPort(), QStringLiteral("GET"),
+                   QStringLiteral("/"));
   EXPECT_FALSE(HttpSendRequest(nobody.request, nullptr, nullptr, 0));
   EXPECT_EQ(LastError(), ErrorCannotConnect);
 }

@@ -10,6 +10,7 @@
 #include "platform/inet.h"
 #include "tests/platform_inet/InetChain.h"
 #include "tests/platform_inet/PrivateReceiveTimeout.h"
+#include "tests/support/PortHold.h"
 #include "tests/support/RawPeer.h"
 
 namespace {
@@ -196,7 +197,8 @@ TEST_F(InetExchange, ReportsUploadProgressWithoutChangingTheBody) {
 }
 
 TEST_F(InetExchange, DirectAccessIgnoresProxiesFromTheEnvironment) {
-  const std::string dead = "http://127.0.0.1:" + std::to_string(sonvelle::test::FreeLoopbackPort());
+  const std::string dead =
+      "http://127.0.0.1:" + std::to_string(sonvelle::test::RefusingLoopbackPort());
   for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
     setenv(name, dead.c_str(), 1);
   setenv("no_proxy", "", 1);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "tests/support/CamSimProcess.h"
+#include "tests/support/PortHold.h"
 #include "tests/support/RawPeer.h"
 
 namespace sonvelle::test {
@@ -102,7 +103,7 @@ TEST_F(RunScriptTest, UsageErrors) {
 
 TEST_F(RunScriptTest, AFailedStepKeepsItsStatusAndCleansUp) {
   m_extraEnv = {{"SONVELLE_DISCOVERY_PORT", QString::number(FreeUdpPort())}};
-  uint16_t closed = FreeLoopbackPort();
+  uint16_t closed = RefusingLoopbackPort();
   const RunResult r =
       Run({"--camera", QStringLiteral("127.0.0.1:%1").arg(closed), "--upload-demo", "1"});
   EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();

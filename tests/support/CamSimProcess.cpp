@@ -267,32 +267,47 @@ int CamSimProcess::Stop() {
   return m_exitStatus;
 }
 
-std::unique_ptr<CamSimProcess> StartMovedCamera(const std::vector<std::string>& flags,
-                                                const std::vector<std::string>& env,
-                                                const std::function<bool()>& save) {
-  uint16_t oldPort = 0;
-  {
-    CamSimProcess before(flags, env);
-    if (!before.Started()) {
-      ADD_FAILURE() << before.Error();
-      return nullptr;
+int CamSimProcess::StopAndHoldPorts() {
+  const int status = Stop();
+  for (const CamSimCamera& camera : m_cameras)
+    m_heldPorts.push_back(std::make_unique<TcpPortHold>(camera.port));
+  return status;
+}
+
+MovedCamera StartMovedCamera(const std::vector<std::string>& flags,
+                             const std::vector<std::string>& env,
+                             const std::function<bool()>& save) {
+  MovedCamera moved;
+  // Between the first camera's end and the hold, a server beside may take the port; then the
+  // move is made again from the start.
+  for (int attempt = 0; attempt < 5 && !moved.firstPort; ++attempt) {
+    uint16_t firstPort = 0;
+    {
+      CamSimProcess before(flags, env);
+      if (!before.Started()) {
+        ADD_FAILURE() << before.Error();
+        return moved;
+      }
+      firstPort = before.Port();
+      if (!save()) {
+        ADD_FAILURE() << "the camera at its first port was not saved";
+        return moved;
+      }
     }
-    oldPort = before.Port();
-    if (!save()) {
-      ADD_FAILURE() << "the camera at its first port was not saved";
-      return nullptr;
-    }
+    auto hold = std::make_unique<TcpPortHold>(firstPort);
+    if (hold->Held()) moved.firstPort = std::move(hold);
+  }
+  if (!moved.firstPort) {
+    ADD_FAILURE() << "the camera's first port was taken by another server each time";
+    return moved;
   }
   auto after = std::make_unique<CamSimProcess>(flags, env);
   if (!after->Started()) {
     ADD_FAILURE() << after->Error();
-    return nullptr;
+    return moved;
   }
-  if (after->Port() == oldPort) {
-    ADD_FAILURE() << "the camera came back at its first port " << oldPort;
-    return nullptr;
-  }
-  return after;
+  moved.camera = std::move(after);
+  return moved;
 }
 
 }  // namespace sonvelle::test

@@ -16,6 +16,8 @@
 
 #include <QJsonObject>
 
+#include "tests/support/PortHold.h"
+
 namespace sonvelle::test {
 
 struct CamSimCamera {
@@ -72,6 +74,9 @@ class CamSimProcess {
   // SIGTERM, then waits (SIGKILL after 5 s). Returns the exit status, or 128 + signal
   // when it was killed; -1 when it never ran. Later calls return the same value.
   int Stop();
+  // Stop, and then keep every camera's port held for this object's life: a camera gone, whose
+  // address refuses connections rather than reaching a simulator that a test beside started.
+  int StopAndHoldPorts();
 
  private:
   bool ReadStartLines(int timeoutMs);
@@ -84,14 +89,19 @@ class CamSimProcess {
   int m_exitStatus = -1;
   uint16_t m_discoveryPort = 0;
   std::vector<CamSimCamera> m_cameras;
+  std::vector<std::unique_ptr<TcpPortHold>> m_heldPorts;
 };
 
 // A camera as after an address change (DHCP): started with flags and env, remembered by save
 // (a `discover --save` run; true when it succeeded) at its first port, then started again under
-// the same name and MAC at another port. Null, with a test failure recorded, when a start or the
-// save fails or the second start lands on the first port.
-std::unique_ptr<CamSimProcess> StartMovedCamera(const std::vector<std::string>& flags,
-                                                const std::vector<std::string>& env,
-                                                const std::function<bool()>& save);
+// the same name and MAC at another port, while the first port stays held. camera is null, with a
+// test failure recorded, when a start or the save fails.
+struct MovedCamera {
+  std::unique_ptr<TcpPortHold> firstPort;
+  std::unique_ptr<CamSimProcess> camera;
+};
+MovedCamera StartMovedCamera(const std::vector<std::string>& flags,
+                             const std::vector<std::string>& env,
+                             const std::function<bool()>& save);
 
 }  // namespace sonvelle::test

@@ -74,7 +74,8 @@ class RawPeer {
   bool stopping_ = false;
 };
 
-// An ephemeral TCP port on 127.0.0.1 that was free a moment ago.
+// An ephemeral TCP port on 127.0.0.1 that was free a moment ago, for a server to listen on
+// (RefusingLoopbackPort, in PortHold.h, is one that nobody serves).
 uint16_t FreeLoopbackPort();
 // True when something accepts TCP connections on 127.0.0.1:port.
 bool PortAccepts(uint16_t port);
