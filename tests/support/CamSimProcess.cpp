@@ -69,20 +69,6 @@ std::string BinPath(const std::string& program) {
   return dir.substr(0, dir.rfind('/')) + "/" + program;
 }
 
-uint16_t FreeUdpPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  uint16_t port = 0;
-  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  if (fd >= 0) close(fd);
-  return port;
-}
-
 HttpReply HttpExchange(const std::string& host, uint16_t port, const std::string& method,
                        const std::string& target, const std::string& body,
                        const std::string& extraHeaders, int timeoutMs) {

@@ -36,8 +36,6 @@ struct HttpReply {
 
 // Path of a program in SONVELLE_BIN_DIR.
 std::string BinPath(const std::string& program);
-// A UDP port on 127.0.0.1 that was free a moment ago.
-uint16_t FreeUdpPort();
 // One HTTP/1.0 exchange over a plain socket; extraHeaders are whole lines ending in CR LF.
 HttpReply HttpExchange(const std::string& host, uint16_t port, const std::string& method,
                        const std::string& target, const std::string& body = {},

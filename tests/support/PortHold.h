@@ -25,4 +25,9 @@ class TcpPortHold {
 // A port that refuses every connection until the test's process ends; 0 when none can be had.
 uint16_t RefusingLoopbackPort();
 
+// A UDP port of 127.0.0.1, free a moment ago, for a discovery search of this test alone: the
+// port is claimed, until the process ends, against every other test that asks here, so two
+// tests running side by side never search the same port and see each other's cameras.
+uint16_t FreeUdpPort();
+
 }  // namespace sonvelle::test
