@@ -35,8 +35,7 @@ TEST(StoreFormatTest, KeptUtf8IsWhatTheToolkitRoundTrips) {
   const char* const cases[] = {
       "plain",
       "a\xEF\xBB\xBF",
-      "\xEF\xBB\xBF"
-      "a",
+      "\xEF\xBB\xBF\x61",  // a byte-order mark, then "a"
       "\xEF\xBF\xBE",
       "\xED\xA0\x80",
       "\xF4\x90\x80\x80",
