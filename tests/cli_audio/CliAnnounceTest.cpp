@@ -2,8 +2,8 @@
 // sonvelle-cli announce against three simulated cameras: the same spoken file lands in the
 // slot of each and all of them play it, with play's spread line; without --slot the last
 // slot is used (as schedules write it); a camera that moved is played at its new address;
-// --output only writes the file; and a missing
-// espeak-ng names its package before any camera is asked.
+// --output only writes the file; and a missing espeak-ng names its package before any camera
+// is asked.
 #include <gtest/gtest.h>
 
 #include <QJsonObject>

@@ -253,37 +253,34 @@ int CamSimProcess::Stop() {
   return m_exitStatus;
 }
 
-int CamSimProcess::StopAndHoldPorts() {
-  const int status = Stop();
-  for (const CamSimCamera& camera : m_cameras)
+bool CamSimProcess::StopAndHoldPorts() {
+  Stop();
+  bool held = true;
+  for (const CamSimCamera& camera : m_cameras) {
     m_heldPorts.push_back(std::make_unique<TcpPortHold>(camera.port));
-  return status;
+    held = held && m_heldPorts.back()->Held();
+  }
+  return held;
 }
 
 MovedCamera StartMovedCamera(const std::vector<std::string>& flags,
                              const std::vector<std::string>& env,
                              const std::function<bool()>& save) {
   MovedCamera moved;
-  // Between the first camera's end and the hold, a server beside may take the port; then the
-  // move is made again from the start.
-  for (int attempt = 0; attempt < 5 && !moved.firstPort; ++attempt) {
-    uint16_t firstPort = 0;
-    {
-      CamSimProcess before(flags, env);
-      if (!before.Started()) {
-        ADD_FAILURE() << before.Error();
-        return moved;
-      }
-      firstPort = before.Port();
-      if (!save()) {
-        ADD_FAILURE() << "the camera at its first port was not saved";
-        return moved;
-      }
+  // Should a server beside take the first port before it is held, the move is made again.
+  for (int attempt = 0; attempt < 5 && !moved.gone; ++attempt) {
+    auto before = std::make_unique<CamSimProcess>(flags, env);
+    if (!before->Started()) {
+      ADD_FAILURE() << before->Error();
+      return moved;
     }
-    auto hold = std::make_unique<TcpPortHold>(firstPort);
-    if (hold->Held()) moved.firstPort = std::move(hold);
+    if (!save()) {
+      ADD_FAILURE() << "the camera at its first port was not saved";
+      return moved;
+    }
+    if (before->StopAndHoldPorts()) moved.gone = std::move(before);
   }
-  if (!moved.firstPort) {
+  if (!moved.gone) {
     ADD_FAILURE() << "the camera's first port was taken by another server each time";
     return moved;
   }

@@ -74,7 +74,8 @@ class CamSimProcess {
   int Stop();
   // Stop, and then keep every camera's port held for this object's life: a camera gone, whose
   // address refuses connections rather than reaching a simulator that a test beside started.
-  int StopAndHoldPorts();
+  // False when a port was taken by another server in the moment between.
+  bool StopAndHoldPorts();
 
  private:
   bool ReadStartLines(int timeoutMs);
@@ -92,10 +93,10 @@ class CamSimProcess {
 
 // A camera as after an address change (DHCP): started with flags and env, remembered by save
 // (a `discover --save` run; true when it succeeded) at its first port, then started again under
-// the same name and MAC at another port, while the first port stays held. camera is null, with a
-// test failure recorded, when a start or the save fails.
+// the same name and MAC at another port, while the first one, gone, holds its port. camera is
+// null, with a test failure recorded, when a start or the save fails.
 struct MovedCamera {
-  std::unique_ptr<TcpPortHold> firstPort;
+  std::unique_ptr<CamSimProcess> gone;
   std::unique_ptr<CamSimProcess> camera;
 };
 MovedCamera StartMovedCamera(const std::vector<std::string>& flags,
