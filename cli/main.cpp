@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "cli/Commands.h"
+#include "cli/commands/Commands.h"
 #include "platform/inet.h"
 #include "platform/receive_timeout.h"
 #include "res/ProgramVersion.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/FileStart.h"
+#include "cli/running/FileStart.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string phrase = DescribeFileStart(data, size);

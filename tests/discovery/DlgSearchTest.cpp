@@ -320,7 +320,7 @@ TEST_F(SearchPageTest, LoginRefusedThenAcceptedHandsTheCameraToTheParent) {
   ASSERT_EQ(Rows(*page).size(), 3u);
   const std::vector<Row> rows = Rows(*page);
 
-  // Row 1 selected (two or more rows open the page for many cameras, tests/many). A
+  // Row 1 selected (two or more rows open the page for many cameras, tests/app/many). A
   // double-click on empty space acts on it.
   page->m_cameraList->topLevelItem(1)->setSelected(true);
   int32_t dialogIndex = -2;

@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: MIT
+// sonvelle-cli cameras: the user's inventory of cameras, known by name, MAC and group.
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "cli/commands/Commands.h"
+#include "cli/options/OptionTable.h"
+#include "cli/reports/Messages.h"
+#include "fleet/ShownText.h"
+#include "inventory/CameraJson.h"
+#include "inventory/CameraReference.h"
+#include "inventory/Exchange.h"
+#include "inventory/InventoryStore.h"
+
+namespace {
+
+using inventory::Camera;
+using inventory::Error;
+using inventory::ErrorKind;
+using inventory::Inventory;
+
+// An import names its bad line in the messages of ParseImport; more than this is no export.
+constexpr qint64 kMaxImportBytes = inventory::kMaxFileBytes;
+
+void PrintHelp(FILE* out) {
+  std::fprintf(
+      out,
+      "usage: sonvelle-cli cameras list [--json]\n"
+      "       sonvelle-cli cameras add HOST[:PORT] [--name N] [--mac M]\n"
+      "       sonvelle-cli cameras remove CAMERA...\n"
+      "       sonvelle-cli cameras rename CAMERA NEWNAME\n"
+      "       sonvelle-cli cameras group NAME CAMERA...\n"
+      "       sonvelle-cli cameras ungroup NAME CAMERA...\n"
+      "       sonvelle-cli cameras import FILE\n"
+      "       sonvelle-cli cameras export [--csv | --json]\n"
+      "The cameras this user knows by name, MAC and group: the inventory, kept in\n"
+      "  %s\n"
+      "discover adds the cameras a search finds when told to save them; add keeps a camera\n"
+      "as given, and the next search fills in the rest. The music commands take these\n"
+      "cameras as name:N and mac:M, and by group (their help says how).\n\n"
+      "  CAMERA   name:N, mac:M (six hex pairs) or HOST[:PORT] as the camera is stored\n"
+      "  FILE     an export of either form (CSV with a header line, or JSON); a bad line\n"
+      "           is named and nothing is changed\n\n"
+      "%s\n"
+      "Export columns: name, mac, host, port, model, firmware, groups (joined with ';'),\n"
+      "last_seen, last_result. After a lone -- nothing more is read as an option.\n\n"
+      "environment:\n"
+      "  SONVELLE_INVENTORY_FILE   the inventory file to use instead\n\n"
+      "exit status: 0 done, 1 the inventory cannot be read or written, 2 usage error\n"
+      "(a CAMERA that names nothing or more than one, a bad import line)\n",
+      inventory::InventoryPath().toLocal8Bit().constData(),
+      OptionHelp(CliCommand::Cameras, HelpSection::Options, 12, 14).toLocal8Bit().constData());
+}
+
+int Usage(const QString& why) { return UsageError(CliCommand::Cameras, why, PrintHelp); }
+
+// Errors of the user's words are usage errors; those of the file are failures.
+int Failed(const Error& error) {
+  SayToUser(CliCommand::Cameras, error.text);
+  switch (error.kind) {
+    case ErrorKind::Invalid:
+    case ErrorKind::NotFound:
+    case ErrorKind::Ambiguous:
+    case ErrorKind::Exists: return kExitUsage;
+    default: return kExitFailed;
+  }
+}
+
+// The key of the one camera CAMERA names.
+Error KeyOf(const Inventory& inventory, const QString& text, bool onlyOne, QStringList* keys) {
+  inventory::CameraReference reference;
+  if (Error error = inventory::ParseCameraReference(text, &reference); !error.ok()) return error;
+  std::vector<Camera> found;
+  if (Error error = inventory::FindCameras(inventory, reference, &found); !error.ok()) return error;
+  if (onlyOne && found.size() != 1)
+    return inventory::Fail(
+        ErrorKind::Ambiguous,
+        QStringLiteral("'%1' names %2 cameras: name one by mac:").arg(text).arg(found.size()));
+  for (const Camera& camera : found) keys->append(inventory::CameraKey(camera));
+  return {};
+}
+
+// Runs one change of the inventory over the CAMERA words; nothing is written when any fails.
+int Change(const QStringList& cameras, bool onlyOne,
+           const std::function<Error(Inventory&, const QString& key)>& change, const char* done) {
+  QStringList changed;
+  const Error error = inventory::UpdateInventory([&](Inventory& inventory, bool* any) {
+    for (const QString& text : cameras) {
+      QStringList keys;
+      if (Error e = KeyOf(inventory, text, onlyOne, &keys); !e.ok()) return e;
+      for (const QString& key : keys) {
+        if (Error e = change(inventory, key); !e.ok()) return e;
+        changed.append(key);
+      }
+    }
+    *any = true;
+    return Error{};
+  });
+  if (!error.ok()) return Failed(error);
+  for (const QString& key : changed) std::printf("%s %s\n", done, key.toLocal8Bit().constData());
+  return kExitOk;
+}
+
+void PrintTable(const std::vector<Camera>& cameras) {
+  constexpr size_t kColumns = 7;
+  std::vector<std::array<QString, kColumns>> cells;
+  cells.push_back({"NAME", "MAC", "ADDRESS", "MODEL", "GROUPS", "LAST SEEN", "LAST RESULT"});
+  for (const Camera& c : cameras) {
+    const QStringList groups(c.groups.begin(), c.groups.end());
+    cells.push_back({ShownText(c.name), c.mac.isEmpty() ? QStringLiteral("-") : c.mac,
+                     ShownText(QStringLiteral("%1:%2").arg(c.host).arg(c.port)), ShownText(c.model),
+                     groups.join(u','), c.lastSeen, ShownText(c.lastResult)});
+  }
+  std::array<qsizetype, kColumns> widths{};
+  for (const auto& row : cells)
+    for (size_t c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], row[c].size());
+  for (const auto& row : cells) {
+    QString line;
+    for (size_t c = 0; c < kColumns; ++c)
+      line += c + 1 < kColumns ? row[c].leftJustified(widths[c] + 2) : row[c];
+    std::printf("%s\n", line.trimmed().toLocal8Bit().constData());
+  }
+}
+
+int Import(const QString& file) {
+  QFile input(file);
+  if (!input.open(QIODevice::ReadOnly))
+    return Usage(QStringLiteral("'%1' cannot be read (%2)").arg(file, input.errorString()));
+  const QByteArray text = input.read(kMaxImportBytes + 1);
+  if (text.size() > kMaxImportBytes)
+    return Usage(QStringLiteral("'%1' is larger than any inventory").arg(file));
+  std::vector<Camera> cameras;
+  if (Error error = inventory::ParseImport(text, &cameras); !error.ok())
+    return Usage(QStringLiteral("'%1': %2").arg(file, error.text));
+  const Error error = inventory::UpdateInventory([&](Inventory& inventory, bool* changed) {
+    *changed = true;
+    return inventory.Merge(cameras);
+  });
+  if (!error.ok()) return Failed(error);
+  std::printf("imported %zu camera(s)\n", cameras.size());
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunCameras(int argc, char** argv) {
+  QStringList words;
+  bool json = false;
+  bool csv = false;
+  QString name;
+  QString mac;
+  OptionReader args(CliCommand::Cameras, argc, argv);
+  for (OptionReader::Step step; (step = args.Next()) != OptionReader::Step::End;) {
+    if (step == OptionReader::Step::Problem) return Usage(args.Problem());
+    if (step == OptionReader::Step::Operand) {
+      words.append(args.Text());
+      continue;
+    }
+    switch (args.Row().id) {
+      case OptionId::Json: json = true; break;
+      case OptionId::Csv: csv = true; break;
+      case OptionId::Name: name = args.Value(); break;
+      case OptionId::Mac: mac = args.Value(); break;
+      case OptionId::Help: PrintHelp(stdout); return kExitOk;
+      default: break;  // no other row is this command's
+    }
+  }
+  if (words.isEmpty())
+    return Usage(QStringLiteral(
+        "a subcommand is needed: list, add, remove, rename, group, ungroup, import or export"));
+  const QString sub = words.takeFirst();
+  const bool exporting = sub == QLatin1String("export");
+  const bool listing = sub == QLatin1String("list");
+  if (json && csv) return Usage(QStringLiteral("--csv and --json exclude each other"));
+  if ((json && !exporting && !listing) || (csv && !exporting))
+    return Usage(QStringLiteral("%1 takes no --%2").arg(sub, QLatin1String(json ? "json" : "csv")));
+  if ((!name.isEmpty() || !mac.isEmpty()) && sub != QLatin1String("add"))
+    return Usage(QStringLiteral("--name and --mac go with add"));
+  const auto operands = [&](qsizetype least, qsizetype most, const char* form) {
+    if (words.size() >= least && (most < 0 || words.size() <= most)) return true;
+    Usage(QStringLiteral("usage: sonvelle-cli cameras %1 %2").arg(sub, QLatin1String(form)));
+    return false;
+  };
+
+  if (listing || exporting) {
+    if (!operands(0, 0, "")) return kExitUsage;
+    Inventory inventory;
+    if (Error error = inventory::LoadInventory(&inventory); !error.ok()) return Failed(error);
+    for (const inventory::Damage& damage : inventory.damage())
+      SayToUser(CliCommand::Cameras, QStringLiteral("entry %1 of the inventory is no camera (%2); "
+                                                    "it is kept as it is")
+                                         .arg(damage.index + 1)
+                                         .arg(damage.cause));
+    const std::vector<Camera> cameras = inventory.cameras();
+    if (exporting) {
+      const QByteArray text = json ? inventory::ExportJson(cameras) : inventory::ExportCsv(cameras);
+      std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    } else if (json) {
+      for (const Camera& camera : cameras)
+        std::printf("%s\n", inventory::CameraToJson(camera).constData());
+    } else {
+      PrintTable(cameras);
+    }
+    return kExitOk;
+  }
+  if (sub == QLatin1String("add")) {
+    if (!operands(1, 1, "HOST[:PORT] [--name N] [--mac M]")) return kExitUsage;
+    Camera added;
+    const Error error = inventory::UpdateInventory([&](Inventory& inventory, bool* changed) {
+      *changed = true;
+      return inventory.AddManual(words[0], name, mac, &added);
+    });
+    if (!error.ok()) return Failed(error);
+    std::printf("added %s\n", inventory::CameraKey(added).toLocal8Bit().constData());
+    return kExitOk;
+  }
+  if (sub == QLatin1String("remove")) {
+    if (!operands(1, -1, "CAMERA...")) return kExitUsage;
+    return Change(
+        words, false, [](Inventory& i, const QString& key) { return i.Remove(key); }, "removed");
+  }
+  if (sub == QLatin1String("rename")) {
+    if (!operands(2, 2, "CAMERA NEWNAME")) return kExitUsage;
+    const QString newName = words.takeLast();
+    return Change(
+        words, true, [&](Inventory& i, const QString& key) { return i.Rename(key, newName); },
+        "renamed");
+  }
+  if (sub == QLatin1String("group") || sub == QLatin1String("ungroup")) {
+    if (!operands(2, -1, "NAME CAMERA...")) return kExitUsage;
+    const QString group = words.takeFirst();
+    const bool join = sub == QLatin1String("group");
+    return Change(
+        words, false,
+        [&](Inventory& i, const QString& key) {
+          return join ? i.AddToGroup(key, group) : i.RemoveFromGroup(key, group);
+        },
+        join ? "grouped" : "ungrouped");
+  }
+  if (sub == QLatin1String("import")) {
+    if (!operands(1, 1, "FILE")) return kExitUsage;
+    return Import(words[0]);
+  }
+  return Usage(QStringLiteral("unknown subcommand '%1'").arg(sub));
+}

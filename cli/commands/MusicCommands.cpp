@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+// sonvelle-cli upload, list, play and stop: the desktop program's camera
+// requests and upload job, run from a terminal or a script on one camera or many.
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <optional>
+
+#include "cli/commands/Commands.h"
+#include "cli/options/MusicOptions.h"
+#include "cli/reports/FileReadError.h"
+#include "cli/reports/Messages.h"
+#include "cli/running/FileInspection.h"
+#include "cli/running/FleetRun.h"
+#include "cli/running/PrepareRun.h"
+#include "fleet/ShownText.h"
+#include "music/CameraMusic.h"
+#include "music/FileAdmission.h"
+
+namespace {
+
+// Reads the options; on help or a usage error, *exitCode is what to return.
+std::optional<MusicOptions> Options(MusicCommand command, int argc, char** argv, int* exitCode) {
+  MusicOptions options;
+  QString error;
+  if (!ParseMusicOptions(command, argc, argv, &options, &error)) {
+    *exitCode = UsageError(command, error);
+    return std::nullopt;
+  }
+  if (options.help) {
+    PrintMusicUsage(command, stdout);
+    *exitCode = kExitOk;
+    return std::nullopt;
+  }
+  for (const QString& note : options.proxy.notes) SayToUser(command, note);
+  return options;
+}
+
+}  // namespace
+
+CameraMusic MusicFor(const MusicOptions& o) {
+  CameraMusic music;
+  music.m_settings.m_cameraHost = o.camera.host;
+  music.m_settings.m_cameraPort = o.camera.port;
+  music.m_settings.m_timeoutMs = o.timeLimitMs;
+  ApplyProxy(o.proxy, &music.m_settings);
+  return music;
+}
+
+// Each camera of a set gets the settings of MusicFor for its own address (whether the proxy is
+// bypassed depends on the host).
+MusicMaker MakerFor(const MusicOptions& o) {
+  return [&o](const CameraAddress& camera) {
+    MusicOptions one = o;
+    one.camera = camera;
+    return MusicFor(one);
+  };
+}
+
+namespace {
+
+int CheckReadable(const MusicOptions& o) {
+  for (const QString& path : o.uploadFiles) {
+    if (const QString why = FileReadError(path); !why.isEmpty()) {
+      SayToUser(MusicCommand::Upload,
+                QStringLiteral("cannot read '%1': %2").arg(ShownText(path), why));
+      return kExitUsage;
+    }
+  }
+  return kExitOk;
+}
+
+// Files are checked before anything is sent, so a job never stops halfway on a bad file; a
+// prepared file is checked as it will be sent.
+int CheckFiles(const MusicOptions& o) {
+  if (const int rc = CheckReadable(o); rc != kExitOk) return rc;
+  for (qsizetype i = 0; i < o.uploadFiles.size(); ++i) {
+    const QString& named = o.uploadFiles[i];
+    const QString& path = o.sentFiles.value(i).isEmpty() ? named : o.sentFiles[i];
+    if (!o.force) {
+      const AdmissionVerdict verdict = AdmitMusicFile(path, o.model, o.firmware);
+      if (verdict.verdict != Admission::Admitted) {
+        SayToUser(MusicCommand::Upload,
+                  QStringLiteral("'%1': %2").arg(ShownText(named), verdict.reason));
+        return kExitFailed;
+      }
+    }
+    // Standard error only: standard output carries the upload's results alone.
+    const FileInspection look = InspectMusicFile(path);
+    if (look.audio)
+      std::fprintf(stderr, "'%s': %s\n", ShownText(named).toLocal8Bit().constData(),
+                   look.text.toLocal8Bit().constData());
+    else
+      SayToUser(MusicCommand::Upload, QStringLiteral("warning: '%1': %2; uploading it all the same")
+                                          .arg(ShownText(named), look.text));
+  }
+  return kExitOk;
+}
+
+// The steps every music command shares: its options, its files, the settings each camera
+// gets, and then one camera or many through the fleet engine.
+int RunMusicCommand(MusicCommand command, int argc, char** argv) {
+  int exitCode = kExitOk;
+  std::optional<MusicOptions> o = Options(command, argc, argv, &exitCode);
+  if (!o) return exitCode;
+  // Prepared files live here until the command ends; the cache keeps its own copies.
+  std::optional<QTemporaryDir> prepared;
+  if (command == MusicCommand::Upload && o->prepare) {
+    if (const int rc = CheckReadable(*o); rc != kExitOk) return rc;
+    prepared.emplace(QDir::tempPath() + QStringLiteral("/sonvelle-upload-XXXXXX"));
+    if (!prepared->isValid()) {
+      SayToUser(command, QStringLiteral("cannot make a private folder for the prepared files: %1")
+                             .arg(prepared->errorString()));
+      return kExitFailed;
+    }
+    if (const int rc = PrepareUploadFiles(&*o, *prepared); rc != kExitOk) return rc;
+  }
+  if (command == MusicCommand::Upload) {
+    if (const int rc = CheckFiles(*o); rc != kExitOk) return rc;
+  }
+  const MusicMaker maker = MakerFor(*o);
+  return IsFleetRun(*o) ? RunFleet(command, *o, maker) : RunOneCamera(command, *o, maker);
+}
+
+}  // namespace
+
+int RunUpload(int argc, char** argv) { return RunMusicCommand(MusicCommand::Upload, argc, argv); }
+int RunList(int argc, char** argv) { return RunMusicCommand(MusicCommand::List, argc, argv); }
+int RunPlay(int argc, char** argv) { return RunMusicCommand(MusicCommand::Play, argc, argv); }
+int RunStop(int argc, char** argv) { return RunMusicCommand(MusicCommand::Stop, argc, argv); }

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+// sonvelle-cli targets: the user's list of search targets, which every search probes by
+// unicast beside the broadcasts.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "cli/commands/Commands.h"
+#include "cli/options/OptionTable.h"
+#include "cli/reports/Messages.h"
+#include "discovery/SearchTargetList.h"
+#include "discovery/SearchTargetStore.h"
+#include "fleet/ShownText.h"
+
+namespace {
+
+void PrintHelp(FILE* out) {
+  std::fprintf(
+      out,
+      "usage: sonvelle-cli targets list\n"
+      "       sonvelle-cli targets add TARGET\n"
+      "       sonvelle-cli targets remove TARGET\n"
+      "The search targets of this user: addresses and ranges that every search (of this\n"
+      "program and of the desktop program) probes by unicast, for cameras that broadcasts\n"
+      "do not reach, such as those behind a router.\n\n"
+      "  TARGET   an IPv4 address (192.168.7.20) or a range up to a /22 (192.168.7.0/24);\n"
+      "           a range's network and broadcast addresses are not probed\n\n"
+      "After a lone -- nothing more is read as an option.\n\n"
+      "exit status: 0 done (add of a listed target included), 1 remove of a target that is\n"
+      "not listed, a full list or a settings store that cannot be used, 2 usage error\n");
+}
+
+int Usage(const QString& why) { return UsageError(CliCommand::Targets, why, PrintHelp); }
+
+int StoreFailed(long code) {
+  SayToUser(CliCommand::Targets, discovery::StoreErrorText(code));
+  return kExitFailed;
+}
+
+}  // namespace
+
+int RunTargets(int argc, char** argv) {
+  std::vector<std::string> words;  // the subcommand and its TARGET
+  OptionReader args(CliCommand::Targets, argc, argv);
+  for (OptionReader::Step step; (step = args.Next()) != OptionReader::Step::End;) {
+    if (step == OptionReader::Step::Problem) return Usage(args.Problem());
+    if (step == OptionReader::Step::Operand) {
+      words.push_back(args.Text().toLocal8Bit().toStdString());
+      continue;
+    }
+    PrintHelp(stdout);  // --help is the one option targets takes
+    return kExitOk;
+  }
+  if (words.empty()) return Usage(QStringLiteral("a subcommand is needed: list, add or remove"));
+  const std::string& sub = words[0];
+  const bool list = sub == "list";
+  const bool add = sub == "add";
+  const bool remove = sub == "remove";
+  if (!list && !add && !remove)
+    return Usage(QStringLiteral("unknown subcommand; use list, add or remove"));
+  if (list && words.size() != 1) return Usage(QStringLiteral("list takes no argument"));
+  if (!list && words.size() != 2) return Usage(QStringLiteral("add and remove take one TARGET"));
+  const char* targetArg = list ? "" : words[1].c_str();
+
+  QStringList targets;
+  if (const long rc = discovery::LoadSearchTargets(&targets); rc != 0) return StoreFailed(rc);
+  if (list) {
+    for (const QString& target : targets) std::printf("%s\n", target.toLocal8Bit().constData());
+    return kExitOk;
+  }
+
+  const QString text = QString::fromLocal8Bit(targetArg);
+  QString canonical, why;
+  const discovery::TargetEdit edit =
+      add ? discovery::AddTarget(&targets, text, &canonical, &why)
+          : discovery::RemoveTarget(&targets, text, &canonical, &why);
+  switch (edit) {
+    case discovery::TargetEdit::kInvalid:
+      SayToUser(CliCommand::Targets, QStringLiteral("'%1': %2").arg(ShownText(text), why));
+      return kExitUsage;
+    case discovery::TargetEdit::kTooMany:
+      SayToUser(CliCommand::Targets, QStringLiteral("%1: %2").arg(canonical, why));
+      return kExitFailed;
+    case discovery::TargetEdit::kAlreadyListed:
+      std::printf("%s is listed already\n", canonical.toLocal8Bit().constData());
+      return 0;
+    case discovery::TargetEdit::kNotListed:
+      SayToUser(CliCommand::Targets, QStringLiteral("%1 is not in the list").arg(canonical));
+      return kExitFailed;
+    case discovery::TargetEdit::kAdded:
+    case discovery::TargetEdit::kRemoved: break;
+  }
+  if (const long rc = discovery::SaveSearchTargets(targets); rc != 0) return StoreFailed(rc);
+  std::printf("%s %s\n", add ? "added" : "removed", canonical.toLocal8Bit().constData());
+  return 0;
+}

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// announce's command line: the text, how it is spoken and prepared, and either the cameras
+// (as the music commands take them) and the slot, or the one file to write.
+#include <QString>
+
+#include "audio/SoundPrepare.h"
+#include "audio/Speech.h"
+#include "cli/options/MusicOptions.h"
+#include "music/MusicSlots.h"
+
+// A schedule written without a slot runs announce without --slot: the last slot is the one
+// kept for announcements, so music in the others stays.
+inline constexpr uint32_t kDefaultAnnounceSlot = kSlotCount;
+
+struct AnnounceOptions {
+  bool help = false;
+  QString text;        // the operands, joined with spaces
+  MusicOptions music;  // cameras, time limit, proxy, fleet options; playSlot is the slot
+  audio::SpeechOptions speech;
+  audio::PrepareOptions prepare;
+  QString output;  // --output: only this file is written
+};
+
+// argv[0] is the command's name. False, with a reason, on a usage error.
+bool ParseAnnounceOptions(int argc, char** argv, AnnounceOptions* out, QString* error);

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Every option of every command, once: its name, its value's placeholder, its help text and
+// the commands that take it. Parsing, the help texts and the completion are made from it.
+#include <QString>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "cli/options/ArgReader.h"
+
+// The commands of sonvelle-cli; the first four are the music commands, in FleetCommand's order.
+enum class CliCommand {
+  Upload,
+  List,
+  Play,
+  Stop,
+  Discover,
+  Targets,
+  Cameras,
+  Prepare,
+  Announce,
+  Schedule
+};
+
+enum class OptionId {
+  Camera,
+  Slot,
+  Model,
+  Firmware,
+  Force,
+  TimeLimit,
+  Proxy,
+  ProxyBypass,
+  BypassLocal,
+  Help,
+  Cameras,
+  AllCameras,
+  AnyModel,
+  Jobs,
+  Json,
+  AnyVendor,  // discover --all
+  Target,
+  Group,  // cameras of an inventory group
+  Retry,  // the failed rows of a JSON report
+  Save,   // discover --save
+  Name,   // cameras add --name
+  Mac,    // cameras add --mac
+  Csv,    // cameras export --csv
+  // Sound preparation (prepare, upload --prepare, announce).
+  Loudness,
+  Stereo,
+  Rate,
+  Trim,
+  Output,
+  PrepareFirst,  // upload --prepare
+  Voice,
+  Chime,
+  Repeat,
+  At,  // schedule: the calendar, and what the schedule does and on which cameras
+  PlayAction,
+  StopAfter,
+  Announce,
+  Replace,
+};
+
+// Where a help line goes and how it is laid out: the option's words at two spaces, its text
+// beside them from `column` on when they fit there, else on lines of its own at `indent`.
+enum class HelpSection { Options, Fleet };
+
+struct OptionRow {
+  OptionId id;
+  const char* name;
+  const char* alias;  // another name ("-h"), or null
+  const char* value;  // the value's placeholder; null when the option takes none
+  uint32_t commands;  // bit per CliCommand
+  HelpSection section;
+  // {NAME} stands for a number kept elsewhere (HelpNumber); a newline starts a help line.
+  const char* help;
+  enum Kind {
+    kOption,     // parsed, and shown in help
+    kHelpOnly,   // a further help line of an option parsed by another row (--proxy env)
+    kJoinAbove,  // parsed; shown after the row above on its line (--model M, --firmware F)
+    kAliasShown  // as kOption, with the alias in the help line's words (--help, -h)
+  } kind;
+};
+
+constexpr uint32_t CommandBit(CliCommand c) { return 1u << static_cast<int>(c); }
+
+std::span<const OptionRow> OptionRows();
+const char* CliCommandName(CliCommand command);
+// The option the command takes by this name (or alias); null when it takes none.
+const OptionRow* FindOption(CliCommand command, const std::string& name);
+// The help lines of one section for the command, numbers filled in.
+QString OptionHelp(CliCommand command, HelpSection section, int column, int indent);
+// A text's {NAME} placeholders filled from the constants they stand for.
+QString FillNumbers(QString text, CliCommand command);
+// The option names the command takes, as the completion offers them, separated by spaces.
+QString CompletionWords(CliCommand command);
+
+// Reads a command's arguments against the table: an option the command takes, with its value
+// when it has one, or an operand; usage problems are said in the words every command uses.
+class OptionReader {
+ public:
+  enum class Step { End, Option, Operand, Problem };
+
+  OptionReader(CliCommand command, int argc, char** argv)
+      : m_command(command), m_args(argc, argv) {}
+
+  Step Next();
+  const OptionRow& Row() const { return *m_row; }
+  const QString& Value() const { return m_value; }
+  // The current argument as given (an operand).
+  QString Text() const { return QString::fromLocal8Bit(m_args.Text()); }
+  const QString& Problem() const { return m_problem; }
+  // The argument after the current one, taken literally (an upload's FILE).
+  bool Following(std::string* text) { return m_args.Following(text); }
+  bool OptionsEnded() const { return m_args.OptionsEnded(); }
+
+ private:
+  CliCommand m_command;
+  ArgReader m_args;
+  const OptionRow* m_row = nullptr;
+  QString m_value;
+  QString m_problem;
+};

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#include "cli/options/SoundHelp.h"
+
+#include <QString>
+
+#include "cli/options/OptionTable.h"
+
+namespace {
+
+constexpr const char* kPrepareText =
+    "usage: sonvelle-cli prepare [--loudness LUFS] [--stereo] [--rate HZ] [--trim] [--json]\n"
+    "                            IN -o OUT\n\n"
+    "Makes any sound file that libsndfile reads (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3, ...)\n"
+    "into a camera-ready MP3: MPEG-1 Layer III at a constant bitrate with an ID3v2 tag first,\n"
+    "mono unless --stereo, its loudness set to a target and its true peak held at or under\n"
+    "{peak} dBTP, at the highest bitrate up to 128 kbit/s whose file fits a slot ({size-limit}\n"
+    "bytes). A camera-ready MP3 is copied as it is. Results are kept in a per-user cache\n"
+    "($XDG_CACHE_HOME/sonvelle/prepared), so preparing the same sound again is a copy.\n"
+    "Prints what it found and what it made; on a terminal a progress bar runs on standard\n"
+    "error. Ctrl-C stops it and leaves no OUT.\n\n"
+    "options:\n";
+
+constexpr const char* kPrepareEnd =
+    "\nexit status:\n"
+    "  0  OUT was written\n"
+    "  1  IN could not be prepared (the message names it and what was found)\n"
+    "  2  a usage error\n"
+    "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM (nothing was written)\n";
+
+constexpr const char* kAnnounceText =
+    "usage: sonvelle-cli announce TEXT [--voice LANG] [--chime] [--repeat N] [--slot K]\n"
+    "                             [--loudness LUFS] [--rate HZ] CAMERAS...\n"
+    "       sonvelle-cli announce TEXT [options] --output FILE\n"
+    "       sonvelle-cli announce [options] CAMERAS... -- TEXT\n\n"
+    "Speaks TEXT with espeak-ng (the Debian package espeak-ng), prepares it as 'sonvelle-cli\n"
+    "prepare' does (its cache included), uploads that one file into slot K of every camera\n"
+    "and then plays slot K on all of them together. Several words of TEXT are joined with\n"
+    "spaces. CAMERAS are given as the music commands take them (--camera, --cameras, --all).\n"
+    "Only cameras that took the upload are asked to play. Standard output has a line (or with\n"
+    "--json a JSON object) per camera for the upload and then for the play; standard error\n"
+    "sums each up and gives the spread between the first and the last start.\n\n"
+    "options:\n";
+
+constexpr const char* kAnnounceEnd =
+    "\nexit status:\n"
+    "  0  every camera took the announcement and started playing it (or FILE was written)\n"
+    "  1  espeak-ng or the preparation failed, or a camera failed to take or play it\n"
+    "  2  a usage error\n"
+    "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM\n";
+
+void Print(const char* head, CliCommand command, const char* end, FILE* out) {
+  const QString text = FillNumbers(QString::fromUtf8(head), command) +
+                       OptionHelp(command, HelpSection::Options, 0, 6) +
+                       FillNumbers(QString::fromUtf8(end), command);
+  std::fputs(text.toLocal8Bit().constData(), out);
+}
+
+}  // namespace
+
+void PrintPrepareUsage(FILE* out) { Print(kPrepareText, CliCommand::Prepare, kPrepareEnd, out); }
+
+void PrintAnnounceUsage(FILE* out) {
+  QString fleet = QStringLiteral("\nMany cameras at once:\n") +
+                  OptionHelp(CliCommand::Announce, HelpSection::Fleet, 22, 24);
+  Print(kAnnounceText, CliCommand::Announce, kAnnounceEnd, out);
+  std::fputs(fleet.toLocal8Bit().constData(), out);
+}

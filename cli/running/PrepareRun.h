@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// A preparation as the commands run it: a progress bar on a terminal, Ctrl-C (or SIGTERM,
+// SIGHUP) as its cancel; and upload --prepare's files made camera-ready before they are sent.
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "audio/SoundPrepare.h"
+#include "cli/options/MusicOptions.h"
+
+class SignalWatch;
+
+using Preparation = std::function<audio::PrepareResult(const audio::PrepareOptions&)>;
+
+audio::PrepareResult RunPreparation(const QString& label, audio::PrepareOptions options,
+                                    SignalWatch& watch, const Preparation& prepare);
+
+// Each upload FILE that is not camera-ready is prepared into folder (the cache is filled
+// and used), and o->sentFiles names what is sent instead; each is said on standard error.
+// kExitOk, or the exit status to end with (the file's problem said).
+int PrepareUploadFiles(MusicOptions* o, const QTemporaryDir& folder);

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+// The grid of the page for many cameras without a screen: what each cell says as a camera's
+// job goes on, that late or stale reports never undo an end, and the CSV report read back.
+#include <gtest/gtest.h>
+
+#include "app/ManyGrid.h"
+#include "tests/app/many/CsvRead.h"
+
+namespace {
+
+std::vector<ManyCamera> TwoCameras() {
+  return {ManyCamera{"Door", "127.0.0.1", "QVM-445T", "2.10", "025356000001", {"127.0.0.1", 8001}},
+          ManyCamera{"Gate", "127.0.0.2", "QVM-410T", "1.02", "025356000002", {"127.0.0.2", 8002}}};
+}
+
+QString SlotText(const ManyGrid& grid, int row, int slot) {
+  return grid.RowTexts(row)[kManyFirstSlotColumn + slot - 1];
+}
+
+TEST(ManyGrid, HeadersAndFixedColumns) {
+  EXPECT_EQ(ManyGrid::Headers(),
+            (QStringList{"Name", "IP address", "Model", "01", "02", "03", "04", "05", "Result"}));
+  const ManyGrid grid(TwoCameras());
+  EXPECT_EQ(grid.RowTexts(1),
+            (QStringList{"Gate", "127.0.0.2", "QVM-410T", "", "", "", "", "", ""}));
+}
+
+// Each step acts on slot 2 of camera 0; the cell's text afterwards.
+TEST(ManyGrid, ASlotCellThroughAnUploadAndItsEnds) {
+  ManyGrid grid(TwoCameras());
+  const struct {
+    const char* what;
+    std::function<void(ManyGrid&)> step;
+    const char* text;
+  } steps[] = {
+      {"listed", [](ManyGrid& g) { g.SetListed(0, "01.mp3\n02.mp3\n"); }, "on the card"},
+      {"queued", [](ManyGrid& g) { g.SetQueued(0, 2); }, "uploading 00%"},
+      {"a list while uploading leaves it", [](ManyGrid& g) { g.SetListed(0, ""); },
+       "uploading 00%"},
+      {"progress", [](ManyGrid& g) { g.SetUploading(0, 2, 512, 1024); }, "uploading 50%"},
+      {"more than the body counts as all", [](ManyGrid& g) { g.SetUploading(0, 2, 4096, 1024); },
+       "uploading 100%"},
+      {"stored", [](ManyGrid& g) { g.SetEntryEnded(0, 2, true, QString()); }, "uploaded"},
+      {"a late progress report", [](ManyGrid& g) { g.SetUploading(0, 2, 1, 1024); }, "uploaded"},
+      {"a list naming it keeps uploaded", [](ManyGrid& g) { g.SetListed(0, "02.mp3\n"); },
+       "uploaded"},
+      {"again", [](ManyGrid& g) { g.SetQueued(0, 2); }, "uploading 00%"},
+      {"refused, cause later", [](ManyGrid& g) { g.SetEntryEnded(0, 2, false, QString()); },
+       "failed: "},
+      {"the row's end names it",
+       [](ManyGrid& g) { g.SetResult(0, false, "slot 2 was not uploaded", "status 500"); },
+       "failed: status 500"},
+      {"a later end keeps the first cause",
+       [](ManyGrid& g) { g.SetResult(0, false, "x", "another"); }, "failed: status 500"},
+      {"a list without it", [](ManyGrid& g) { g.SetListed(0, "01.mp3\n"); }, "failed: status 500"},
+  };
+  for (const auto& s : steps) {
+    s.step(grid);
+    EXPECT_EQ(SlotText(grid, 0, 2), QString::fromUtf8(s.text)) << s.what;
+  }
+  // Only camera 0's slot 2 moved; slot 1 is on the card from the first list.
+  EXPECT_EQ(SlotText(grid, 0, 1), "on the card");
+  for (int slot = 1; slot <= kSlotCount; ++slot) EXPECT_EQ(SlotText(grid, 1, slot), "") << slot;
+}
+
+TEST(ManyGrid, AnEndWhileUploadingFailsTheCellAndMarksTheRow) {
+  ManyGrid grid(TwoCameras());
+  grid.SetQueued(1, 4);
+  grid.SetUploading(1, 4, 10, 100);
+  EXPECT_FALSE(grid.AnyFailed());
+  grid.SetResult(1, false, "slot 4 was not uploaded: cancelled", "cancelled");
+  EXPECT_EQ(SlotText(grid, 1, 4), "failed: cancelled");
+  EXPECT_EQ(grid.RowTexts(1).last(), "slot 4 was not uploaded: cancelled");
+  EXPECT_TRUE(grid.AnyFailed());
+  grid.SetResult(1, true, "uploaded slot 4", QString());
+  EXPECT_FALSE(grid.AnyFailed());
+}
+
+TEST(ManyGrid, ListsMarkOnlyTheSlotsTheyName) {
+  ManyGrid grid(TwoCameras());
+  const struct {
+    const char* list;
+    const char* cells;  // slots 1..5: C on the card, - nothing
+  } cases[] = {
+      {"01.mp3\n03.mp3\n", "C-C--"},
+      {"", "-----"},
+      {"05.mp3\r\n", "----C"},
+      {"06.mp3\nreadme.txt\n", "-----"},
+  };
+  for (const auto& c : cases) {
+    grid.SetListed(0, QString::fromUtf8(c.list));
+    for (int slot = 1; slot <= kSlotCount; ++slot)
+      EXPECT_EQ(SlotText(grid, 0, slot), c.cells[slot - 1] == 'C' ? "on the card" : "")
+          << c.list << " slot " << slot;
+  }
+}
+
+TEST(ManyGrid, OutOfRangeRowsAndSlotsChangeNothing) {
+  ManyGrid grid(TwoCameras());
+  const QString before = grid.Csv();
+  grid.SetQueued(2, 1);
+  grid.SetQueued(-1, 1);
+  grid.SetQueued(0, 0);
+  grid.SetQueued(0, 6);
+  grid.SetEntryEnded(0, 6, true, QString());
+  grid.SetResult(5, false, "x", "y");
+  EXPECT_EQ(grid.Csv(), before);
+}
+
+// Names and results from the network are data: whatever they hold, the report reads back as
+// the grid, and no field starts a formula.
+TEST(ManyGrid, TheReportReadsBackAsTheGrid) {
+  const QString awkward[] = {"plain", "a,b", "say \"hi\"", "two\nlines", "=1+2",
+                             "-3",    "+x",  "@sum",       "",           " spaced "};
+  std::vector<ManyCamera> cameras;
+  for (const QString& name : awkward)
+    cameras.push_back(ManyCamera{name, "127.0.0.1", "QVM-445T", "2.10", "", {"127.0.0.1", 80}});
+  ManyGrid grid(std::move(cameras));
+  grid.SetResult(1, false, "failed, twice", "why");
+  const QString csv = grid.Csv();
+  EXPECT_TRUE(csv.endsWith("\r\n"));
+  QList<QStringList> records;
+  ASSERT_TRUE(sonvelle::test::ReadCsv(csv, &records));
+  ASSERT_EQ(records.size(), grid.Size() + 1);
+  EXPECT_EQ(records[0], ManyGrid::Headers());
+  for (int row = 0; row < grid.Size(); ++row) {
+    EXPECT_EQ(records[row + 1], grid.RowTexts(row)) << row;
+    const QString raw = csv.split("\r\n")[row + 1];
+    EXPECT_FALSE(raw.startsWith('=') || raw.startsWith('+') || raw.startsWith('-') ||
+                 raw.startsWith('@'))
+        << raw.toStdString();
+  }
+}
+
+}  // namespace

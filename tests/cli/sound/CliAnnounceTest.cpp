@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+// sonvelle-cli announce against three simulated cameras: the same spoken file lands in the
+// slot of each and all of them play it, with play's spread line; without --slot the last
+// slot is used (as schedules write it); a camera that moved is played at its new address;
+// --output only writes the file; and a missing espeak-ng names its package before any camera
+// is asked.
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "audio/CameraReady.h"
+#include "music/MusicSlots.h"
+#include "tests/audio/SoundFiles.h"
+#include "tests/cli/fleet/FleetRows.h"
+#include "tests/platform/PrivateRegistry.h"
+#include "tests/support/CamSimProcess.h"
+#include "tests/support/CliRun.h"
+
+namespace {
+
+using sonvelle::test::CamSimProcess;
+using sonvelle::test::CliResult;
+using sonvelle::test::CliRunOptions;
+using sonvelle::test::RunCli;
+
+class CliAnnounceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_dir.isValid());
+    m_env.env = {QStringLiteral("XDG_CACHE_HOME=") + m_dir.path() + QStringLiteral("/cache")};
+  }
+  PrivateRegistry m_registry;
+  QTemporaryDir m_dir;
+  CliRunOptions m_env;
+};
+
+struct SlotCase {
+  const char* name;
+  QStringList slotWords;  // what the command line says of the slot
+  int slot;               // where the announcement must land
+};
+
+TEST_F(CliAnnounceTest, EveryCameraGetsTheSameFileInTheSlotAndPlaysIt) {
+  CamSimProcess sim({"--count", "3"});
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  const QString cameras = WriteFile(m_dir.path(), QStringLiteral("cameras.txt"), CameraLines(sim));
+  const SlotCase cases[] = {
+      {"slot given", {"--slot", "3"}, 3},
+      {"no slot, as a schedule may write it", {}, kSlotCount},
+  };
+  for (const SlotCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliResult r =
+        RunCli(QStringList{"announce", "--cameras", cameras, "--chime", "--json"} + c.slotWords +
+                   QStringList{"--", "Attention please, the shop closes"},
+               m_env);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const std::string name = QStringLiteral("%1.mp3").arg(c.slot, 2, 10, QChar(u'0')).toStdString();
+    const std::vector<uint8_t> first = audiotest::ReadAll(sim.StorageDir(0) + "/" + name);
+    ASSERT_FALSE(first.empty()) << name;
+    EXPECT_TRUE(audio::CheckCameraReady(sim.StorageDir(0) + "/" + name).ready);
+    const audiotest::Mp3Facts facts =
+        audiotest::DecodeIndependently(sim.StorageDir(0) + "/" + name);
+    ASSERT_TRUE(facts.decoded) << facts.error;
+    EXPECT_GT(facts.frames, facts.rate) << "less than a second of speech";
+    for (size_t i = 0; i < sim.Count(); ++i) {
+      EXPECT_EQ(audiotest::ReadAll(sim.StorageDir(i) + "/" + name), first) << i;
+      EXPECT_EQ(sim.Status(i)["playing"].toString().toStdString(), name) << i;
+    }
+    // An upload row and then a play row for each camera.
+    int uploads = 0;
+    int plays = 0;
+    for (const QByteArray& line : r.out.split('\n')) {
+      if (line.isEmpty()) continue;
+      const auto row = RowsByCamera(line);
+      ASSERT_EQ(row.size(), 1u) << line.constData();
+      EXPECT_EQ(row.begin()->second["status"].toInt(), 200) << line.constData();
+      EXPECT_EQ(row.begin()->second["slot"].toInt(), c.slot);
+      (row.begin()->second["bytes"].toInteger() > 0 ? uploads : plays) += 1;
+    }
+    EXPECT_EQ(uploads, 3);
+    EXPECT_EQ(plays, 3);
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QRegularExpression(
+        "\nsonvelle-cli play: spread [0-9]+ ms between first and last answer \\(3 cameras\\)\n")))
+        << r.err.constData();
+  }
+}
+
+TEST_F(CliAnnounceTest, ACameraThatMovedPlaysWhereItTookTheAnnouncement) {
+  const QString discovery =
+      QStringLiteral("SONVELLE_DISCOVERY_PORT=%1").arg(sonvelle::test::FreeUdpPort());
+  m_env.env.append(discovery);
+  const std::vector<std::string> env = {discovery.toStdString()};
+  const std::vector<std::string> flags = {"--name", "Gate", "--mac", "02:53:56:00:05:01"};
+  const auto moved = sonvelle::test::StartMovedCamera(flags, env, [&] {
+    const CliResult saved = RunCli({"discover", "--save"}, m_env);
+    EXPECT_EQ(saved.exitCode, 0) << saved.err.constData();
+    return saved.exitCode == 0;
+  });
+  ASSERT_NE(moved.camera, nullptr);
+
+  const CliResult r =
+      RunCli({"announce", "--slot", "2", "--camera", "name:Gate", "--", "The gate opens"}, m_env);
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_TRUE(r.err.contains("moved")) << r.err.constData();
+  EXPECT_EQ(moved.camera->Status()["playing"].toString().toStdString(), "02.mp3");
+}
+
+TEST_F(CliAnnounceTest, OutputOnlyWritesTheFile) {
+  CamSimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  const QString out = m_dir.path() + QStringLiteral("/said.mp3");
+  const CliResult r =
+      RunCli({"announce", "--repeat", "2", "--voice", "en", "-o", out, "Hello", "there"}, m_env);
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_TRUE(r.out.contains("made: '" + out.toUtf8() + "': MPEG-1 Layer III"))
+      << r.out.constData();
+  EXPECT_TRUE(audio::CheckCameraReady(out.toStdString()).ready);
+  // With cameras, --output is refused: it only writes the file.
+  const CliResult both = RunCli(
+      {"announce", "-o", out, "--camera", QString::fromStdString(CameraOf(sim)), "Hi"}, m_env);
+  EXPECT_EQ(both.exitCode, 2);
+  EXPECT_TRUE(both.err.contains("--output only writes the file")) << both.err.constData();
+  EXPECT_EQ(sim.Status()["requests"].toObject()["upload"].toInt(), 0);
+}
+
+TEST_F(CliAnnounceTest, AMissingSpeakerNamesItsPackageAndNoCameraIsAsked) {
+  CamSimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  CliRunOptions env = m_env;
+  env.env.append(QStringLiteral("PATH=") + m_dir.path());  // a folder without espeak-ng
+  const CliResult r = RunCli(
+      {"announce", "--camera", QString::fromStdString(CameraOf(sim)), "--slot", "1", "Hello"}, env);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains("install the Debian package \"espeak-ng\"")) << r.err.constData();
+  EXPECT_EQ(sim.Status()["requests"].toObject()["upload"].toInt(), 0);
+  EXPECT_EQ(sim.Status()["requests"].toObject()["play"].toInt(), 0);
+}
+
+}  // namespace
