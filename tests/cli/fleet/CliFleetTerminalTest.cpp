@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,7 +67,20 @@ TerminalRun RunOnTerminal(std::vector<std::string> args) {
   return run;
 }
 
-TEST(CliFleetTerminalTest, LiveLinesAndATotalRedrawnInPlace) {
+class CliFleetTerminalTest : public ::testing::Test {
+ protected:
+  // A root without /dev/pts mounted (a bare chroot) has no pseudo-terminal to give.
+  void SetUp() override {
+    int master = -1, replica = -1;
+    if (::openpty(&master, &replica, nullptr, nullptr, nullptr) != 0)
+      GTEST_SKIP() << "no pseudo-terminal here (openpty: " << std::strerror(errno)
+                   << "); is /dev/pts mounted?";
+    ::close(replica);
+    ::close(master);
+  }
+};
+
+TEST_F(CliFleetTerminalTest, LiveLinesAndATotalRedrawnInPlace) {
   PrivateRegistry registry;
   MusicFiles files;
   CamSimProcess sim({"--count", "6"});
@@ -89,7 +104,7 @@ TEST(CliFleetTerminalTest, LiveLinesAndATotalRedrawnInPlace) {
   EXPECT_TRUE(run.screen.contains("sonvelle-cli upload: 6 camera(s): 6 succeeded, 0 failed"));
 }
 
-TEST(CliFleetTerminalTest, ACamerasListIsShownAsData) {
+TEST_F(CliFleetTerminalTest, ACamerasListIsShownAsData) {
   PrivateRegistry registry;
   CamSimProcess sim;
   ASSERT_TRUE(sim.Started()) << sim.Error();

@@ -148,8 +148,8 @@ TEST_F(CliFileTest, AFileThatCannotBeReadSaysWhyInTheSystemsWords) {
   EXPECT_EQ(Uploads(), 0);
 }
 
-// Root reads every file, so then the CLI runs as the unprivileged user 65534 (setpriv, from
-// util-linux); another user needs nothing of the kind.
+// Root reads every file, so then the CLI runs without the two rights that let it (setpriv, from
+// util-linux): still root, so it reaches a checkout under /root, yet held to the file's own mode.
 TEST_F(CliFileTest, AFileWithoutReadPermissionSaysPermissionDenied) {
   const QString path = m_files.Write(QStringLiteral("locked.mp3"), Frames(10, true, 9, 0));
   ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
@@ -157,11 +157,8 @@ TEST_F(CliFileTest, AFileWithoutReadPermissionSaysPermissionDenied) {
   if (::geteuid() == 0) {
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty()) GTEST_SKIP() << "running as root without setpriv to drop the rights";
-    options.runAs = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
-    // The folder must let the user reach the file, so that the file's own mode is what refuses.
-    ASSERT_TRUE(QFile::setPermissions(
-        m_files.Folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                              QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    const QString rights = QStringLiteral("-dac_override,-dac_read_search");
+    options.runAs = {setpriv, "--inh-caps=" + rights, "--bounding-set=" + rights};
   }
   const CliResult r = RunCli({"upload", "--camera", Camera(), "--slot", "1", path}, options);
   EXPECT_EQ(r.exitCode, 2) << r.err.constData();
