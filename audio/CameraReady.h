@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "music/MusicSizeLimit.h"
+#include "res/Limits.h"
 
 namespace audio {
 

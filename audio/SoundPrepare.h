@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "music/MusicSizeLimit.h"
+#include "res/Limits.h"
 
 namespace audio {
 

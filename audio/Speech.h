@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/SoundPrepare.h"
+#include "res/Limits.h"
 
 namespace audio {
 
@@ -17,7 +18,7 @@ struct SpeechOptions {
   int timeLimitSeconds = 60;  // for each run of the program
 };
 
-constexpr int kMaxRepeat = 10;
+constexpr int kMaxRepeat = kMaxAnnounceRepeat;
 constexpr size_t kMaxSpeechText = 4000;  // bytes
 
 // This process's environment for a run of the speaker. Its sound-output library sets up a

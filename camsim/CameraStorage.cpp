@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "music/MusicSlots.h"
+#include "res/Limits.h"
 
 namespace camsim {
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "music/DlgUpload.h"
 
-#include <QProgressBar>
 #include <algorithm>
 #include <iterator>
 
@@ -142,8 +141,6 @@ void CDlgUpload::ShowProgress(int index, int count, int permille) {
   if (count <= 0 || index < 0 || index >= count) return;
   m_lastCount = count;
   SetDlgItemText(res::upload::kCountText, QStringLiteral("%1 of %2").arg(index + 1).arg(count));
-  if (auto* bar = Item<QProgressBar>(res::upload::kProgressBar)) {
-    bar->setRange(0, count * 1000);
-    bar->setValue(index * 1000 + std::clamp(permille, 0, 1000));
-  }
+  SetDlgItemProgress(res::upload::kProgressBar, count * 1000,
+                     index * 1000 + std::clamp(permille, 0, 1000));
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "music/MusicSizeLimit.h"
+#include "res/Limits.h"
 
 enum class Admission { Admitted, TooLarge, InvalidFormat };
 

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The largest music file a camera takes, in bytes; its one home, read by the admission check,
-// the CLI's help and the sound preparation (which has no Qt, hence a header of its own).
-#include <cstdint>
-
-constexpr int64_t kMusicSizeLimit = 10485760;
+// The size limit now lives in res/Limits.h, below every layer that needs it; this name stays
+// for the includes that have not moved yet.
+#include "res/Limits.h"

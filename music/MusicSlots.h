@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The camera's music slots, numbered from 1 to kSlotCount, and the file each one is stored as.
-// Qt is only declared here: the simulated camera takes the count without it.
+// The count itself is in res/Limits.h, where the simulated camera takes it too.
 #include <cstdint>
 
-class QString;
+#include "res/Limits.h"
 
-inline constexpr int kSlotCount = 5;
+class QString;
 
 // "%02d.mp3" of the slot.
 QString SlotFileName(uint32_t slot);

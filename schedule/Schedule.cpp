@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "music/MusicSlots.h"
+#include "res/Limits.h"
 
 namespace schedule {
 

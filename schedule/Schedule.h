@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <variant>
 
-#include "audio/Speech.h"
+#include "res/Limits.h"
 #include "schedule/ScheduleStatus.h"
 
 namespace schedule {
@@ -43,7 +43,7 @@ struct Schedule {
 inline constexpr int kMaxNameLength = 64;
 inline constexpr int kMaxStopAfterSeconds = 24 * 60 * 60;
 // As many sayings as an announcement takes.
-inline constexpr int kMaxRepeat = audio::kMaxRepeat;
+inline constexpr int kMaxRepeat = kMaxAnnounceRepeat;
 inline constexpr int kMaxTextLength = 4000;
 inline constexpr int kMaxVoiceLength = 40;
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -216,6 +217,14 @@ QString CDialog::GetDlgItemText(int id) const { return ControlText(GetDlgItem(id
 void CDialog::SetDlgItemInt(int id, int32_t value, bool isSigned) {
   SetDlgItemText(id,
                  isSigned ? QString::number(value) : QString::number(static_cast<uint32_t>(value)));
+}
+
+bool CDialog::SetDlgItemProgress(int id, int maximum, int value) {
+  auto* bar = Item<QProgressBar>(id);
+  if (bar == nullptr) return false;
+  bar->setRange(0, maximum);
+  bar->setValue(value);
+  return true;
 }
 
 int32_t CDialog::GetDlgItemInt(int id, bool* translated, bool isSigned) const {

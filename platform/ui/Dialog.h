@@ -80,6 +80,8 @@ class CDialog : public QDialog {
   void SetDlgItemText(int id, const QString& text);
   QString GetDlgItemText(int id) const;
   void SetDlgItemInt(int id, int32_t value, bool isSigned = true);
+  // A ProgressBar control at value of 0..maximum; false when id is no progress bar.
+  bool SetDlgItemProgress(int id, int maximum, int value);
   // Whole text as a decimal number (surrounding blanks allowed); 0 and
   // *translated false when it is not one or does not fit.
   int32_t GetDlgItemInt(int id, bool* translated = nullptr, bool isSigned = true) const;
