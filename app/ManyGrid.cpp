@@ -3,23 +3,12 @@
 
 #include <algorithm>
 
+#include "inventory/CsvText.h"
+
 namespace {
 
 constexpr uint32_t kSlots = static_cast<uint32_t>(kSlotCount);
 const char* const kFixedHeaders[] = {"Name", "IP address", "Model"};
-
-QString CsvField(const QString& text) {
-  // Quoted when a reader would otherwise split or join it; a leading sign or '=' is
-  // quoted too, so that a spreadsheet shows a camera's name and never evaluates it.
-  const bool plain = !text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-                     !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) &&
-                     !text.startsWith(QLatin1Char('=')) && !text.startsWith(QLatin1Char('+')) &&
-                     !text.startsWith(QLatin1Char('-')) && !text.startsWith(QLatin1Char('@'));
-  if (plain) return text;
-  QString quoted = text;
-  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
 
 }  // namespace
 
@@ -110,13 +99,7 @@ QStringList ManyGrid::RowTexts(int row) const {
 }
 
 QString ManyGrid::Csv() const {
-  QString text;
-  const auto line = [&text](const QStringList& fields) {
-    QStringList out;
-    for (const QString& f : fields) out << CsvField(f);
-    text += out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-  };
-  line(Headers());
-  for (int row = 0; row < Size(); ++row) line(RowTexts(row));
+  QString text = inventory::CsvRecordString(Headers());
+  for (int row = 0; row < Size(); ++row) text += inventory::CsvRecordString(RowTexts(row));
   return text;
 }

@@ -60,7 +60,8 @@ class ManyGrid {
   static QStringList Headers();
   static QString CellText(const SlotCell& cell);
   QStringList RowTexts(int row) const;
-  // Headers and rows, comma-separated, quoted where a field needs it, CR LF line ends.
+  // Headers and rows as inventory/CsvText writes them: quoted where a field needs it, a
+  // field that a spreadsheet would evaluate guarded, CR LF line ends.
   QString Csv() const;
 
  private:

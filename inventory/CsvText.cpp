@@ -1,25 +1,49 @@
 // SPDX-License-Identifier: MIT
 #include "inventory/CsvText.h"
 
+#include <cstring>
+
 namespace inventory {
+namespace {
+
+// What a spreadsheet reads as the start of a formula or of a cell's control text.
+bool StartsFormula(char c) { return c != '\0' && std::strchr("=+-@\t\r", c) != nullptr; }
+
+// A leading character the writer puts an apostrophe before.
+bool Guarded(char c) { return c == '\'' || StartsFormula(c); }
+
+// The field as the reader gives it back: a guard apostrophe dropped.
+void Unguard(QByteArray* field) {
+  if (field->size() >= 2 && field->at(0) == '\'' && Guarded(field->at(1))) field->remove(0, 1);
+}
+
+}  // namespace
 
 QByteArray CsvRecordText(const std::vector<QByteArray>& fields) {
   QByteArray out;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += ',';
     const QByteArray& field = fields[i];
-    const bool quote =
-        field.contains(',') || field.contains('"') || field.contains('\r') || field.contains('\n');
+    const bool guard = !field.isEmpty() && Guarded(field.at(0));
+    const bool quote = guard || field.contains(',') || field.contains('"') ||
+                       field.contains('\r') || field.contains('\n');
     if (!quote) {
       out += field;
       continue;
     }
     QByteArray doubled = field;
     doubled.replace("\"", "\"\"");
-    out += '"' + doubled + '"';
+    out += (guard ? "\"'" : "\"") + doubled + '"';
   }
   out += "\r\n";
   return out;
+}
+
+QString CsvRecordString(const QStringList& fields) {
+  std::vector<QByteArray> bytes;
+  bytes.reserve(size_t(fields.size()));
+  for (const QString& field : fields) bytes.push_back(field.toUtf8());
+  return QString::fromUtf8(CsvRecordText(bytes));
 }
 
 bool ReadCsv(const QByteArray& text, size_t maxRecords, std::vector<CsvRecord>* records,
@@ -79,6 +103,7 @@ bool ReadCsv(const QByteArray& text, size_t maxRecords, std::vector<CsvRecord>* 
           field += text[pos++];
         }
       }
+      Unguard(&field);
       record.fields.push_back(field);
       if (pos < size && text[pos] == ',') {
         ++pos;

@@ -63,7 +63,7 @@ TEST(ExchangeTest, CsvBytesAreQuotedWithCrlfAndValuesUnaltered) {
   camera.lastResult = QStringLiteral("two\nlines");
   EXPECT_EQ(ExportCsv({camera}),
             QByteArray("name,mac,host,port,model,firmware,groups,last_seen,last_result\r\n"
-                       "=1+1,00:11:22:33:44:55,h,80,\"a,b\",\"say \"\"x\"\"\",a;b,"
+                       "\"'=1+1\",00:11:22:33:44:55,h,80,\"a,b\",\"say \"\"x\"\"\",a;b,"
                        "2026-03-01T10:20:30Z,\"two\nlines\"\r\n"));
 }
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The grid of the page for many cameras without a screen: what each cell says as a camera's
-// job goes on, that late or stale reports never undo an end, and the CSV report read back.
+// job goes on, that late or stale reports never undo an end, and the CSV report read back,
+// guarded against spreadsheet formulas.
 #include <gtest/gtest.h>
 
 #include "app/ManyGrid.h"
+#include "inventory/CsvText.h"
 #include "tests/app/many/CsvRead.h"
 
 namespace {
@@ -107,28 +109,47 @@ TEST(ManyGrid, OutOfRangeRowsAndSlotsChangeNothing) {
   EXPECT_EQ(grid.Csv(), before);
 }
 
-// Names and results from the network are data: whatever they hold, the report reads back as
-// the grid, and no field starts a formula.
-TEST(ManyGrid, TheReportReadsBackAsTheGrid) {
-  const QString awkward[] = {"plain", "a,b", "say \"hi\"", "two\nlines", "=1+2",
-                             "-3",    "+x",  "@sum",       "",           " spaced "};
+// Names, models and results from the network are data: whatever they hold, our own import
+// reads the report back as the grid, and a reader that knows nothing of the guard sees every
+// cell that a spreadsheet would evaluate behind one apostrophe, never bare.
+TEST(ManyGrid, TheReportReadsBackAsTheGridAndStartsNoFormula) {
+  const QString awkward[] = {"plain",      "a,b",
+                             "say \"hi\"", "two\nlines",
+                             "=1+2",       "-3",
+                             "+x",         "@sum",
+                             "\t=1",       "\r=1",
+                             "'quoted",    "",
+                             " spaced ",   "=HYPERLINK(\"http://x\",\"y\")"};
   std::vector<ManyCamera> cameras;
-  for (const QString& name : awkward)
-    cameras.push_back(ManyCamera{name, "127.0.0.1", "QVM-445T", "2.10", "", {"127.0.0.1", 80}});
+  for (const QString& text : awkward)
+    cameras.push_back(ManyCamera{text, "127.0.0.1", text, "2.10", "", {"127.0.0.1", 80}});
   ManyGrid grid(std::move(cameras));
   grid.SetResult(1, false, "failed, twice", "why");
+  grid.SetResult(2, false, "-1 bytes", "=cause");
+  grid.SetEntryEnded(3, 2, false, "+cause");
   const QString csv = grid.Csv();
   EXPECT_TRUE(csv.endsWith("\r\n"));
-  QList<QStringList> records;
-  ASSERT_TRUE(sonvelle::test::ReadCsv(csv, &records));
-  ASSERT_EQ(records.size(), grid.Size() + 1);
-  EXPECT_EQ(records[0], ManyGrid::Headers());
+
+  std::vector<inventory::CsvRecord> ours;
+  int line = 0;
+  QString error;
+  ASSERT_TRUE(inventory::ReadCsv(csv.toUtf8(), 100, &ours, &line, &error)) << error.toStdString();
+  ASSERT_EQ(ours.size(), size_t(grid.Size() + 1));
+  QList<QStringList> plain;
+  ASSERT_TRUE(sonvelle::test::ReadCsv(csv, &plain));
+  ASSERT_EQ(plain.size(), grid.Size() + 1);
+  EXPECT_EQ(plain[0], ManyGrid::Headers());
   for (int row = 0; row < grid.Size(); ++row) {
-    EXPECT_EQ(records[row + 1], grid.RowTexts(row)) << row;
-    const QString raw = csv.split("\r\n")[row + 1];
-    EXPECT_FALSE(raw.startsWith('=') || raw.startsWith('+') || raw.startsWith('-') ||
-                 raw.startsWith('@'))
-        << raw.toStdString();
+    const QStringList texts = grid.RowTexts(row);
+    QStringList back;
+    for (const QByteArray& field : ours[size_t(row) + 1].fields) back << QString::fromUtf8(field);
+    EXPECT_EQ(back, texts) << row;
+    ASSERT_EQ(plain[row + 1].size(), texts.size()) << row;
+    for (qsizetype column = 0; column < texts.size(); ++column) {
+      const QString& text = texts[column];
+      const bool evaluated = !text.isEmpty() && QStringLiteral("=+-@\t\r'").contains(text[0]);
+      EXPECT_EQ(plain[row + 1][column], evaluated ? u'\'' + text : text) << row << " " << column;
+    }
   }
 }
 
