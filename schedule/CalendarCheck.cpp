@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "schedule/CalendarCheck.h"
 
+#include <QLocale>
+
 #include "schedule/Schedule.h"
 #include "schedule/ToolRun.h"
 
@@ -8,7 +10,35 @@ namespace schedule {
 
 namespace {
 
-// "Thu 2026-12-17 00:00:00 UTC" -> that moment.
+QString Program(const QString& analyzeProgram) {
+  return analyzeProgram.isEmpty() ? QStringLiteral("systemd-analyze") : analyzeProgram;
+}
+
+// A tool that did not start or answer in time; a calendar it refused is the caller's to say.
+bool Ran(const ToolRun& run, const QString& program, const QStringList& args,
+         ScheduleStatus* status) {
+  if (run.missing) {
+    *status = SystemdMissing(program);
+  } else if (!run.started || run.timedOut) {
+    *status = ScheduleStatus::Fail(ScheduleError::ToolFailed, run.Failure(program, args));
+  }
+  return status->Ok();
+}
+
+ScheduleStatus Refused(const QString& calendar, const ToolRun& run) {
+  const QString why = QString::fromUtf8(run.err).trimmed().section(u'\n', 0, 0);
+  return ScheduleStatus::Fail(
+      ScheduleError::BadCalendar,
+      QStringLiteral("the calendar '%1' is refused by systemd-analyze%2")
+          .arg(calendar, why.isEmpty() ? QString() : QStringLiteral(": %1").arg(why)));
+}
+
+bool IsElapseField(const QString& field) {
+  return field == QStringLiteral("Next elapse") || field.startsWith(QStringLiteral("Iter. #"));
+}
+
+}  // namespace
+
 QDateTime ParseUtc(const QString& text) {
   if (!text.endsWith(QStringLiteral(" UTC"))) return {};
   const QDateTime local =
@@ -17,37 +47,55 @@ QDateTime ParseUtc(const QString& text) {
   return QDateTime(local.date(), local.time(), Qt::UTC);
 }
 
-}  // namespace
+QString ShownTime(const QDateTime& moment) {
+  return QLocale::c().toString(moment.toLocalTime(), QStringLiteral("ddd yyyy-MM-dd HH:mm:ss t"));
+}
+
+QList<QDateTime> ParseElapses(const QString& answer) {
+  QStringList shown;
+  for (const QString& line : answer.split(u'\n')) {
+    const QString field = line.section(u':', 0, 0).trimmed();
+    const QString value = line.section(u':', 1).trimmed();
+    if (IsElapseField(field)) shown.append(value);
+    // Outside UTC each time is followed by the same moment in UTC.
+    if (field == QStringLiteral("(in UTC)") && !shown.isEmpty()) shown.last() = value;
+  }
+  QList<QDateTime> times;
+  for (const QString& text : shown) {
+    const QDateTime utc = ParseUtc(text);
+    if (utc.isValid()) times.append(utc);
+  }
+  return times;
+}
+
+ScheduleStatus SystemdMissing(const QString& program) {
+  return ScheduleStatus::Fail(
+      ScheduleError::ToolMissing,
+      QStringLiteral("systemd is not installed (%1 was not found): install the Debian package "
+                     "'systemd'")
+          .arg(program));
+}
 
 CalendarCheck CheckCalendar(const QString& calendar, const QString& analyzeProgram,
                             int timeLimitMs) {
   CalendarCheck check;
   check.status = CheckCalendarText(calendar);
   if (!check.status.Ok()) return check;
-  const QString program =
-      analyzeProgram.isEmpty() ? QStringLiteral("systemd-analyze") : analyzeProgram;
+  const QString program = Program(analyzeProgram);
   const QStringList args{QStringLiteral("calendar"), QStringLiteral("--iterations=1"),
                          QStringLiteral("--"), calendar};
   const ToolRun run = RunTool(program, args, timeLimitMs);
-  if (!run.started || run.timedOut) {
-    check.status = ScheduleStatus::Fail(ScheduleError::ToolFailed, run.Failure(program, args));
-    return check;
-  }
+  if (!Ran(run, program, args, &check.status)) return check;
   if (run.exitCode != 0) {
-    const QString why = QString::fromUtf8(run.err).trimmed().section(u'\n', 0, 0);
-    check.status = ScheduleStatus::Fail(
-        ScheduleError::BadCalendar,
-        QStringLiteral("the calendar '%1' is refused by systemd-analyze%2")
-            .arg(calendar, why.isEmpty() ? QString() : QStringLiteral(": %1").arg(why)));
+    check.status = Refused(calendar, run);
     return check;
   }
-  QString inUtc;
-  for (const QString& line : QString::fromUtf8(run.out).split(u'\n')) {
+  const QString answer = QString::fromUtf8(run.out);
+  for (const QString& line : answer.split(u'\n')) {
     const QString field = line.section(u':', 0, 0).trimmed();
     const QString value = line.section(u':', 1).trimmed();
     if (field == QStringLiteral("Normalized form")) check.normalized = value;
     if (field == QStringLiteral("Next elapse")) check.next.text = value;
-    if (field == QStringLiteral("(in UTC)")) inUtc = value;
   }
   check.next.never = check.next.text == QStringLiteral("never");
   if (check.next.never) {
@@ -57,7 +105,7 @@ CalendarCheck CheckCalendar(const QString& calendar, const QString& analyzeProgr
             .arg(calendar, check.normalized));
     return check;
   }
-  check.next.utc = ParseUtc(inUtc.isEmpty() ? check.next.text : inUtc);
+  check.next.utc = ParseElapses(answer).value(0);
   if (check.normalized.isEmpty() || !check.next.utc.isValid()) {
     check.status = ScheduleStatus::Fail(
         ScheduleError::ToolFailed,
@@ -65,6 +113,25 @@ CalendarCheck CheckCalendar(const QString& calendar, const QString& analyzeProgr
             .arg(program, calendar));
   }
   return check;
+}
+
+Elapses ElapsesAfter(const QString& calendar, const QDateTime& base, int count,
+                     const QString& analyzeProgram, int timeLimitMs) {
+  Elapses elapses;
+  elapses.status = CheckCalendarText(calendar);
+  if (!elapses.status.Ok()) return elapses;
+  const QString program = Program(analyzeProgram);
+  const QStringList args{QStringLiteral("calendar"), QStringLiteral("--iterations=%1").arg(count),
+                         QStringLiteral("--base-time=@%1").arg(base.toSecsSinceEpoch()),
+                         QStringLiteral("--"), calendar};
+  const ToolRun run = RunTool(program, args, timeLimitMs);
+  if (!Ran(run, program, args, &elapses.status)) return elapses;
+  if (run.exitCode != 0) {
+    elapses.status = Refused(calendar, run);
+    return elapses;
+  }
+  elapses.utc = ParseElapses(QString::fromUtf8(run.out));
+  return elapses;
 }
 
 }  // namespace schedule

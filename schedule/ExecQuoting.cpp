@@ -77,12 +77,13 @@ bool Unescape(const QString& text, qsizetype* at, QString* out, QByteArray* byte
 }
 
 // After unquoting systemd reads specifiers, then (when the command runs) variables; this
-// writer doubles both signs, so any other use of them was not written here.
-bool UndoDoubling(const QString& word, QString* out, QString* error) {
+// writer doubles both signs, so any other use of them was not written here. Environment=
+// values take specifiers only: their '$' is plain.
+bool UndoDoubling(const QString& word, bool dollars, QString* out, QString* error) {
   out->clear();
   for (qsizetype i = 0; i < word.size(); ++i) {
     const QChar c = word[i];
-    if (c == u'%' || c == u'$') {
+    if (c == u'%' || (dollars && c == u'$')) {
       if (i + 1 < word.size() && word[i + 1] == c) {
         out->append(c);
         ++i;
@@ -97,9 +98,7 @@ bool UndoDoubling(const QString& word, QString* out, QString* error) {
   return true;
 }
 
-}  // namespace
-
-QString QuoteExecWord(const QString& word) {
+QString QuoteWord(const QString& word, bool dollars) {
   bool bare = !word.isEmpty();
   for (QChar c : word) bare = bare && IsBareChar(c);
   if (bare) return word;
@@ -114,7 +113,7 @@ QString QuoteExecWord(const QString& word) {
       }
     }
     if (lettered) continue;
-    if (c == u'%' || c == u'$') {
+    if (c == u'%' || (dollars && c == u'$')) {
       quoted += c;
       quoted += c;
     } else if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
@@ -127,13 +126,7 @@ QString QuoteExecWord(const QString& word) {
   return quoted;
 }
 
-QString JoinExecWords(const QStringList& words) {
-  QStringList quoted;
-  for (const QString& word : words) quoted.append(QuoteExecWord(word));
-  return quoted.join(u' ');
-}
-
-bool SplitExecWords(const QString& line, QStringList* words, QString* error) {
+bool SplitWords(const QString& line, bool dollars, QStringList* words, QString* error) {
   words->clear();
   qsizetype i = 0;
   while (true) {
@@ -178,9 +171,29 @@ bool SplitExecWords(const QString& line, QStringList* words, QString* error) {
       return false;
     }
     QString plain;
-    if (!UndoDoubling(word, &plain, error)) return false;
+    if (!UndoDoubling(word, dollars, &plain, error)) return false;
     words->append(plain);
   }
+}
+
+}  // namespace
+
+QString QuoteExecWord(const QString& word) { return QuoteWord(word, true); }
+
+QString JoinExecWords(const QStringList& words) {
+  QStringList quoted;
+  for (const QString& word : words) quoted.append(QuoteExecWord(word));
+  return quoted.join(u' ');
+}
+
+bool SplitExecWords(const QString& line, QStringList* words, QString* error) {
+  return SplitWords(line, true, words, error);
+}
+
+QString QuoteEnvironmentWord(const QString& assignment) { return QuoteWord(assignment, false); }
+
+bool SplitEnvironmentWords(const QString& line, QStringList* words, QString* error) {
+  return SplitWords(line, false, words, error);
 }
 
 }  // namespace schedule

@@ -16,4 +16,9 @@ QString JoinExecWords(const QStringList& words);
 // False, with why, for a line this writer would not have made.
 bool SplitExecWords(const QString& line, QStringList* words, QString* error);
 
+// The same for Environment= lines, whose values take specifiers but no variables: "%" is
+// doubled, "$" is kept as it is.
+QString QuoteEnvironmentWord(const QString& assignment);
+bool SplitEnvironmentWords(const QString& line, QStringList* words, QString* error);
+
 }  // namespace schedule

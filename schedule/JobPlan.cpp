@@ -14,6 +14,14 @@ constexpr int kAnnounceSeconds = 15 * 60;
 
 JobPlan PlanJob(const Schedule& schedule, const QString& cliProgram) {
   JobPlan plan;
+  plan.condition = {cliProgram,
+                    QStringLiteral("schedule"),
+                    QStringLiteral("due"),
+                    QStringLiteral("--at"),
+                    schedule.calendar,
+                    QStringLiteral("--catch-up"),
+                    QString::number(schedule.catchUpSeconds)};
+  plan.environment = schedule.environment;
   if (const auto* play = std::get_if<PlayAction>(&schedule.action)) {
     plan.steps.append(QStringList{cliProgram, QStringLiteral("play")}
                       << schedule.cameras << QStringLiteral("--slot")

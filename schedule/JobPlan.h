@@ -13,8 +13,12 @@
 namespace schedule {
 
 struct JobPlan {
+  // ExecCondition=: the timer's catch-up guard; ending 1 it skips the run, which is then no
+  // failure. A run asked for by hand is on time by definition and does not ask it.
+  QStringList condition;
   QList<QStringList> steps;    // ExecStart=, in order; a failed step ends the steps
   QList<QStringList> closing;  // ExecStopPost=, always run after the steps
+  QStringList environment;     // Environment=, "NAME=VALUE", given to every command
   bool operator==(const JobPlan&) const = default;
 };
 
@@ -25,6 +29,7 @@ inline constexpr char16_t kSleepProgram[] = u"/bin/sleep";
 // [cli stop CAMERAS] as the closing command, so the cameras are stopped even when the wait
 // is cut short or the play failed on some of them.
 // announce: [cli announce CAMERAS [--voice L] [--chime] [--repeat N] [--slot K] -- TEXT].
+// The condition is [cli schedule due --at CALENDAR --catch-up SECONDS].
 JobPlan PlanJob(const Schedule& schedule, const QString& cliProgram);
 
 // How long systemd lets the steps run before it stops them (TimeoutStartSec=).

@@ -160,10 +160,43 @@ ScheduleStatus CheckAction(const ScheduleAction& action) {
   return {};
 }
 
+ScheduleStatus CheckCatchUp(int seconds) {
+  if (seconds >= kMinCatchUpSeconds && seconds <= kMaxCatchUpSeconds) return {};
+  return BadAction(QStringLiteral("catch-up %1 s is not from %2 to %3 seconds")
+                       .arg(seconds)
+                       .arg(kMinCatchUpSeconds)
+                       .arg(kMaxCatchUpSeconds));
+}
+
+ScheduleStatus CheckEnvironment(const QStringList& environment) {
+  QStringList seen;
+  for (const QString& entry : environment) {
+    const QString name = entry.section(u'=', 0, 0);
+    const QString value = entry.section(u'=', 1);
+    const EnvironmentKey* key = nullptr;
+    for (const EnvironmentKey& known : kEnvironmentKeys) {
+      if (name == QStringView(known.name)) key = &known;
+    }
+    const bool good = key != nullptr && !seen.contains(name) && entry.contains(u'=') &&
+                      !value.isEmpty() && !HasControl(value) &&
+                      (!key->path || value.startsWith(u'/'));
+    if (!good) {
+      return ScheduleStatus::Fail(
+          ScheduleError::BadEnvironment,
+          QStringLiteral("the service's variable '%1' is refused: not one of ours, given twice, "
+                         "empty, holding a control character or (a file) not an absolute path")
+              .arg(entry));
+    }
+    seen.append(name);
+  }
+  return {};
+}
+
 ScheduleStatus CheckSchedule(const Schedule& schedule) {
   for (const ScheduleStatus& status :
        {CheckName(schedule.name), CheckCalendarText(schedule.calendar),
-        CheckCameras(schedule.cameras), CheckAction(schedule.action)}) {
+        CheckCameras(schedule.cameras), CheckAction(schedule.action),
+        CheckCatchUp(schedule.catchUpSeconds), CheckEnvironment(schedule.environment)}) {
     if (!status.Ok()) return status;
   }
   return {};

@@ -37,6 +37,12 @@ struct Schedule {
   // HOST[:PORT]) or "--group" G.
   QStringList cameras;
   ScheduleAction action;
+  // A run that starts more than this late (the machine was off at its time) is skipped.
+  int catchUpSeconds = 300;
+  // "NAME=VALUE" for the service's commands: the files of the inventory and of the settings
+  // (targets, the receive time-out) by absolute path, so that the timer finds the same ones
+  // as the shell that added the schedule; never a credential.
+  QStringList environment = {};
   bool operator==(const Schedule&) const = default;
 };
 
@@ -46,6 +52,23 @@ inline constexpr int kMaxStopAfterSeconds = 24 * 60 * 60;
 inline constexpr int kMaxRepeat = kMaxAnnounceRepeat;
 inline constexpr int kMaxTextLength = 4000;
 inline constexpr int kMaxVoiceLength = 40;
+inline constexpr int kDefaultCatchUpSeconds = 300;
+// A start within a few seconds of its time is never judged late; an hour is the most a
+// timed sound may come after its time.
+inline constexpr int kMinCatchUpSeconds = 10;
+inline constexpr int kMaxCatchUpSeconds = 60 * 60;
+
+// The variables a schedule's service may be given, and whether each holds an absolute path.
+struct EnvironmentKey {
+  const char16_t* name;
+  bool path;
+};
+inline constexpr EnvironmentKey kEnvironmentKeys[] = {
+    {u"SONVELLE_INVENTORY_FILE", true},
+    {u"SONVELLE_REGISTRY_FILE", true},
+    {u"SONVELLE_DISCOVERY_ADDRS", false},
+    {u"SONVELLE_DISCOVERY_PORT", false},
+};
 
 ScheduleStatus CheckName(const QString& name);
 // The calendar's own shape only (no control characters, no leading '-'); systemd-analyze
@@ -53,7 +76,11 @@ ScheduleStatus CheckName(const QString& name);
 ScheduleStatus CheckCalendarText(const QString& calendar);
 ScheduleStatus CheckCameras(const QStringList& cameras);
 ScheduleStatus CheckAction(const ScheduleAction& action);
-// Name, calendar text, cameras and action, in that order; the first refusal is returned.
+ScheduleStatus CheckCatchUp(int seconds);
+// Each entry a known NAME once, with a value free of control characters; paths absolute.
+ScheduleStatus CheckEnvironment(const QStringList& environment);
+// Name, calendar text, cameras, action, catch-up and environment, in that order; the first
+// refusal is returned.
 ScheduleStatus CheckSchedule(const Schedule& schedule);
 
 // The action as option words of `sonvelle-cli schedule add` (--play K [--stop-after S], or

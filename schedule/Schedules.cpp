@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "schedule/TimerState.h"
 #include "schedule/UnitFolder.h"
 #include "schedule/UnitText.h"
 #include "schedule/UserManager.h"
@@ -90,6 +91,8 @@ AddResult AddSchedule(const Schedule& schedule, const QString& cliProgram, bool 
 ScheduleList ListSchedules(const ScheduleOptions& options) {
   ScheduleList list;
   const QString folder = FolderOf(options);
+  const UserManager manager(options.systemctl, options.timeLimitMs);
+  bool asked = false;
   const QStringList files =
       QDir(folder).entryList({QStringLiteral("sonvelle-*.service")}, QDir::Files, QDir::Name);
   for (const QString& file : files) {
@@ -112,7 +115,25 @@ ScheduleList ListSchedules(const ScheduleOptions& options) {
       const CalendarCheck calendar =
           CheckCalendar(listed.schedule.calendar, options.systemdAnalyze, options.timeLimitMs);
       listed.next = calendar.next;
+      if (calendar.status.error == ScheduleError::ToolMissing) {
+        list.status = calendar.status;
+        return list;
+      }
       if (!calendar.status.Ok()) listed.problem = calendar.status.message;
+    }
+    if (listed.hasTimer) {
+      // Asked once, and only when there is a timer to ask about.
+      if (!asked) list.managerRuns = manager.IsRunning();
+      asked = true;
+      QString answer;
+      if (list.managerRuns && manager.Ask(TimerShowArgs(TimerFileName(name)), &answer).Ok()) {
+        const TimerTimes times = ParseTimerShow(answer);
+        if (times.next.isValid()) {
+          listed.next = {ShownTime(times.next), times.next, false};
+          listed.nextFromManager = true;
+        }
+        if (times.last.isValid()) listed.last = {ShownTime(times.last), times.last, false};
+      }
     }
     if (listed.problem.isEmpty() && !listed.hasTimer) {
       listed.problem = QStringLiteral("its timer %1 is missing").arg(TimerFileName(name));

@@ -45,13 +45,18 @@ struct ListedSchedule {
   QString servicePath;
   bool hasTimer = false;
   bool enabled = false;  // timers.target.wants holds a link to the timer
-  NextRun next;          // from systemd-analyze calendar
-  QString problem;       // empty when the schedule reads back whole and its calendar is valid
+  // From the user manager when it runs and has the timer planned, else from
+  // systemd-analyze calendar.
+  NextRun next;
+  bool nextFromManager = false;
+  NextRun last;     // when the timer last fired; unknown without a user manager
+  QString problem;  // empty when the schedule reads back whole and its calendar is valid
 };
 
 struct ScheduleList {
-  ScheduleStatus status;
+  ScheduleStatus status;            // ToolMissing when systemd-analyze is not installed
   QList<ListedSchedule> schedules;  // by name
+  bool managerRuns = false;         // a user manager was asked for the timers' times
 };
 
 // Every schedule of ours in the unit folder; units of others are left out.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "schedule/ToolRun.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace schedule {
 
@@ -24,7 +26,11 @@ ToolRun RunTool(const QString& program, const QStringList& args, int timeLimitMs
   process.setArguments(args);
   process.setStandardInputFile(QProcess::nullDevice());
   process.start();
-  if (!process.waitForStarted(timeLimitMs)) return run;
+  if (!process.waitForStarted(timeLimitMs)) {
+    run.missing = program.contains(u'/') ? !QFileInfo::exists(program)
+                                         : QStandardPaths::findExecutable(program).isEmpty();
+    return run;
+  }
   run.started = true;
   if (!process.waitForFinished(timeLimitMs)) {
     run.timedOut = true;

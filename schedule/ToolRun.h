@@ -10,6 +10,7 @@ namespace schedule {
 
 struct ToolRun {
   bool started = false;
+  bool missing = false;   // not started because there is no such program
   bool timedOut = false;  // it was killed at the time limit
   int exitCode = -1;      // -1 unless it ended by itself
   QByteArray out;

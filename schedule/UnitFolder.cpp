@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "platform/user_folders.h"
 #include "schedule/UnitText.h"
 
 namespace schedule {
@@ -18,9 +19,8 @@ constexpr qint64 kMaxUnitBytes = 1 << 20;
 }  // namespace
 
 QString UserUnitFolder() {
-  QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (!QDir::isAbsolutePath(config)) config = QDir::homePath() + QStringLiteral("/.config");
-  return QDir::cleanPath(config + QStringLiteral("/systemd/user"));
+  return QFile::decodeName(QByteArray::fromStdString(
+      platform::UserFilePath(platform::UserFolder::Config, "systemd/user")));
 }
 
 UnitRead ReadUnit(const QString& path) {

@@ -7,8 +7,8 @@
 
 namespace schedule {
 
-// XDG_CONFIG_HOME/systemd/user when that variable holds an absolute path, else
-// ~/.config/systemd/user: the folder where systemd looks for a user's own units.
+// systemd/user in the user's config folder (platform/user_folders.h): where systemd looks for
+// a user's own units. Empty when the user has no config folder.
 QString UserUnitFolder();
 
 enum class UnitState { Absent, Ours, NotOurs };

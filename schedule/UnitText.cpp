@@ -14,8 +14,9 @@ constexpr char16_t kNameKey[] = u"X-Sonvelle-Name";
 constexpr char16_t kCalendarKey[] = u"X-Sonvelle-Calendar";
 constexpr char16_t kCamerasKey[] = u"X-Sonvelle-Cameras";
 constexpr char16_t kActionKey[] = u"X-Sonvelle-Action";
+constexpr char16_t kCatchUpKey[] = u"X-Sonvelle-CatchUp";
 // Bumped when the fields change meaning, so an older reader can tell.
-constexpr char16_t kFormat[] = u"1";
+constexpr char16_t kFormat[] = u"2";
 constexpr int kDescriptionLength = 200;
 
 struct UnitEntry {
@@ -101,6 +102,23 @@ bool UnitWords(const QList<UnitEntry>& entries, QStringView key, QStringList* wo
   return true;
 }
 
+// The Environment= lines of [Service], each one assignment of a variable of ours.
+bool EnvironmentOf(const QList<UnitEntry>& entries, QStringList* environment, QString* error) {
+  environment->clear();
+  for (const QString& value : Values(entries, u"Service", u"Environment")) {
+    QStringList words;
+    QString why;
+    if (!SplitEnvironmentWords(value, &words, &why)) {
+      *error = QStringLiteral("Environment=: %1").arg(why);
+      return false;
+    }
+    environment->append(words);
+  }
+  const ScheduleStatus checked = CheckEnvironment(*environment);
+  if (!checked.Ok()) *error = checked.message;
+  return checked.Ok();
+}
+
 }  // namespace
 
 QString ServiceFileName(const QString& name) {
@@ -120,12 +138,17 @@ QString ServiceText(const Schedule& schedule, const QString& cliProgram) {
       {kCalendarKey, QuoteExecWord(schedule.calendar)},
       {kCamerasKey, JoinExecWords(schedule.cameras)},
       {kActionKey, JoinExecWords(ActionWords(schedule.action))},
+      {kCatchUpKey, QString::number(schedule.catchUpSeconds)},
   };
   for (const auto& [key, value] : fields) {
     text += QString::fromUtf16(key) + u'=' + value + u'\n';
   }
   text += QStringLiteral("\n[Service]\nType=oneshot\nTimeoutStartSec=%1\n")
               .arg(StepsTimeLimitSeconds(schedule.action));
+  for (const QString& assignment : plan.environment) {
+    text += QStringLiteral("Environment=%1\n").arg(QuoteEnvironmentWord(assignment));
+  }
+  text += QStringLiteral("ExecCondition=%1\n").arg(JoinExecWords(plan.condition));
   for (const QStringList& step : plan.steps) {
     text += QStringLiteral("ExecStart=%1\n").arg(JoinExecWords(step));
   }
@@ -141,8 +164,10 @@ QString TimerText(const Schedule& schedule) {
               .arg(DescriptionValue(QStringLiteral("Sonvelle schedule %1 (%2)")
                                         .arg(schedule.name, schedule.calendar)),
                    QString::fromUtf16(kMarkerKey), QString::fromUtf16(kFormat));
-  // A run missed while the machine was off or the user logged out follows when it is back.
-  text += QStringLiteral("\n[Timer]\nOnCalendar=%1\nPersistent=true\nUnit=%2\n")
+  // A run missed while the machine was off or the user logged out follows when it is back
+  // (the service's condition skips it once it is too late); AccuracySec= keeps systemd from
+  // gathering the run with others up to a minute later.
+  text += QStringLiteral("\n[Timer]\nOnCalendar=%1\nAccuracySec=1s\nPersistent=true\nUnit=%2\n")
               .arg(schedule.calendar, ServiceFileName(schedule.name));
   text += QStringLiteral("\n[Install]\nWantedBy=timers.target\n");
   return text;
@@ -169,6 +194,15 @@ ScheduleStatus ReadSchedule(const QString& serviceText, Schedule* schedule) {
   }
   read.name = name.first();
   read.calendar = calendar.first();
+  const QStringList catchUp = Values(entries, u"Unit", kCatchUpKey);
+  bool number = catchUp.size() == 1;
+  if (number) read.catchUpSeconds = catchUp.first().toInt(&number);
+  if (!number) {
+    return Damaged(QStringLiteral("%1= is missing, given twice or no number (a schedule of an "
+                                  "older sonvelle-cli: add it again with --replace)")
+                       .arg(QString::fromUtf16(kCatchUpKey)));
+  }
+  if (!EnvironmentOf(entries, &read.environment, &error)) return Damaged(error);
   ScheduleStatus status = ParseActionWords(actionWords, &read.action);
   if (status.Ok()) status = CheckSchedule(read);
   if (!status.Ok()) return Damaged(status.message);
@@ -180,8 +214,13 @@ ScheduleStatus ReadJobPlan(const QString& serviceText, JobPlan* plan) {
   const QList<UnitEntry> entries = ParseUnit(serviceText);
   if (Values(entries, u"Unit", kMarkerKey).isEmpty()) return Damaged(QStringLiteral("not ours"));
   JobPlan read;
+  QString error;
+  if (!EnvironmentOf(entries, &read.environment, &error)) return Damaged(error);
+  QList<QStringList> conditions;
   const std::pair<const char16_t*, QList<QStringList>*> lines[] = {
-      {u"ExecStart", &read.steps}, {u"ExecStopPost", &read.closing}};
+      {u"ExecCondition", &conditions},
+      {u"ExecStart", &read.steps},
+      {u"ExecStopPost", &read.closing}};
   for (const auto& [key, into] : lines) {
     for (const QString& value : Values(entries, u"Service", key)) {
       QStringList words;
@@ -196,6 +235,8 @@ ScheduleStatus ReadJobPlan(const QString& serviceText, JobPlan* plan) {
     }
   }
   if (read.steps.isEmpty()) return Damaged(QStringLiteral("no ExecStart= line"));
+  if (conditions.size() > 1) return Damaged(QStringLiteral("more than one ExecCondition= line"));
+  read.condition = conditions.value(0);
   *plan = read;
   return {};
 }

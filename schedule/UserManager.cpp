@@ -40,8 +40,14 @@ bool UserManager::IsRunning() const {
 }
 
 ScheduleStatus UserManager::Call(const QStringList& args) const {
+  QString answer;
+  return Ask(args, &answer);
+}
+
+ScheduleStatus UserManager::Ask(const QStringList& args, QString* answer) const {
   const QStringList all = QStringList{QStringLiteral("--user")} + args;
   const ToolRun run = RunTool(m_program, all, m_timeLimitMs);
+  *answer = QString::fromUtf8(run.out);
   if (run.Succeeded()) return {};
   return ScheduleStatus::Fail(ScheduleError::ToolFailed, run.Failure(m_program, all));
 }

@@ -21,6 +21,8 @@ class UserManager {
   bool IsRunning() const;
   // `systemctl --user ARGS`; ToolFailed with systemctl's own words when it refuses.
   ScheduleStatus Call(const QStringList& args) const;
+  // The same, keeping what it printed.
+  ScheduleStatus Ask(const QStringList& args, QString* answer) const;
   const QString& Program() const { return m_program; }
 
  private:

@@ -33,9 +33,11 @@ void ScheduleFolder::UseSystemctl(const FakeSystemctl& fake) {
                             "case \"$2\" in\n"
                             "  is-system-running) echo '%2'; [ '%2' = running ]; exit $? ;;\n"
                             "  enable) echo 'enable refused' >&2; exit %3 ;;\n"
+                            "  show) printf '%4' ;;\n"
                             "esac\n")
                  .arg(log, fake.state)
                  .arg(fake.enableStatus)
+                 .arg(fake.showAnswer)
                  .toUtf8());
   file.close();
   ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -72,14 +74,18 @@ schedule::Schedule PlaySchedule(const QString& name, const QString& calendar) {
           calendar,
           {QStringLiteral("--camera"), QStringLiteral("name:Front door"), QStringLiteral("--group"),
            QStringLiteral("Hall")},
-          schedule::PlayAction{2, 30}};
+          schedule::PlayAction{2, 30},
+          schedule::kDefaultCatchUpSeconds,
+          {}};
 }
 
 schedule::Schedule AnnounceSchedule(const QString& name, const QString& text) {
   return {name,
           QStringLiteral("Mon..Fri 07:30"),
           {QStringLiteral("--camera"), QStringLiteral("192.168.1.20:8080")},
-          schedule::AnnounceAction{text, QStringLiteral("en-us"), true, 2, 5}};
+          schedule::AnnounceAction{text, QStringLiteral("en-us"), true, 2, 5},
+          schedule::kDefaultCatchUpSeconds,
+          {}};
 }
 
 QByteArray FileBytes(const QString& path) {

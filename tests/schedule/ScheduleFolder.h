@@ -14,6 +14,7 @@ namespace sonvelle::test {
 struct FakeSystemctl {
   QString state = QStringLiteral("offline");  // what is-system-running answers
   int enableStatus = 0;                       // exit status of "enable" calls
+  QString showAnswer = QString();             // what "show" prints, as systemctl would
 };
 
 class ScheduleFolder : public ::testing::Test {

@@ -34,8 +34,14 @@ std::vector<Schedule> Schedules() {
                  QStringLiteral("--group"), QStringLiteral("$GROUP\\;")};
   Schedule quiet = AnnounceSchedule(QStringLiteral("quiet"), QStringLiteral("Doors close"));
   quiet.action = AnnounceAction{QStringLiteral("Doors close"), {}, false, 1, 0};
+  // Paths are free text too; in Environment= a '$' is plain and a '%' a specifier.
+  Schedule pinned = PlaySchedule(QStringLiteral("pinned"), QStringLiteral("Mon..Fri 07:30"));
+  pinned.catchUpSeconds = 45;
+  pinned.environment = {QStringLiteral("SONVELLE_INVENTORY_FILE=/home/a b/100% \"x\"/$HOME.json"),
+                        QStringLiteral("SONVELLE_REGISTRY_FILE=/home/ab/registry"),
+                        QStringLiteral("SONVELLE_DISCOVERY_ADDRS=127.0.0.1")};
   return {PlaySchedule(QStringLiteral("stop-after"), QStringLiteral("*-*-* 18:00:00")), bare, odd,
-          quiet};
+          quiet, pinned};
 }
 
 void Write(const QString& path, const QString& text) {
@@ -87,6 +93,7 @@ TEST(UnitTextTest, StopAfterStopsInAClosingCommand) {
   expected.steps = {QStringList{"/c", "play"} + cameras + QStringList{"--slot", "2"},
                     {"/bin/sleep", "30"}};
   expected.closing = {QStringList{"/c", "stop"} + cameras};
+  expected.condition = {"/c", "schedule", "due", "--at", "daily", "--catch-up", "300"};
   EXPECT_EQ(schedule::PlanJob(schedule, QStringLiteral("/c")), expected);
 
   const Schedule spoken = AnnounceSchedule(QStringLiteral("a"), QStringLiteral("-5 minutes"));
@@ -95,6 +102,27 @@ TEST(UnitTextTest, StopAfterStopsInAClosingCommand) {
   EXPECT_TRUE(announce.closing.isEmpty());
   // The text comes after "--", so one that starts with '-' is no option.
   EXPECT_EQ(announce.steps[0].mid(announce.steps[0].size() - 2), (QStringList{"--", "-5 minutes"}));
+}
+
+// The timer fires within a second and catches up a missed run; the service asks the guard
+// before its steps and gives every command the pinned files.
+TEST(UnitTextTest, TimerIsPreciseAndServiceGuardsAndPinsItsFiles) {
+  Schedule schedule = PlaySchedule(QStringLiteral("g"), QStringLiteral("Mon..Fri 07:30"));
+  schedule.catchUpSeconds = 120;
+  schedule.environment = {QStringLiteral("SONVELLE_INVENTORY_FILE=/srv/cams.json")};
+  const QString timer = schedule::TimerText(schedule);
+  for (const char* line : {"\nOnCalendar=Mon..Fri 07:30\n", "\nAccuracySec=1s\n",
+                           "\nPersistent=true\n", "\nUnit=sonvelle-g.service\n"})
+    EXPECT_TRUE(timer.contains(QLatin1String(line))) << line << qPrintable(timer);
+  const QString service = schedule::ServiceText(schedule, QStringLiteral("/c"));
+  const qsizetype condition = service.indexOf(
+      QLatin1String("\nExecCondition=/c schedule due --at \"Mon..Fri 07:30\" --catch-up 120\n"));
+  const qsizetype environment =
+      service.indexOf(QLatin1String("\nEnvironment=SONVELLE_INVENTORY_FILE=/srv/cams.json\n"));
+  EXPECT_GE(condition, 0) << qPrintable(service);
+  EXPECT_GE(environment, 0) << qPrintable(service);
+  EXPECT_LT(condition, service.indexOf(QLatin1String("\nExecStart="))) << qPrintable(service);
+  EXPECT_TRUE(service.contains(QLatin1String("\nX-Sonvelle-CatchUp=120\n")));
 }
 
 TEST(UnitTextTest, OnlyTheMarkerKeyInUnitMakesAUnitOurs) {
@@ -118,6 +146,15 @@ TEST(UnitTextTest, EditedServiceIsDamagedNotGuessed) {
       {QStringLiteral("ExecStart=/bin/true play"), QStringLiteral("ExecStart=/bin/true \"play")},
       {QStringLiteral("X-Sonvelle-Action=--play 2"), QStringLiteral("X-Sonvelle-Action=--play 7")},
       {QStringLiteral("X-Sonvelle-Name=edit"), QStringLiteral("X-Sonvelle-Name=ed it")},
+      {QStringLiteral("X-Sonvelle-CatchUp=300\n"), QStringLiteral("\n")},
+      {QStringLiteral("X-Sonvelle-CatchUp=300"), QStringLiteral("X-Sonvelle-CatchUp=5")},
+      {QStringLiteral("X-Sonvelle-CatchUp=300"), QStringLiteral("X-Sonvelle-CatchUp=soon")},
+      {QStringLiteral("ExecCondition="),
+       QStringLiteral("Environment=LD_PRELOAD=/x.so\nExecCondition=")},
+      {QStringLiteral("ExecCondition="),
+       QStringLiteral("Environment=SONVELLE_REGISTRY_FILE=rel\nExecCondition=")},
+      {QStringLiteral("ExecCondition="),
+       QStringLiteral("Environment=\"SONVELLE_REGISTRY_FILE=/a\nExecCondition=")},
   };
   for (const auto& [from, to] : edits) {
     ASSERT_TRUE(text.contains(from)) << qPrintable(from);
