@@ -18,6 +18,7 @@
 
 #include "audio/AtomicFile.h"
 #include "audio/ContentHash.h"
+#include "platform/user_folders.h"
 
 namespace audio {
 
@@ -105,11 +106,7 @@ bool Read(PrepareResult& r, const InfoField& f, const std::string& text) {
 }  // namespace
 
 std::string DefaultCacheFolder() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/sonvelle/prepared";
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.cache/sonvelle/prepared";
-  return {};
+  return platform::UserFilePath(platform::UserFolder::Cache, "sonvelle/prepared");
 }
 
 bool PrepareCache::Lookup(const std::string& key, PrepareResult* result, std::string* mp3) const {

@@ -8,7 +8,8 @@
 
 namespace audio {
 
-// $XDG_CACHE_HOME/sonvelle/prepared, or ~/.cache/sonvelle/prepared; empty when neither is set.
+// sonvelle/prepared in the user's cache folder (platform/user_folders.h); empty, and so no
+// cache, when the user has none.
 std::string DefaultCacheFolder();
 
 class PrepareCache {

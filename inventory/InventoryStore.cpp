@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "inventory/InventoryFile.h"
+#include "platform/user_folders.h"
 
 namespace inventory {
 
@@ -173,10 +174,8 @@ Error UpdateLocked(const QByteArray& path,
 QString InventoryPath() {
   const QString explicitPath = qEnvironmentVariable("SONVELLE_INVENTORY_FILE");
   if (!explicitPath.isEmpty()) return explicitPath;
-  QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (config.isEmpty() || !QDir::isAbsolutePath(config))
-    config = QDir::homePath() + QStringLiteral("/.config");
-  return config + QStringLiteral("/sonvelle/cameras.json");
+  return QFile::decodeName(QByteArray::fromStdString(
+      platform::UserFilePath(platform::UserFolder::Config, "sonvelle/cameras.json")));
 }
 
 // Replaces are atomic, so a reader sees a whole old or a whole new file without the lock.
@@ -195,6 +194,11 @@ Error LoadInventory(Inventory* out) {
 Error UpdateInventory(const std::function<Error(Inventory& inventory, bool* changed)>& op,
                       int lockWaitMs) {
   const QString named = InventoryPath();
+  if (named.isEmpty())
+    return Fail(
+        ErrorKind::Access,
+        QStringLiteral("the inventory cannot be kept: %1")
+            .arg(QString::fromStdString(platform::NoUserFolderText(platform::UserFolder::Config))));
   const QByteArray folder = QFile::encodeName(QFileInfo(named).absolutePath());
   if (!MakeFolders(folder)) return AccessError(folder, Cause());
   QByteArray path;

@@ -10,8 +10,8 @@
 
 namespace inventory {
 
-// SONVELLE_INVENTORY_FILE, else $XDG_CONFIG_HOME/sonvelle/cameras.json, else
-// ~/.config/sonvelle/cameras.json.
+// SONVELLE_INVENTORY_FILE, else sonvelle/cameras.json in the user's config folder
+// (platform/user_folders.h); empty when the user has none.
 QString InventoryPath();
 
 // A missing file is an empty inventory. Damaged entries come back in the inventory's damage().

@@ -4,7 +4,6 @@
 #include "platform/store/store_file.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/user_folders.h"
 
 namespace platform::settings_store {
 
@@ -146,19 +147,7 @@ long RefuseReadOnly(const std::string& file) {
 std::string StorePath() {
   if (const char* path = std::getenv("SONVELLE_REGISTRY_FILE"); path != nullptr && *path != '\0')
     return path;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return std::string(config) + "/sonvelle/registry";
-  std::string home;
-  if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
-    home = env;
-  } else if (const passwd* user = ::getpwuid(::getuid());
-             user != nullptr && user->pw_dir != nullptr) {
-    home = user->pw_dir;
-  } else {
-    home = "/";
-  }
-  if (home.size() > 1 && home.back() == '/') home.pop_back();
-  return (home == "/" ? std::string() : home) + "/.config/sonvelle/registry";
+  return platform::UserFilePath(platform::UserFolder::Config, "sonvelle/registry");
 }
 
 std::string LastError() { return t_lastError; }
@@ -176,6 +165,9 @@ long ReadContents(const std::string& path, Contents* out) {
 long Transact(bool write, const Operation& op) {
   t_lastError.clear();
   const std::string named = StorePath();
+  if (named.empty())
+    return Fail(kAccessDenied,
+                "cannot be kept: " + platform::NoUserFolderText(platform::UserFolder::Config));
   const std::string folder = Folder(named);
   if (!MakeFolders(folder))
     return Fail(kAccessDenied, "folder " + folder + " cannot be made: " + Cause(errno));
