@@ -24,7 +24,7 @@ QString KeyOf(const QByteArray& literal) {
   return document.array().at(0).toString();
 }
 
-int LineAt(const QByteArray& text, qsizetype offset) {
+int FileLineAt(const QByteArray& text, qsizetype offset) {
   return int(text.left(offset).count('\n')) + 1;
 }
 
@@ -39,7 +39,7 @@ Error ParseInventoryFile(const QByteArray& text, Inventory* out) {
   const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
   if (parseError.error != QJsonParseError::NoError)
     return Fail(ErrorKind::Damaged, QStringLiteral("not JSON (line %1: %2)")
-                                        .arg(LineAt(text, parseError.offset))
+                                        .arg(FileLineAt(text, parseError.offset))
                                         .arg(parseError.errorString()));
   if (!document.isObject()) return NotInventory(QStringLiteral("no object at the top"));
   const QJsonObject top = document.object();

@@ -12,16 +12,13 @@
 
 namespace platform::threads {
 
-namespace {
-
+// Named, not anonymous: a batched build includes this file, and the handle below holds it.
 struct ThreadState {
   std::mutex mutex;
   std::condition_variable ended;
   bool done = false;
   uint32_t exitCode = StillActive;
 };
-
-}  // namespace
 
 struct ThreadObject {
   std::shared_ptr<ThreadState> state;

@@ -21,7 +21,7 @@ using sonvelle::test::CamSimProcess;
 using sonvelle::test::PeerScript;
 using sonvelle::test::RawPeer;
 
-const QString kCompleted = QStringLiteral("File upload is completed!");
+const QString kLoginListCompleted = QStringLiteral("File upload is completed!");
 constexpr char kListRequestLine[] =
     "GET /music/sdcard_music_list.cgi?path=&page=1&pagesize=50 HTTP/1.0\r\n";
 
@@ -207,14 +207,14 @@ TEST_F(LoginListTest, AnUploadStartedMeanwhileWins) {
                QStringLiteral("2.10"));
   ASSERT_TRUE(m_dlg->LoginListPending());
   ChooseSlotFile(2, MakeFile(QStringLiteral("two.mp3"), QByteArray("ID3two")));
-  m_script->QueueAnswer(kCompleted, IDOK);
+  m_script->QueueAnswer(kLoginListCompleted, IDOK);
   bool pendingDuringUpload = true;
   sonvelle::test::ModalWatcher watcher(
       [&](QWidget*) { pendingDuringUpload = pendingDuringUpload && m_dlg->LoginListPending(); });
   Click(kUploadButton2);
   EXPECT_FALSE(pendingDuringUpload);
   EXPECT_FALSE(m_dlg->LoginListPending());
-  EXPECT_EQ(Messages(), QStringList{kCompleted});
+  EXPECT_EQ(Messages(), QStringList{kLoginListCompleted});
   // The login's list named 01.mp3 too, but only the uploaded slot was set.
   EXPECT_EQ(EnabledPlaySlots(*m_dlg), QStringLiteral("2"));
   EXPECT_TRUE(m_dlg->m_musicList.contains(QStringLiteral("01.mp3")));

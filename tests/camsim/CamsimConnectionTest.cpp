@@ -24,12 +24,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kBoundary = kMultipartBoundary;
+const std::string kConnectionBoundary = kMultipartBoundary;
 constexpr size_t kLimit = 64u << 20;
 
 std::string UploadHead(size_t length) {
   return "POST /music/sdcard_upload.cgi HTTP/1.0\r\nContent-Type: multipart/form-data; boundary=" +
-         kBoundary + "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+         kConnectionBoundary + "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
 TEST(CamsimConnections, SlowSendersAreCutOffAndOthersAreStillAnswered) {
@@ -72,7 +72,7 @@ TEST(CamsimConnections, BodyTooSlowToBeUsefulIsCutOff) {
   ASSERT_TRUE(sim.Started()) << sim.Error();
   const int fd = ConnectLoopback(sim.Port());
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(SendAll(fd, UploadHead(1 << 20) + "--" + kBoundary + "\r\n"));
+  ASSERT_TRUE(SendAll(fd, UploadHead(1 << 20) + "--" + kConnectionBoundary + "\r\n"));
   // A byte a second: no pause is long, but the body would take twelve days.
   bool cut = false;
   for (int second = 0; second < 20 && !cut; ++second) {

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kBoundary = kMultipartBoundary;
+const std::string kRequestsBoundary = kMultipartBoundary;
 const std::string kPlay = "/music/sdcard_play.cgi?path=/&file=%s&shuffle=no&timer=00:00:00";
 const std::string kList = "/music/sdcard_music_list.cgi?path=&page=1&pagesize=50";
 
@@ -31,11 +31,12 @@ std::string PlayTarget(const std::string& file) {
 
 HttpReply UploadSlot(const CamSimProcess& sim, const std::string& slot, const std::string& bytes,
                      size_t camera = 0) {
-  const std::string body =
-      "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"" + slot +
-      "\"\r\nContent-Type: audio/mpeg\r\n\r\n" + bytes + "\r\n--" + kBoundary + "--\r\n";
+  const std::string body = "--" + kRequestsBoundary +
+                           "\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"" +
+                           slot + "\"\r\nContent-Type: audio/mpeg\r\n\r\n" + bytes + "\r\n--" +
+                           kRequestsBoundary + "--\r\n";
   return sim.Fetch("POST", "/music/sdcard_upload.cgi", camera, body,
-                   "Content-Type: multipart/form-data; boundary=" + kBoundary +
+                   "Content-Type: multipart/form-data; boundary=" + kRequestsBoundary +
                        "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n");
 }
 
@@ -142,15 +143,16 @@ TEST(CamsimFaults, SlowAnswersAfterItsDelay) {
 TEST(CamsimFaults, HungUploadNeverAnswersYetTheSimulatorStopsCleanly) {
   CamSimProcess sim({"--hang-upload"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
-  const std::string body = "--" + kBoundary + "--\r\n";
-  const HttpReply reply =
-      HttpExchange(sim.Host(), sim.Port(), "POST", "/music/sdcard_upload.cgi", body,
-                   "Content-Type: multipart/form-data; boundary=" + kBoundary + "\r\n", 1000);
+  const std::string body = "--" + kRequestsBoundary + "--\r\n";
+  const HttpReply reply = HttpExchange(
+      sim.Host(), sim.Port(), "POST", "/music/sdcard_upload.cgi", body,
+      "Content-Type: multipart/form-data; boundary=" + kRequestsBoundary + "\r\n", 1000);
   EXPECT_EQ(reply.status, 0) << "a hung upload answered";
   EXPECT_EQ(sim.Fetch("GET", kList).status, 200);
   std::thread late([&] {
     HttpExchange(sim.Host(), sim.Port(), "POST", "/music/sdcard_upload.cgi", body,
-                 "Content-Type: multipart/form-data; boundary=" + kBoundary + "\r\n", 10000);
+                 "Content-Type: multipart/form-data; boundary=" + kRequestsBoundary + "\r\n",
+                 10000);
   });
   std::this_thread::sleep_for(100ms);
   const auto start = std::chrono::steady_clock::now();

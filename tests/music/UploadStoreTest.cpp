@@ -26,7 +26,7 @@ namespace {
 constexpr uint32_t kUserValue = 45000;
 constexpr uint32_t kUploadValue = 30000000;
 
-std::optional<uint32_t> StoredTimeout() {
+std::optional<uint32_t> StoreTimeoutValue() {
   uint32_t value = 0;
   if (http::ReadReceiveTimeout(&value) != 0) return std::nullopt;
   return value;
@@ -86,24 +86,24 @@ TEST_F(UploadStoreTest, UnderAHoldUploadsLeaveTheStoreAlone) {
     const platform::receive_timeout::ProcessHold hold =
         platform::receive_timeout::HoldForProcess(kUploadReceiveTimeoutMs);
     ASSERT_TRUE(hold.Held()) << hold.ErrorText().toStdString();
-    EXPECT_EQ(StoredTimeout(), kUploadValue);
+    EXPECT_EQ(StoreTimeoutValue(), kUploadValue);
     EXPECT_EQ(Holders(m_registry.path()), 1);
     before = Mark(m_registry.path());
     for (uint32_t slot = 1; slot <= 5; ++slot) {
       SCOPED_TRACE(slot);
       std::optional<uint32_t> during;
       m_music.m_uploadProgress = [&](uint64_t, uint64_t) {
-        if (!during) during = StoredTimeout();
+        if (!during) during = StoreTimeoutValue();
       };
       EXPECT_EQ(m_music.UploadMusicFile(slot, m_song), 1);
       EXPECT_TRUE(Stored(slot));
       EXPECT_EQ(during, kUploadValue);
-      EXPECT_EQ(StoredTimeout(), kUploadValue) << "the hold keeps the value in place";
+      EXPECT_EQ(StoreTimeoutValue(), kUploadValue) << "the hold keeps the value in place";
     }
     EXPECT_TRUE(Mark(m_registry.path()) == before) << "an upload under the hold wrote the store";
     EXPECT_EQ(Holders(m_registry.path()), 1);
   }
-  EXPECT_EQ(StoredTimeout(), kUserValue);
+  EXPECT_EQ(StoreTimeoutValue(), kUserValue);
   EXPECT_EQ(Holders(m_registry.path()), 0);
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
-QByteArray ReadFile(const QString& path) {
+QByteArray ReadLinkedFile(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
@@ -63,7 +63,7 @@ TEST(RegistryLinkTest, WritesGoToTheTargetAndTheLinkStays) {
   EXPECT_TRUE(IsLink(registry.path()));
   EXPECT_TRUE(IsLink(middle));
   EXPECT_EQ(LinkText(middle), "real/registry");
-  const QByteArray stored = ReadFile(target);
+  const QByteArray stored = ReadLinkedFile(target);
   EXPECT_NE(stored.indexOf("value Software\\Linked v 4 09000000\n"), -1) << stored.constData();
   EXPECT_NE(stored.indexOf("value Other kept 4 05000000\n"), -1) << stored.constData();
   // Nothing but the target, its lock and the links: no temporary file left beside either.

@@ -17,15 +17,15 @@ namespace {
 
 namespace reg = platform::registry;
 
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+QByteArray FaultNative(const QString& path) { return QFile::encodeName(path); }
 
 // What a test can see of the store's path: link text, file bytes and mode.
 QByteArray Footprint(const QString& path) {
   struct stat info;
-  if (::lstat(Native(path).constData(), &info) != 0) return "<missing>";
+  if (::lstat(FaultNative(path).constData(), &info) != 0) return "<missing>";
   if (S_ISLNK(info.st_mode)) {
     char text[4096];
-    const ssize_t n = ::readlink(Native(path).constData(), text, sizeof text);
+    const ssize_t n = ::readlink(FaultNative(path).constData(), text, sizeof text);
     return "link " + QByteArray(text, n < 0 ? 0 : n);
   }
   QFile f(path);
@@ -53,18 +53,18 @@ struct Fault {
 const Fault kFaults[] = {
     {"dangling link",
      [](const PrivateRegistry& r) {
-       ASSERT_EQ(::symlink("gone/registry", Native(r.path()).constData()), 0);
+       ASSERT_EQ(::symlink("gone/registry", FaultNative(r.path()).constData()), 0);
      },
      reg::ErrorCantResolveFilename, "is a symbolic link to nothing"},
     {"link loop",
      [](const PrivateRegistry& r) {
-       ASSERT_EQ(::symlink("registry", Native(r.path()).constData()), 0);
+       ASSERT_EQ(::symlink("registry", FaultNative(r.path()).constData()), 0);
      },
      reg::ErrorCantResolveFilename, "is a loop of symbolic links"},
     {"read-only file",
      [](const PrivateRegistry& r) {
        ASSERT_EQ(SetDword(QStringLiteral("Software\\Kept"), QStringLiteral("v"), 7), 0);
-       ASSERT_EQ(::chmod(Native(r.path()).constData(), 0400), 0);
+       ASSERT_EQ(::chmod(FaultNative(r.path()).constData(), 0400), 0);
      },
      reg::ErrorAccessDenied, "is read-only"},
 };
@@ -97,14 +97,14 @@ TEST(StoreFaultTest, WritesFailWithPathAndCauseAndChangeNothing) {
 TEST(StoreFaultTest, AReadOnlyStoreIsStillReadAndTheTextClears) {
   PrivateRegistry registry;
   ASSERT_EQ(SetDword(QStringLiteral("Software\\Kept"), QStringLiteral("v"), 7), 0);
-  ASSERT_EQ(::chmod(Native(registry.path()).constData(), 0400), 0);
+  ASSERT_EQ(::chmod(FaultNative(registry.path()).constData(), 0400), 0);
   ASSERT_NE(SetDword(QStringLiteral("Software\\Kept"), QStringLiteral("v"), 8), 0);
   ASSERT_FALSE(reg::LastStoreError().isEmpty());
   const RawStoredValue kept = ReadRawValue(QStringLiteral("Software\\Kept"), QStringLiteral("v"));
   EXPECT_EQ(kept, (RawStoredValue{reg::ErrorSuccess, reg::RegDword, QByteArray("\x07\0\0\0", 4)}));
   EXPECT_TRUE(reg::LastStoreError().isEmpty()) << reg::LastStoreError().toStdString();
   // Given back its write permission by its owner, the store takes writes again.
-  ASSERT_EQ(::chmod(Native(registry.path()).constData(), 0600), 0);
+  ASSERT_EQ(::chmod(FaultNative(registry.path()).constData(), 0600), 0);
   EXPECT_EQ(SetDword(QStringLiteral("Software\\Kept"), QStringLiteral("v"), 8), 0);
 }
 

@@ -19,7 +19,7 @@ using sonvelle::test::RunCli;
 
 namespace {
 
-QByteArray Stored(const CamSimProcess& sim, const char* name) {
+QByteArray StoredSong(const CamSimProcess& sim, const char* name) {
   return ReadWhole(QString::fromStdString(sim.StorageDir()) + u'/' + QLatin1String(name));
 }
 
@@ -74,7 +74,7 @@ TEST_F(CliArgsTest, ValuesAfterAnEqualsSignAndOperandsAfterADoubleDash) {
     ASSERT_EQ(r.exitCode, 0) << what << "\n" << r.err.constData();
     EXPECT_TRUE(r.out.startsWith(c.out)) << what << "\n" << r.out.constData();
     if (c.slotFile != nullptr) {
-      EXPECT_TRUE(Stored(m_sim, c.slotFile) == c.bytes) << what;
+      EXPECT_TRUE(StoredSong(m_sim, c.slotFile) == c.bytes) << what;
     }
   }
   EXPECT_EQ(m_sim.Status()[QStringLiteral("playing")].toString(), QString());

@@ -17,7 +17,8 @@ using sonvelle::test::RunCli;
 
 namespace {
 
-PeerScript Reply(std::vector<std::string> chunks, PeerScript::End end = PeerScript::End::Close) {
+PeerScript CauseReply(std::vector<std::string> chunks,
+                      PeerScript::End end = PeerScript::End::Close) {
   PeerScript script;
   script.replyChunks = std::move(chunks);
   script.end = end;
@@ -27,7 +28,7 @@ PeerScript Reply(std::vector<std::string> chunks, PeerScript::End end = PeerScri
 TEST(CliCauseTest, EachFailureIsNamed) {
   PrivateRegistry registry;
   const std::string announced = "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n";
-  PeerScript drip = Reply({announced});
+  PeerScript drip = CauseReply({announced});
   for (int i = 0; i < 100; ++i) drip.replyChunks.push_back("x");
   drip.pause = std::chrono::milliseconds(1000);
   struct Case {
@@ -37,15 +38,15 @@ TEST(CliCauseTest, EachFailureIsNamed) {
   };
   const Case cases[] = {
       {"dripped at a byte a second", drip, "the time limit passed (2 s)"},
-      {"silence after the headers", Reply({announced}, PeerScript::End::Stall),
+      {"silence after the headers", CauseReply({announced}, PeerScript::End::Stall),
        "the time limit passed (2 s)"},
-      {"body cut short", Reply({announced, "01.mp3\n"}), "was cut short"},
+      {"body cut short", CauseReply({announced, "01.mp3\n"}), "was cut short"},
       {"a body announced past 64 MiB",
-       Reply({"HTTP/1.0 200 OK\r\nContent-Length: 999999999\r\n\r\n01.mp3\n"}),
+       CauseReply({"HTTP/1.0 200 OK\r\nContent-Length: 999999999\r\n\r\n01.mp3\n"}),
        "announced a body of over 64 MiB"},
-      {"reset", Reply({}, PeerScript::End::Reset), "was reset or dropped"},
-      {"not HTTP", Reply({"SSH-2.0-hello\r\n\r\n"}), "is not HTTP"},
-      {"credentials", Reply({"HTTP/1.0 401 Unauthorized\r\n\r\n"}),
+      {"reset", CauseReply({}, PeerScript::End::Reset), "was reset or dropped"},
+      {"not HTTP", CauseReply({"SSH-2.0-hello\r\n\r\n"}), "is not HTTP"},
+      {"credentials", CauseReply({"HTTP/1.0 401 Unauthorized\r\n\r\n"}),
        "status 401: it wants credentials, which music requests do not carry"},
   };
   for (const Case& c : cases) {

@@ -38,7 +38,7 @@ bool WaitUntil(const std::function<bool()>& condition, int boundMs = 20000) {
   return true;
 }
 
-QString CameraArg(const CamSimProcess& sim) {
+QString LeaseCameraArg(const CamSimProcess& sim) {
   return QStringLiteral("127.0.0.1:%1").arg(sim.Port());
 }
 
@@ -51,9 +51,9 @@ class CliLeaseTest : public ::testing::Test {
   }
 
   void StartUpload(QProcess& cli) {
-    cli.start(
-        QString::fromStdString(sonvelle::test::BinPath("sonvelle-cli")),
-        {"upload", "--camera", CameraArg(m_hanging), "--slot", "1", m_song, "--slot", "3", m_song});
+    cli.start(QString::fromStdString(sonvelle::test::BinPath("sonvelle-cli")),
+              {"upload", "--camera", LeaseCameraArg(m_hanging), "--slot", "1", m_song, "--slot",
+               "3", m_song});
     ASSERT_TRUE(cli.waitForStarted(10000));
   }
 
@@ -110,7 +110,7 @@ TEST_F(CliLeaseTest, AKilledUploadIsRepairedByTheNextCommand) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.readAll().contains("Holder"));
 
-  const CliResult stop = RunCli({"stop", "--camera", CameraArg(camera)});
+  const CliResult stop = RunCli({"stop", "--camera", LeaseCameraArg(camera)});
   EXPECT_EQ(stop.exitCode, 0) << stop.err.constData();
   EXPECT_EQ(Holders(), 0);
   EXPECT_EQ(http::GetReceiveTimeout(), kUserValue);

@@ -30,7 +30,7 @@ struct ProxyCase {
   Way way;
 };
 
-const ProxyCase kCases[] = {
+const ProxyCase kProxyCases[] = {
     {"through the proxy without a bypass check", "127.0.0.1", true, {}, 1, 0, {}, Way::ViaProxy},
     {"bypass check with a list that does not match",
      "localhost",
@@ -79,12 +79,12 @@ class EngineProxy : public ::testing::Test {
 };
 
 TEST_F(EngineProxy, GoesTheWayTheArgumentsSay) {
-  for (const ProxyCase& c : kCases) {
+  for (const ProxyCase& c : kProxyCases) {
     SCOPED_TRACE(c.name);
     RawPeer peer({{kOk}});
     ASSERT_TRUE(peer.Start());
     const std::string origin = std::string(c.host) + ":" + std::to_string(peer.Port());
-    const std::string path = "/music/music_list.cgi?case=" + std::to_string(&c - kCases);
+    const std::string path = "/music/music_list.cgi?case=" + std::to_string(&c - kProxyCases);
     EngineCall call{QString::fromStdString("http://" + origin + path)};
     call.proxyHost =
         c.proxyNamed ? std::optional<QString>(QStringLiteral("127.0.0.1")) : c.otherProxyHost;

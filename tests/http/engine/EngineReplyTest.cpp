@@ -37,7 +37,7 @@ struct ReplyCase {
 
 PeerScript Say(std::string reply) { return PeerScript{{std::move(reply)}}; }
 
-const ReplyCase kCases[] = {
+const ReplyCase kReplyCases[] = {
     {"200 with its body", Say("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello"), 200, false,
      std::string("hello\0", 6)},
     {"202 is handled like 200", Say("HTTP/1.1 202 Accepted\r\nContent-Length: 3\r\n\r\nabc"), 202,
@@ -101,7 +101,7 @@ class EngineReply : public ::testing::Test {
 
 TEST_F(EngineReply, StatusAndBodyAsTheServerSentThem) {
   for (uint32_t limit : {http::kNoTimeLimit, 10000u}) {
-    for (const ReplyCase& c : kCases) {
+    for (const ReplyCase& c : kReplyCases) {
       SCOPED_TRACE(std::string(c.name) + (limit == http::kNoTimeLimit ? "" : " (with time limit)"));
       RawPeer peer(c.script);
       ASSERT_TRUE(peer.Start());

@@ -27,7 +27,7 @@ struct LimitCase {
   std::chrono::milliseconds atLeast;
 };
 
-const LimitCase kCases[] = {
+const LimitCase kLimitCases[] = {
     {"time limit first", 60000, 700, http::kStatusTimeLimit, 700ms},
     {"receive time-out first", 400, 20000, http::kStatusSendFailed, 400ms},
     {"receive time-out without a time limit", 400, http::kNoTimeLimit, http::kStatusSendFailed,
@@ -35,7 +35,7 @@ const LimitCase kCases[] = {
 };
 
 TEST(EngineTimeLimit, AHangingServerEndsTheCallAtTheFirstLimit) {
-  for (const LimitCase& c : kCases) {
+  for (const LimitCase& c : kLimitCases) {
     SCOPED_TRACE(c.name);
     sonvelle::test::PrivateReceiveTimeout settings;
     ASSERT_TRUE(settings.Set(c.receiveTimeoutMs));

@@ -17,9 +17,9 @@ namespace {
 
 namespace rt = platform::receive_timeout;
 constexpr uint32_t kUserValue = 45000;
-constexpr uint32_t kUploadValue = 30000000;
+constexpr uint32_t kHeldUploadValue = 30000000;
 
-QByteArray StoreText(const PrivateRegistry& registry) {
+QByteArray HeldStoreText(const PrivateRegistry& registry) {
   QFile f(registry.path());
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -28,7 +28,7 @@ QByteArray StoreText(const PrivateRegistry& registry) {
 void UploadSteps() {
   const http::SavedReceiveTimeout saved = http::SaveReceiveTimeout();
   ASSERT_EQ(saved.state, http::SavedReceiveTimeout::State::Stored);
-  ASSERT_EQ(http::SetReceiveTimeout(kUploadValue), 0);
+  ASSERT_EQ(http::SetReceiveTimeout(kHeldUploadValue), 0);
   ASSERT_EQ(http::RestoreReceiveTimeout(saved), 0);
 }
 
@@ -36,33 +36,33 @@ TEST(ProcessHoldTest, StepsUnderTheHoldWriteNothingAndTheUsersValueComesBack) {
   PrivateRegistry registry;
   ASSERT_EQ(http::SetReceiveTimeout(kUserValue), 0);
   {
-    rt::ProcessHold outer = rt::HoldForProcess(kUploadValue);
+    rt::ProcessHold outer = rt::HoldForProcess(kHeldUploadValue);
     ASSERT_TRUE(outer.Held());
-    const QByteArray held = StoreText(registry);
+    const QByteArray held = HeldStoreText(registry);
     {
-      const rt::ProcessHold nested = rt::HoldForProcess(kUploadValue);
+      const rt::ProcessHold nested = rt::HoldForProcess(kHeldUploadValue);
       ASSERT_TRUE(nested.Held());
       for (int i = 0; i < 10; ++i) UploadSteps();
       // Each save under the hold gets the user's value, not the one standing.
       EXPECT_EQ(http::SaveReceiveTimeout().data, QByteArray("\xc8\xaf\0\0", 4));
     }
-    EXPECT_EQ(StoreText(registry), held) << "the nested hold's end or a step wrote the store";
-    EXPECT_EQ(http::GetReceiveTimeout(), int32_t(kUploadValue));
+    EXPECT_EQ(HeldStoreText(registry), held) << "the nested hold's end or a step wrote the store";
+    EXPECT_EQ(http::GetReceiveTimeout(), int32_t(kHeldUploadValue));
     EXPECT_EQ(held.count("Holder"), 1);
     // Another value than the hold's is written through, and the hold's own value after it.
     ASSERT_EQ(http::SetReceiveTimeout(60000), 0);
     EXPECT_EQ(http::GetReceiveTimeout(), 60000);
-    ASSERT_EQ(http::SetReceiveTimeout(kUploadValue), 0);
-    EXPECT_EQ(http::GetReceiveTimeout(), int32_t(kUploadValue));
+    ASSERT_EQ(http::SetReceiveTimeout(kHeldUploadValue), 0);
+    EXPECT_EQ(http::GetReceiveTimeout(), int32_t(kHeldUploadValue));
     EXPECT_EQ(outer.Release(), 0);
     EXPECT_EQ(outer.Release(), 0);
   }
   EXPECT_EQ(http::GetReceiveTimeout(), int32_t(kUserValue));
-  EXPECT_FALSE(StoreText(registry).contains("Holder"));
+  EXPECT_FALSE(HeldStoreText(registry).contains("Holder"));
   // With the hold gone, the steps take their own lease again.
   const http::SavedReceiveTimeout saved = http::SaveReceiveTimeout();
-  ASSERT_EQ(http::SetReceiveTimeout(kUploadValue), 0);
-  EXPECT_EQ(StoreText(registry).count("Holder"), 1);
+  ASSERT_EQ(http::SetReceiveTimeout(kHeldUploadValue), 0);
+  EXPECT_EQ(HeldStoreText(registry).count("Holder"), 1);
   ASSERT_EQ(http::RestoreReceiveTimeout(saved), 0);
   EXPECT_EQ(http::GetReceiveTimeout(), int32_t(kUserValue));
 }
@@ -76,18 +76,18 @@ TEST(ProcessHoldTest, AHolderThatDiedIsRepairedByTheNextRun) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    rt::ProcessHold hold = rt::HoldForProcess(kUploadValue);
+    rt::ProcessHold hold = rt::HoldForProcess(kHeldUploadValue);
     ::_exit(hold.Held() ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const QByteArray left = StoreText(registry);
+  const QByteArray left = HeldStoreText(registry);
   // Names are kept percent-encoded: "Holder BOOT PID START N" with %20 between.
   ASSERT_TRUE(left.contains("%20" + QByteArray::number(child) + "%20")) << left.constData();
 
   EXPECT_EQ(rt::RepairLease(), platform::registry::ErrorSuccess);
-  EXPECT_FALSE(StoreText(registry).contains("Holder")) << StoreText(registry).constData();
+  EXPECT_FALSE(HeldStoreText(registry).contains("Holder")) << HeldStoreText(registry).constData();
   EXPECT_EQ(http::GetReceiveTimeout(), int32_t(kUserValue));
 }
 
