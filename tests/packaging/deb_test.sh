@@ -33,13 +33,15 @@ made=$(cd "$scratch/out" && ls ./*.deb | sed 's|^\./||' | sort)
 expected_debs=$(for package in $packages; do echo "${package}_${version}_$arch.deb"; done | sort)
 [ "$made" = "$expected_debs" ] || fail "cpack made '$(echo $made)', not '$(echo $expected_debs)'"
 
-# What each package must depend on beyond its libraries, must recommend, and must never pull in.
-#            package          declared by hand                              recommends                   never
+# What each package must depend on beyond its libraries, must recommend and suggest, and must
+# never pull in. The command line only suggests espeak-ng: on Debian 12 it brings the X11 and
+# sound-server client libraries, which a headless box that never announces should not get.
+#            package          declared by hand                              recommends                                          suggests   never
 declared=$(cat <<TABLE
-sonvelle         sonvelle-common_(=_$version),qt6-qpa-plugins  espeak-ng,fonts-dejavu-core  -
-sonvelle-cli     sonvelle-common_(=_$version)                  espeak-ng                    libqt6gui6,libqt6widgets6,qt6-qpa-plugins,sonvelle-camsim,sonvelle
-sonvelle-camsim  -                                             -                            sonvelle-common,libqt6gui6,libqt6widgets6,sonvelle,sonvelle-cli
-sonvelle-common  -                                             -                            libqt6gui6,libqt6widgets6,sonvelle,sonvelle-cli
+sonvelle         sonvelle-common_(=_$version),qt6-qpa-plugins  espeak-ng,fonts-dejavu-core,sonvelle-cli_(=_$version)  -          -
+sonvelle-cli     sonvelle-common_(=_$version)                  systemd                                             espeak-ng  libqt6gui6,libqt6widgets6,qt6-qpa-plugins,sonvelle-camsim,sonvelle,espeak-ng
+sonvelle-camsim  -                                             -                                                   -          sonvelle-common,libqt6gui6,libqt6widgets6,sonvelle,sonvelle-cli
+sonvelle-common  -                                             -                                                   -          libqt6gui6,libqt6widgets6,sonvelle,sonvelle-cli
 TABLE
 )
 table() { awk -v p="$1" -v c="$2" '$1 == p { print $c }' <<<"$declared" | tr ',' '\n' | sed '/^-$/d; s/_/ /g'; }
@@ -111,8 +113,12 @@ for package in $packages; do
   done
   [ "$(field Recommends | names)" = "$(table "$package" 3 | sort -u)" ] ||
     fail "$package: Recommends are '$(field Recommends)', not '$(table "$package" 3 | paste -sd,)'"
-  for never in $(table "$package" 4); do
+  [ "$(field Suggests | names)" = "$(table "$package" 4 | sort -u)" ] ||
+    fail "$package: Suggests are '$(field Suggests)', not '$(table "$package" 4 | paste -sd,)'"
+  for never in $(table "$package" 5); do
     grep -qx "$never" <<<"$got_names" && fail "$package: depends on $never: $(field Depends)"
+    grep -qx "$never" <<<"$(field Recommends | names | sed 's/ (.*//')" &&
+      fail "$package: recommends $never: $(field Recommends)"
   done
   for binary in "$scratch/$package"/usr/bin/*; do
     [ -e "$binary" ] || continue
@@ -156,6 +162,35 @@ if command -v lintian >/dev/null 2>&1; then
   grep -qE '^[EW]: ' "$scratch/lintian.log" && fail "lintian reports errors or warnings (above)"
 else
   fail "lintian is missing (scripts/setup installs it)"
+fi
+
+# Every program and library of the packages is hardened as a distribution's are: PIE (for the
+# programs), stack protector, checked libc functions, read-only relocations bound at start and
+# control-flow protection. hardening-check is in the package devscripts.
+if command -v hardening-check >/dev/null 2>&1; then
+  # A program carries the control-flow note only when every object linked into it does, the
+  # C library's start files included; where even an empty program linked here has none (Debian
+  # 12), the note of the build's own objects is checked instead.
+  # The check knows only x86's notes.
+  checks=()
+  echo 'int main(void) { return 0; }' >"$scratch/empty.c"
+  if ! [[ $(uname -m) =~ ^(x86_64|i.86)$ ]]; then
+    checks=(--nocfprotection)
+  elif cc -fcf-protection -o "$scratch/empty" "$scratch/empty.c" 2>/dev/null &&
+    ! readelf -n "$scratch/empty" | grep -q 'x86 feature: IBT, SHSTK'; then
+    checks=(--nocfprotection)
+    objects=$(find "$build/finder" "$build/cli" "$build/camsim" "$build/app" -name '*.o' | head -n 40)
+    [ -n "$objects" ] || fail "no object files of the programs in $build to check for control-flow protection"
+    for object in $objects; do
+      readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' || fail "${object#"$build"/} has no control-flow protection note"
+    done
+  fi
+  while read -r binary; do
+    report=$(hardening-check --quiet "${checks[@]}" "$binary" 2>&1) ||
+      fail "hardening-check on ${binary#"$scratch"/all/}: $report"
+  done < <(find "$scratch/all" -type f \( -path '*/bin/*' -o -name '*.so' \) | sort)
+else
+  fail "hardening-check is missing (package devscripts; scripts/setup installs it)"
 fi
 
 # All four unpacked together: every program runs from there.
