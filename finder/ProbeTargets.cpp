@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "finder/DiscoveryWire.h"
+#include "platform/discovery_addresses.h"
 
 namespace pelq {
 namespace {
@@ -30,29 +32,13 @@ uint16_t PortFromEnvironment() {
 
 }  // namespace
 
-std::vector<in_addr> ParseAddressList(const char* text) {
-  std::vector<in_addr> list;
-  const std::string all = text;
-  size_t at = 0;
-  while (at <= all.size()) {
-    const size_t comma = std::min(all.find(',', at), all.size());
-    std::string entry = all.substr(at, comma - at);
-    entry.erase(0, entry.find_first_not_of(" \t"));
-    entry.erase(entry.find_last_not_of(" \t") + 1);
-    in_addr address{};
-    if (inet_pton(AF_INET, entry.c_str(), &address) == 1) AddOnce(&list, address);
-    at = comma + 1;
-  }
-  return list;
-}
-
 ProbePlan PlanProbes(const std::vector<TargetRange>& searchTargets) {
   ProbePlan plan;
   plan.port = PortFromEnvironment();
-  const char* addresses = std::getenv("SONVELLE_DISCOVERY_ADDRS");
-  ExpandTargets(searchTargets, kMaxTargetAddresses, addresses != nullptr, &plan.unicast);
-  if (addresses != nullptr) {
-    plan.targets = ParseAddressList(addresses);
+  std::optional<std::vector<in_addr>> confined = platform::discovery_addresses::FromEnvironment();
+  ExpandTargets(searchTargets, kMaxTargetAddresses, confined.has_value(), &plan.unicast);
+  if (confined) {
+    plan.targets = std::move(*confined);
     return plan;
   }
   ifaddrs* interfaces = nullptr;

@@ -17,14 +17,11 @@ struct ProbePlan {
 };
 
 // SONVELLE_DISCOVERY_PORT overrides the port (an invalid value keeps the default).
-// SONVELLE_DISCOVERY_ADDRS, when set, is the whole list of destinations (entries that are
-// not IPv4 addresses are skipped, never replaced by broadcasts); otherwise the broadcast
+// SONVELLE_DISCOVERY_ADDRS, when set, is the whole list of destinations (as
+// platform/discovery_addresses.h reads it: never replaced by broadcasts); otherwise the broadcast
 // address of every IPv4 interface that is up, 255.255.255.255 and loopback.
 // The search targets add unicast addresses; while SONVELLE_DISCOVERY_ADDRS is set only
 // those in 127.0.0.0/8 are kept, so a test or demo never sends off this machine.
 ProbePlan PlanProbes(const std::vector<TargetRange>& searchTargets = {});
-
-// Parses a comma-separated list of IPv4 addresses, skipping bad entries and repeats.
-std::vector<in_addr> ParseAddressList(const char* text);
 
 }  // namespace pelq

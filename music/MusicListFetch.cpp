@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "music/CameraMusic.h"
+#include "platform/discovery_addresses.h"
 #include "platform/loopback.h"
 
 namespace {
@@ -34,16 +35,10 @@ MusicListFetch::MusicListFetch(const ConnectionSettings& settings, int32_t timeL
           std::move(deliver), kAbandonWaitMs, [control = m_control] { control->Cancel(); }) {}
 
 bool MayAskHost(const QString& host) {
-  const char* confined = std::getenv("SONVELLE_DISCOVERY_ADDRS");
-  if (confined == nullptr) return true;
+  const auto confined = platform::discovery_addresses::FromEnvironment();
+  if (!confined) return true;
   in_addr address{};
   if (inet_pton(AF_INET, host.toLatin1().constData(), &address) != 1) return false;
-  if (platform::loopback::IsLoopback(ntohl(address.s_addr))) return true;
-  for (const QString& entry : QString::fromLatin1(confined).split(QLatin1Char(','))) {
-    in_addr listed{};
-    if (inet_pton(AF_INET, entry.trimmed().toLatin1().constData(), &listed) == 1 &&
-        listed.s_addr == address.s_addr)
-      return true;
-  }
-  return false;
+  return platform::loopback::IsLoopback(ntohl(address.s_addr)) ||
+         platform::discovery_addresses::Lists(*confined, address);
 }

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/options/DiscoverTargets.h"
 
-#include <cstdlib>
-
 #include "finder/SearchTargets.h"
+#include "platform/discovery_addresses.h"
 #include "platform/loopback.h"
 
 bool CheckDiscoverTargets(const std::vector<std::string>& targets, std::string* joined,
@@ -29,7 +28,7 @@ bool CheckDiscoverTargets(const std::vector<std::string>& targets, std::string* 
 }
 
 std::string UnprobedTargetsNote(const std::vector<std::string>& targets) {
-  if (std::getenv("SONVELLE_DISCOVERY_ADDRS") == nullptr) return "";
+  if (!platform::discovery_addresses::FromEnvironment()) return "";
   std::string left;
   for (const std::string& text : targets) {
     pelq::TargetRange range;
