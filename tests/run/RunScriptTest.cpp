@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -24,20 +25,22 @@ struct RunResult {
 
 class RunScriptTest : public ::testing::Test {
  protected:
-  // Runs ./run with the programs already built, no display and a private TMPDIR.
+  // Runs ./run with the programs already built, no display and a private TMPDIR; with no
+  // binDir, the script sets up and builds, and script names the copy of ./run to start.
   RunResult Run(const QStringList& args,
-                const QString& binDir = QString::fromStdString(BinPath(""))) {
+                const QString& binDir = QString::fromStdString(BinPath("")),
+                const QString& script = qEnvironmentVariable("SONVELLE_SOURCE_DIR") + "/run") {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("SONVELLE_BIN_DIR"), binDir);
+    env.remove(QStringLiteral("SONVELLE_BIN_DIR"));
+    if (!binDir.isEmpty()) env.insert(QStringLiteral("SONVELLE_BIN_DIR"), binDir);
     env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
     for (const auto& [name, value] : m_extraEnv) env.insert(name, value);
     QProcess run;
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral("bash"),
-              QStringList{qEnvironmentVariable("SONVELLE_SOURCE_DIR") + "/run"} + args);
+    run.start(QStringLiteral("bash"), QStringList{script} + args);
     RunResult result;
     if (!run.waitForFinished(90000)) {
       run.kill();
@@ -139,6 +142,74 @@ TEST_F(RunScriptTest, ASimulatorThatFailsIsStillCleanedUp) {
   ASSERT_FALSE(simPid.isEmpty());
   EXPECT_FALSE(QFile::exists("/proc/" + QString::fromLatin1(simPid) + "/status"))
       << "the simulator still runs";
+}
+
+TEST_F(RunScriptTest, HelpIsTheUsageAlone) {
+  const RunResult r = Run({"--help"});
+  EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+  EXPECT_TRUE(r.out.startsWith("Builds and runs Sonvelle.")) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains("./run --camera HOST[:PORT] --upload-demo SLOT"))
+      << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains("SONVELLE_BIN_DIR=DIR")) << r.out.toStdString();
+  for (const char* stray : {"SPDX", "#", "set -euo"})
+    EXPECT_FALSE(r.out.contains(stray)) << stray << "\n" << r.out.toStdString();
+}
+
+// A copy of ./run beside a setup that does nothing and a build that records what it was asked
+// for, says a line of its own on standard error and then succeeds (with the real programs) or
+// fails: the programs alone are built, and the build's words are shown only when it fails.
+class RunBuildTest : public RunScriptTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(QDir().mkpath(m_top.path() + "/scripts"));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("SONVELLE_SOURCE_DIR") + "/run", Script()));
+    WriteScript("scripts/setup", "exit 0\n");
+  }
+  void WriteScript(const QString& name, const QByteArray& body) {
+    QFile file(m_top.path() + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/usr/bin/env bash\n" + body);
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  }
+  // The build: its arguments to a file, a line of build log, then the outcome.
+  void WriteBuild(const QByteArray& outcome) {
+    WriteScript("scripts/build", "printf '%s\\n' \"$*\" >\"" + Asked().toLocal8Bit() +
+                                     "\"\necho 'step 1/9: compiling everything' >&2\n" + outcome);
+  }
+  QString Script() const { return m_top.path() + "/run"; }
+  QString Asked() const { return m_top.path() + "/asked"; }
+  QByteArray AskedArgs() const {
+    QFile file(Asked());
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+  }
+  QTemporaryDir m_top;
+};
+
+TEST_F(RunBuildTest, BuildsOnlyTheProgramsAndKeepsItsLogQuiet) {
+  // The build folder is the one holding this test's bin folder.
+  const QString buildDir = QFileInfo(QString::fromStdString(BinPath("x"))).dir().path() + "/..";
+  WriteBuild("echo \"" + buildDir.toLocal8Bit() + "\"\n");
+  const RunResult r = Run({}, QString(), Script());
+  EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+  EXPECT_EQ(AskedArgs(), "--target sonvelle sonvelle-cli sonvelle-camsim");
+  EXPECT_TRUE(r.out.contains("Building sonvelle, sonvelle-cli and sonvelle-camsim...\n"))
+      << r.out.toStdString();
+  EXPECT_FALSE(r.out.contains("compiling everything")) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains("$ sonvelle-cli stop")) << "the demo did not run to its end\n"
+                                                     << r.out.toStdString();
+  EXPECT_TRUE(LeftInTmp().isEmpty()) << LeftInTmp().join(' ').toStdString();
+}
+
+TEST_F(RunBuildTest, AFailedBuildShowsItsLogAndStops) {
+  WriteBuild("echo 'x.cpp:1: error: expected something' >&2\nexit 1\n");
+  const RunResult r = Run({}, QString(), Script());
+  EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+  for (const char* said : {"step 1/9: compiling everything\n",
+                           "x.cpp:1: error: expected something\n", "run: the build failed"})
+    EXPECT_TRUE(r.out.contains(said)) << said << "\n" << r.out.toStdString();
+  EXPECT_FALSE(r.out.contains("Simulated camera")) << r.out.toStdString();
+  EXPECT_TRUE(LeftInTmp().isEmpty()) << LeftInTmp().join(' ').toStdString();
 }
 
 }  // namespace
