@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// One announcement on a set of cameras, without widgets: the text spoken by espeak-ng and made
-// camera-ready, uploaded to one slot of every camera (one shared body), then played on every
-// camera that took it, all together. Run blocks; Cancel from any thread.
+// The desktop's announcement: the text spoken by espeak-ng and made camera-ready here, then
+// the shared announcement flow (fleet/Announcement) on the dialog's cameras, with a text per
+// camera for its table. Run blocks; Cancel from any thread.
 #include <QList>
 #include <QString>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -13,14 +12,11 @@
 #include <vector>
 
 #include "audio/Speech.h"
+#include "fleet/Announcement.h"
 #include "fleet/CameraAddress.h"
 #include "music/ConnectionSettings.h"
 
-class FleetEngine;
-
 namespace deskaudio {
-
-inline constexpr uint32_t kDefaultAnnounceSlot = 5;
 
 struct AnnounceRequest {
   std::string text;
@@ -45,8 +41,6 @@ struct AnnounceResult {
   std::vector<AnnounceRow> rows;  // in camera order, once the speech was made
 };
 
-enum class AnnounceStage { Speaking, Uploading, Playing };
-
 class AnnounceJob {
  public:
   // Where the job is and how far the stage has come (0..1); from the thread that runs it.
@@ -56,12 +50,14 @@ class AnnounceJob {
   void Cancel();
 
  private:
-  std::atomic<bool> m_cancel{false};
-  std::mutex m_mutex;  // the engine in flight, for Cancel
-  FleetEngine* m_engine = nullptr;
+  std::mutex m_mutex;  // the announcement in flight, and whether it was cancelled
+  bool m_cancelled = false;
+  Announcement* m_running = nullptr;
 };
 
 // "played" for a row that played; the fixed text shown for it.
 QString PlayedText();
+// The table's text for one camera's part.
+QString RowText(const ::AnnounceRow& row);
 
 }  // namespace deskaudio

@@ -37,14 +37,14 @@ constexpr int kBarSteps = 1000;
 
 // Where each stage starts on the bar and how much of it the stage takes.
 struct StageSpan {
-  deskaudio::AnnounceStage stage;
+  AnnounceStage stage;
   double from, width;
   const char* note;
 };
 constexpr StageSpan kStages[] = {
-    {deskaudio::AnnounceStage::Speaking, 0.0, 0.4, "Speaking..."},
-    {deskaudio::AnnounceStage::Uploading, 0.4, 0.5, "Uploading..."},
-    {deskaudio::AnnounceStage::Playing, 0.9, 0.1, "Playing..."},
+    {AnnounceStage::Speaking, 0.0, 0.4, "Speaking..."},
+    {AnnounceStage::Uploading, 0.4, 0.5, "Uploading..."},
+    {AnnounceStage::Playing, 0.9, 0.1, "Playing..."},
 };
 
 }  // namespace
@@ -99,14 +99,14 @@ void CDlgAnnounce::MakeChoices() {
   };
   m_language = new QComboBox(this);
   m_language->addItems(deskaudio::SpeechLanguages());
-  const int english = m_language->findText(QString::fromUtf8(deskaudio::kFallbackVoice));
+  const int english = m_language->findText(deskaudio::FallbackVoice());
   m_language->setCurrentIndex(english < 0 ? 0 : english);
   m_language->setAccessibleName(QStringLiteral("Language"));
   place(m_language, kLanguageBox);
 
   m_slot = new QComboBox(this);
   for (int slot = 1; slot <= kSlotCount; ++slot) m_slot->addItem(QString::number(slot));
-  m_slot->setCurrentIndex(static_cast<int>(deskaudio::kDefaultAnnounceSlot) - 1);
+  m_slot->setCurrentIndex(static_cast<int>(kDefaultAnnounceSlot) - 1);
   m_slot->setAccessibleName(QStringLiteral("Slot"));
   place(m_slot, kSlotBox);
 
@@ -166,13 +166,13 @@ void CDlgAnnounce::OnPlayNow() {
     for (int i = 0; i < m_table->topLevelItemCount(); ++i)
       m_table->topLevelItem(i)->setText(1, QString());
   EnableDlgItem(kPlayButton, false);
-  OnProgress(deskaudio::AnnounceStage::Speaking, 0.0);
+  OnProgress(AnnounceStage::Speaking, 0.0);
   m_job = std::make_unique<deskaudio::AnnounceJob>();
   deskaudio::AnnounceJob* job = m_job.get();
   try {
     m_thread = std::thread([this, job, request] {
       const deskaudio::AnnounceResult result =
-          job->Run(request, [this](deskaudio::AnnounceStage stage, double fraction) {
+          job->Run(request, [this](AnnounceStage stage, double fraction) {
             PostTask([this, stage, fraction] { OnProgress(stage, fraction); });
           });
       PostTask([this, result] {
@@ -187,7 +187,7 @@ void CDlgAnnounce::OnPlayNow() {
   }
 }
 
-void CDlgAnnounce::OnProgress(deskaudio::AnnounceStage stage, double fraction) {
+void CDlgAnnounce::OnProgress(AnnounceStage stage, double fraction) {
   if (!Running() && fraction > 0.0) return;
   for (const StageSpan& span : kStages) {
     if (span.stage != stage) continue;

@@ -34,7 +34,7 @@ class CDlgAnnounce : public platform::ui::CDialog {
  private:
   void MakeChoices();
   void OnPlayNow();
-  void OnProgress(deskaudio::AnnounceStage stage, double fraction);
+  void OnProgress(AnnounceStage stage, double fraction);
   void OnDone(const deskaudio::AnnounceResult& result);
   // Cancels the running announcement, if any, and waits for its thread.
   void StopJob();

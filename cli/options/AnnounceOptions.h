@@ -7,11 +7,7 @@
 #include "audio/SoundPrepare.h"
 #include "audio/Speech.h"
 #include "cli/options/MusicOptions.h"
-#include "music/MusicSlots.h"
-
-// A schedule written without a slot runs announce without --slot: the last slot is the one
-// kept for announcements, so music in the others stays.
-inline constexpr uint32_t kDefaultAnnounceSlot = kSlotCount;
+#include "fleet/Announcement.h"  // kDefaultAnnounceSlot, where a schedule without --slot plays
 
 struct AnnounceOptions {
   bool help = false;

@@ -45,10 +45,12 @@ bool RequestFor(MusicCommand command, const MusicOptions& o, const MusicMaker& m
 }
 
 // Runs the engine with the signal watch's Cancel, let go of before the engine goes.
-void RunWatched(FleetEngine& engine, FleetObserver& observer, SignalWatch& watch) {
+std::vector<CameraOutcome> RunWatched(FleetEngine& engine, FleetObserver& observer,
+                                      SignalWatch& watch) {
   watch.OnSignal([&engine] { engine.Cancel(); });
-  engine.Run(observer);
+  std::vector<CameraOutcome> rows = engine.Run(observer);
   watch.OnSignal(nullptr);
+  return rows;
 }
 
 // The cameras --all found bring the inventory's known ones up to date; unknown ones are
@@ -102,8 +104,8 @@ int AddSearched(MusicCommand command, const MusicOptions& o, CameraSet* set) {
 
 // Named cameras that gave no answer: one search for all of them, and those found at a new
 // address served there once more; the others' rows are passed on as they were.
-void RetryMoved(MusicCommand command, const MusicOptions& o, const MusicMaker& makeMusic,
-                const FleetInventory& known, InventoryRows& rows, SignalWatch& watch) {
+void RetryMoved(MusicCommand command, const FleetRequest& first, const FleetInventory& known,
+                InventoryRows& rows, SignalWatch& watch) {
   std::vector<CameraOutcome> held = rows.TakeHeld();
   if (held.empty()) return;
   std::vector<Moved> moved;
@@ -130,12 +132,16 @@ void RetryMoved(MusicCommand command, const MusicOptions& o, const MusicMaker& m
     map.push_back(row.index);
   }
   if (again.isEmpty()) return;
-  FleetRequest request;
-  int failed = 0;
-  RequestFor(command, o, makeMusic, &request, &failed);  // read whole once already
-  FleetEngine engine(std::move(request), again);
+  FleetEngine engine(first, again);  // the first run's bodies, read once
   rows.RetryAs(std::move(map));
   RunWatched(engine, rows, watch);
+}
+
+// A signal came before the command's first request: said, and its exit status.
+int StoppedBefore(MusicCommand command, const SignalWatch& watch) {
+  SayToUser(command, QStringLiteral("stopped by %1 before any request went out")
+                         .arg(QString::fromLatin1(watch.SignalName())));
+  return watch.ExitCode();
 }
 
 }  // namespace
@@ -194,11 +200,7 @@ int CollectCameras(MusicCommand command, const MusicOptions& o, CameraSet* set,
 int ServeCameras(MusicCommand command, const MusicOptions& o, const MusicMaker& makeMusic,
                  const QList<CameraAddress>& cameras, SignalWatch& watch,
                  QList<CameraAddress>* succeeded, const FleetInventory* known) {
-  if (watch.Signal() != 0) {
-    SayToUser(command, QStringLiteral("stopped by %1 before any request went out")
-                           .arg(QString::fromLatin1(watch.SignalName())));
-    return watch.ExitCode();
-  }
+  if (watch.Signal() != 0) return StoppedBefore(command, watch);
   FleetRequest request;
   int failed = 0;
   if (!RequestFor(command, o, makeMusic, &request, &failed)) {
@@ -208,11 +210,19 @@ int ServeCameras(MusicCommand command, const MusicOptions& o, const MusicMaker& 
                            .arg(ShownText(o.uploadFiles[failed])));
     return kExitFailed;
   }
+  FleetEngine engine(std::move(request), cameras);
+  return ServeEngine(command, o, engine, watch, succeeded, known);
+}
+
+int ServeEngine(MusicCommand command, const MusicOptions& o, FleetEngine& engine,
+                SignalWatch& watch, QList<CameraAddress>* succeeded, const FleetInventory* known,
+                std::vector<CameraOutcome>* lastRows) {
+  if (watch.Signal() != 0) return StoppedBefore(command, watch);
+  const QList<CameraAddress>& cameras = engine.Cameras();
   // Each engine run holds the lease itself; this one outer hold spans the run and the retry of
   // cameras that moved, so that the retry writes the store no more.
   const platform::receive_timeout::ProcessHold hold =
       command == MusicCommand::Upload ? HoldForUploads() : platform::receive_timeout::ProcessHold();
-  FleetEngine engine(std::move(request), cameras);
   const FleetReport::Mode mode = o.json                         ? FleetReport::Mode::Json
                                  : ::isatty(STDOUT_FILENO) == 1 ? FleetReport::Mode::Live
                                                                 : FleetReport::Mode::Lines;
@@ -223,13 +233,14 @@ int ServeCameras(MusicCommand command, const MusicOptions& o, const MusicMaker& 
   if (known != nullptr) {
     InventoryRows rows(report, *known, int(cameras.size()));
     RunWatched(engine, rows, watch);
-    RetryMoved(command, o, makeMusic, *known, rows, watch);
+    RetryMoved(command, engine.Request(), *known, rows, watch);
     known->RecordResults(command, rows.Rows());
     ended = rows.Rows();
   } else {
-    RunWatched(engine, report, watch);
+    ended = RunWatched(engine, report, watch);
   }
   const int unsucceeded = report.Finish(watch.Signal() != 0 ? watch.SignalName() : nullptr);
+  if (lastRows != nullptr) *lastRows = ended;
   if (succeeded != nullptr) {
     for (const int index : report.Succeeded())
       succeeded->append(size_t(index) < ended.size() ? ended[size_t(index)].camera

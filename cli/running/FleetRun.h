@@ -3,11 +3,14 @@
 // upload, list, play and stop through the fleet engine: a set of cameras with its rows, or
 // the one camera of a single --camera with the single-camera lines.
 #include <optional>
+#include <vector>
 
 #include "cli/options/MusicOptions.h"
 #include "cli/running/SignalWatch.h"
+#include "fleet/CameraOutcome.h"
 
 class CameraSet;
+class FleetEngine;
 class FleetInventory;
 
 // CollectCameras found nothing to serve and has said so: the command ends with success.
@@ -30,6 +33,12 @@ int CollectCameras(MusicCommand command, const MusicOptions& options, CameraSet*
 int ServeCameras(MusicCommand command, const MusicOptions& options, const MusicMaker& makeMusic,
                  const QList<CameraAddress>& cameras, SignalWatch& watch,
                  QList<CameraAddress>* succeeded = nullptr, const FleetInventory* known = nullptr);
+// ServeCameras on an engine already made, so that its bodies are those its caller read; with
+// lastRows, each camera's last row (where a camera that moved was last asked).
+int ServeEngine(MusicCommand command, const MusicOptions& options, FleetEngine& engine,
+                SignalWatch& watch, QList<CameraAddress>* succeeded = nullptr,
+                const FleetInventory* known = nullptr,
+                std::vector<CameraOutcome>* lastRows = nullptr);
 // The one camera of --camera, as a fleet of one.
 int RunOneCamera(MusicCommand command, const MusicOptions& options, const MusicMaker& makeMusic);
 // The receive time-out lease for all the uploads of a run at once, so that each upload's own

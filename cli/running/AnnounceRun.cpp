@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+#include "cli/running/AnnounceRun.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <optional>
+
+#include "cli/options/AnnounceOptions.h"
+#include "cli/reports/Messages.h"
+#include "cli/reports/PrepareReport.h"
+#include "cli/running/FleetInventory.h"
+#include "cli/running/FleetRun.h"
+#include "cli/running/PrepareRun.h"
+#include "cli/running/SignalWatch.h"
+#include "cli/running/SoundLoader.h"
+#include "fleet/Announcement.h"
+#include "fleet/CameraSet.h"
+#include "fleet/ShownText.h"
+
+namespace {
+
+constexpr CliCommand kAnnounce = CliCommand::Announce;
+
+// How messages and rows name the upload's file.
+QString ShownName() { return QStringLiteral("the announcement"); }
+
+// The terminal's side of the flow; each step keeps the exit status it comes to.
+class TerminalFrontEnd : public AnnounceFrontEnd {
+ public:
+  explicit TerminalFrontEnd(const AnnounceOptions& a) : m_a(a), m_upload(a.music) {
+    m_upload.uploadSlots = {a.music.playSlot};
+    m_upload.uploadFiles = {ShownName()};
+  }
+
+  // The preparation has its own progress bar and signal watch, before any thread starts.
+  AnnounceSound MakeSound(const QString& path, const std::atomic<bool>&,
+                          const std::function<void(double)>&) override {
+    m_rc = MakeAnnouncement(m_a, path, false);
+    AnnounceSound sound;
+    sound.ok = m_rc == kExitOk;
+    return sound;
+  }
+  bool TakeCameras(QList<CameraAddress>* cameras) override {
+    CameraSet set;
+    const int rc = CollectCameras(MusicCommand::Upload, m_upload, &set, &m_watch, &m_known);
+    if (rc != kExitOk) {
+      m_rc = rc == kNothingToServe ? kExitOk : rc;
+      return false;
+    }
+    *cameras = set.Cameras();
+    return true;
+  }
+  std::vector<CameraOutcome> RunStage(AnnounceStage stage, FleetEngine& engine) override {
+    std::vector<CameraOutcome> rows;
+    if (stage == AnnounceStage::Uploading) {
+      m_uploadRc =
+          ServeEngine(MusicCommand::Upload, m_upload, engine, *m_watch, nullptr, &m_known, &rows);
+    } else {
+      m_played = true;
+      m_playRc =
+          ServeEngine(MusicCommand::Play, m_a.music, engine, *m_watch, nullptr, nullptr, &rows);
+    }
+    return rows;
+  }
+  bool Stopped() const override { return m_watch && m_watch->Signal() != 0; }
+
+  // The exit status of the whole, once the flow has ended with result.
+  int Finish(const AnnounceResult& result) const {
+    if (!result.spoken || !result.tookCameras) return m_rc;
+    if (!result.readable) {
+      SayToUser(MusicCommand::Upload,
+                QStringLiteral("slot %1 ('%2') was not uploaded to any camera: the file "
+                               "could not be read (nothing was sent)")
+                    .arg(m_a.music.playSlot)
+                    .arg(ShownText(ShownName())));
+      return kExitFailed;
+    }
+    if (m_played) return m_playRc != kExitOk ? m_playRc : m_uploadRc;
+    if (Stopped()) return m_uploadRc;
+    if (result.Took() == 0) {
+      SayToUser(kAnnounce,
+                QStringLiteral("no camera took the announcement; none was asked to play"));
+      return kExitFailed;
+    }
+    return m_uploadRc;
+  }
+
+ private:
+  const AnnounceOptions& m_a;
+  MusicOptions m_upload;  // the music options with the upload's one slot and file
+  std::optional<SignalWatch> m_watch;
+  FleetInventory m_known;
+  int m_rc = kExitOk;
+  int m_uploadRc = kExitOk;
+  int m_playRc = kExitOk;
+  bool m_played = false;
+};
+
+}  // namespace
+
+int MakeAnnouncement(const AnnounceOptions& a, const QString& path, bool sayMade) {
+  SignalWatch watch;
+  const std::string text = a.text.toStdString();
+  const std::string out = path.toStdString();
+  const audio::PrepareResult r = RunPreparation(
+      QStringLiteral("speaking"), a.prepare, watch,
+      [&](const audio::PrepareOptions& o) { return LoadedPrepareSpeech(text, out, a.speech, o); });
+  if (r.cancelled || (!r.ok && watch.Signal() != 0)) {
+    SayToUser(kAnnounce, QStringLiteral("stopped by %1 before anything was sent")
+                             .arg(QString::fromLatin1(watch.SignalName())));
+    return watch.Signal() != 0 ? watch.ExitCode() : kExitFailed;
+  }
+  if (!r.ok) {
+    SayToUser(kAnnounce, QString::fromStdString(r.error));
+    return kExitFailed;
+  }
+  if (sayMade) {
+    std::fputs(PrepareLines(QStringLiteral("(spoken text)"), path, r).toLocal8Bit().constData(),
+               stdout);
+  } else {
+    const QString notes = PrepareNotes(r);
+    SayToUser(kAnnounce,
+              QStringLiteral("spoken and prepared: %1, %2 kbit/s, %3 bytes%4")
+                  .arg(QString::fromStdString(audio::FormatDuration(r.outputSeconds)))
+                  .arg(r.kbps)
+                  .arg(r.outputBytes)
+                  .arg(notes.isEmpty() ? QString() : QStringLiteral(" (") + notes + u')'));
+  }
+  return kExitOk;
+}
+
+int AnnounceOnCameras(const AnnounceOptions& a) {
+  const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/sonvelle-announce-XXXXXX"));
+  if (!folder.isValid()) {
+    SayToUser(kAnnounce, QStringLiteral("cannot make a private folder for the announcement: %1")
+                             .arg(folder.errorString()));
+    return kExitFailed;
+  }
+  AnnouncePlan plan;
+  plan.slot = a.music.playSlot;
+  plan.makeMusic = MakerFor(a.music);
+  plan.timeLimitMs = a.music.timeLimitMs;
+  plan.jobs = a.music.jobs;
+  plan.soundPath = folder.filePath(QStringLiteral("announcement.mp3"));
+  plan.shownName = ShownName();
+  TerminalFrontEnd frontEnd(a);
+  Announcement announcement(std::move(plan));
+  return frontEnd.Finish(announcement.Run(frontEnd));
+}

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// One announcement on a set of cameras, the same for every front end: the sound made by the
+// front end (spoken and made camera-ready its own way), one shared body uploaded into one slot
+// of every camera, then played together on every camera that took it, at the address where it
+// took it. Run blocks; Cancel from any thread. The front end draws every stage itself.
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "fleet/CameraAddress.h"
+#include "fleet/CameraOutcome.h"
+#include "fleet/FleetRequest.h"
+#include "music/MusicSlots.h"
+
+class FleetEngine;
+
+// The last slot is kept for announcements, so that the music in the others stays; a schedule
+// written without a slot and the desktop dialog's first choice both take it.
+inline constexpr uint32_t kDefaultAnnounceSlot = kSlotCount;
+
+enum class AnnounceStage { Speaking, Uploading, Playing };
+
+// What making the sound came to.
+struct AnnounceSound {
+  bool ok = false;
+  bool cancelled = false;
+  QString error;  // why not, for the user
+};
+
+struct AnnouncePlan {
+  uint32_t slot = kDefaultAnnounceSlot;
+  QList<CameraAddress> cameras;  // or those the front end's TakeCameras gives
+  MusicMaker makeMusic;          // every setting but each camera's host and port
+  int32_t timeLimitMs = kDefaultTimeoutMs;
+  int jobs = 0;       // cameras uploaded to at a time; 0: the engine's default
+  QString soundPath;  // where the front end makes the sound, read from there once
+  QString shownName;  // how messages name the upload's file; empty: soundPath
+};
+
+// One camera's part, in camera order.
+struct AnnounceRow {
+  CameraOutcome upload;  // its camera is where it was last asked
+  bool askedToPlay = false;
+  CameraOutcome play;  // when askedToPlay
+  bool Uploaded() const { return upload.end == CameraOutcome::End::Succeeded; }
+  bool Played() const { return askedToPlay && play.end == CameraOutcome::End::Succeeded; }
+};
+
+struct AnnounceResult {
+  bool spoken = false;            // the sound was made
+  bool readable = true;           // false: the sound made could not be read back, nothing was sent
+  bool cancelled = false;         // Cancel, or the front end stopped it
+  bool tookCameras = true;        // false: the front end's TakeCameras ended the announcement
+  QString error;                  // why the sound was not made
+  std::vector<AnnounceRow> rows;  // once cameras were asked
+  int Took() const;
+  int Played() const;
+};
+
+// What a front end gives the flow and hears from it. Every call comes from the thread that
+// runs the announcement, except what a stage's engine tells its observer.
+class AnnounceFrontEnd {
+ public:
+  virtual ~AnnounceFrontEnd() = default;
+  // Makes the camera-ready sound at path; cancel is set by Cancel. progress takes 0..1.
+  virtual AnnounceSound MakeSound(const QString& path, const std::atomic<bool>& cancel,
+                                  const std::function<void(double)>& progress) = 0;
+  // The cameras, asked once the sound is made (after the time speaking took, a search is
+  // fresh); false ends the announcement, the front end having said why.
+  virtual bool TakeCameras(QList<CameraAddress>* cameras) {
+    (void)cameras;
+    return true;
+  }
+  // Where the announcement is, and how far the stage has come (0..1).
+  virtual void OnStage(AnnounceStage stage, double fraction) {
+    (void)stage;
+    (void)fraction;
+  }
+  // Runs a stage's engine to its end and returns each camera's last row, in the engine's
+  // camera order. By default the upload's bytes are told through OnStage.
+  virtual std::vector<CameraOutcome> RunStage(AnnounceStage stage, FleetEngine& engine);
+  // The front end's own stop came (a signal): no further stage starts.
+  virtual bool Stopped() const { return false; }
+};
+
+class Announcement {
+ public:
+  explicit Announcement(AnnouncePlan plan) : m_plan(std::move(plan)) {}
+  Announcement(const Announcement&) = delete;
+  Announcement& operator=(const Announcement&) = delete;
+
+  AnnounceResult Run(AnnounceFrontEnd& frontEnd);
+  // Stops the making of the sound and the requests in flight; no further stage starts.
+  void Cancel();
+
+ private:
+  std::vector<CameraOutcome> RunStage(AnnounceFrontEnd& frontEnd, AnnounceStage stage,
+                                      FleetEngine& engine);
+  bool Stopping(const AnnounceFrontEnd& frontEnd) const;
+
+  const AnnouncePlan m_plan;
+  std::atomic<bool> m_cancel{false};
+  std::mutex m_mutex;  // the engine in flight, for Cancel
+  FleetEngine* m_engine = nullptr;
+};
