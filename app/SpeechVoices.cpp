@@ -54,8 +54,7 @@ QStringList SpeechLanguages(const QString& program) {
     else
       process.kill();
     // The program takes the bare language too, and a list without it would start elsewhere.
-    if (!languages.contains(QString::fromUtf8(kFallbackVoice)))
-      languages.prepend(QString::fromUtf8(kFallbackVoice));
+    if (!languages.contains(FallbackVoice())) languages.prepend(FallbackVoice());
   });
   return languages;
 }

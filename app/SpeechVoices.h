@@ -5,9 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "audio/Speech.h"
+
 namespace deskaudio {
 
-inline constexpr char kFallbackVoice[] = "en";
+// The voice an announcement takes when none is chosen, the same as the command line's.
+inline QString FallbackVoice() { return QString::fromStdString(audio::SpeechOptions().voice); }
 
 // The language column of `espeak-ng --voices` output, each once, in the order listed; the
 // heading and lines that are no voice are skipped.

@@ -7,10 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "music/ConnectionSettings.h"
-
-// The port of a proxy named without one.
-inline constexpr int32_t kDefaultProxyPort = 8080;
+#include "music/ConnectionSettings.h"  // kDefaultProxyPort, for a proxy named without a port
 
 struct ProxyOptions {
   bool given = false;  // --proxy was named
