@@ -13,13 +13,14 @@ namespace {
 
 constexpr CliCommand kAnnounce = CliCommand::Announce;
 
-}  // namespace
+constexpr const char* kExamples[] = {
+    "sonvelle-cli announce --chime --slot 5 --cameras shop.txt -- \"The shop closes in ten "
+    "minutes\""};
 
 int RunAnnounce(int argc, char** argv) {
   AnnounceOptions a;
   QString error;
-  if (!ParseAnnounceOptions(argc, argv, &a, &error))
-    return UsageError(kAnnounce, error, PrintAnnounceUsage);
+  if (!ParseAnnounceOptions(argc, argv, &a, &error)) return UsageError(kAnnounce, error);
   if (a.help) {
     PrintAnnounceUsage(stdout);
     return kExitOk;
@@ -28,3 +29,20 @@ int RunAnnounce(int argc, char** argv) {
   if (!a.output.isEmpty()) return MakeAnnouncement(a, a.output, true);
   return AnnounceOnCameras(a);
 }
+
+}  // namespace
+
+constinit const CommandDescriptor kAnnounceCommand = {
+    CliCommand::Announce,
+    "announce",
+    "speak a text, upload it into a slot and play it everywhere",
+    "announce TEXT [--voice LANG] [--chime] [--repeat N] [--slot K]\n"
+    "                             [--loudness LUFS] [--rate HZ] CAMERAS...\n"
+    "announce TEXT [options] --output FILE\n"
+    "announce [options] CAMERAS... -- TEXT",
+    {},
+    kExamples,
+    true,
+    PrintAnnounceUsage,
+    RunAnnounce,
+};

@@ -31,14 +31,7 @@ constexpr qint64 kMaxImportBytes = inventory::kMaxFileBytes;
 void PrintHelp(FILE* out) {
   std::fprintf(
       out,
-      "usage: sonvelle-cli cameras list [--json]\n"
-      "       sonvelle-cli cameras add HOST[:PORT] [--name N] [--mac M]\n"
-      "       sonvelle-cli cameras remove CAMERA...\n"
-      "       sonvelle-cli cameras rename CAMERA NEWNAME\n"
-      "       sonvelle-cli cameras group NAME CAMERA...\n"
-      "       sonvelle-cli cameras ungroup NAME CAMERA...\n"
-      "       sonvelle-cli cameras import FILE\n"
-      "       sonvelle-cli cameras export [--csv | --json]\n"
+      "%s"
       "The cameras this user knows by name, MAC and group: the inventory, kept in\n"
       "  %s\n"
       "discover adds the cameras a search finds when told to save them; add keeps a camera\n"
@@ -54,21 +47,21 @@ void PrintHelp(FILE* out) {
       "  SONVELLE_INVENTORY_FILE   the inventory file to use instead\n\n"
       "exit status: 0 done, 1 the inventory cannot be read or written, 2 usage error\n"
       "(a CAMERA that names nothing or more than one, a bad import line)\n",
+      UsageLines(kCamerasCommand).toLocal8Bit().constData(),
       inventory::InventoryPath().toLocal8Bit().constData(),
       OptionHelp(CliCommand::Cameras, HelpSection::Options, 12, 14).toLocal8Bit().constData());
 }
 
-int Usage(const QString& why) { return UsageError(CliCommand::Cameras, why, PrintHelp); }
+int Usage(const QString& why) { return UsageError(CliCommand::Cameras, why); }
 
 // Errors of the user's words are usage errors; those of the file are failures.
 int Failed(const Error& error) {
-  SayToUser(CliCommand::Cameras, error.text);
   switch (error.kind) {
     case ErrorKind::Invalid:
     case ErrorKind::NotFound:
     case ErrorKind::Ambiguous:
-    case ErrorKind::Exists: return kExitUsage;
-    default: return kExitFailed;
+    case ErrorKind::Exists: return Usage(error.text);
+    default: SayToUser(CliCommand::Cameras, error.text); return kExitFailed;
   }
 }
 
@@ -184,7 +177,8 @@ int RunCameras(int argc, char** argv) {
     return Usage(QStringLiteral("--name and --mac go with add"));
   const auto operands = [&](qsizetype least, qsizetype most, const char* form) {
     if (words.size() >= least && (most < 0 || words.size() <= most)) return true;
-    Usage(QStringLiteral("usage: sonvelle-cli cameras %1 %2").arg(sub, QLatin1String(form)));
+    Usage(*form == '\0' ? QStringLiteral("%1 takes no argument").arg(sub)
+                        : QStringLiteral("%1 takes %2").arg(sub, QLatin1String(form)));
     return false;
   };
 
@@ -210,7 +204,7 @@ int RunCameras(int argc, char** argv) {
     return kExitOk;
   }
   if (sub == QLatin1String("add")) {
-    if (!operands(1, 1, "HOST[:PORT] [--name N] [--mac M]")) return kExitUsage;
+    if (!operands(1, 1, "one HOST[:PORT]")) return kExitUsage;
     Camera added;
     const Error error = inventory::UpdateInventory([&](Inventory& inventory, bool* changed) {
       *changed = true;
@@ -221,19 +215,19 @@ int RunCameras(int argc, char** argv) {
     return kExitOk;
   }
   if (sub == QLatin1String("remove")) {
-    if (!operands(1, -1, "CAMERA...")) return kExitUsage;
+    if (!operands(1, -1, "one CAMERA or more")) return kExitUsage;
     return Change(
         words, false, [](Inventory& i, const QString& key) { return i.Remove(key); }, "removed");
   }
   if (sub == QLatin1String("rename")) {
-    if (!operands(2, 2, "CAMERA NEWNAME")) return kExitUsage;
+    if (!operands(2, 2, "one CAMERA and its NEWNAME")) return kExitUsage;
     const QString newName = words.takeLast();
     return Change(
         words, true, [&](Inventory& i, const QString& key) { return i.Rename(key, newName); },
         "renamed");
   }
   if (sub == QLatin1String("group") || sub == QLatin1String("ungroup")) {
-    if (!operands(2, -1, "NAME CAMERA...")) return kExitUsage;
+    if (!operands(2, -1, "a group NAME and one CAMERA or more")) return kExitUsage;
     const QString group = words.takeFirst();
     const bool join = sub == QLatin1String("group");
     return Change(
@@ -244,8 +238,35 @@ int RunCameras(int argc, char** argv) {
         join ? "grouped" : "ungrouped");
   }
   if (sub == QLatin1String("import")) {
-    if (!operands(1, 1, "FILE")) return kExitUsage;
+    if (!operands(1, 1, "one FILE")) return kExitUsage;
     return Import(words[0]);
   }
   return Usage(QStringLiteral("unknown subcommand '%1'").arg(sub));
 }
+
+namespace {
+
+constexpr const char* kSubcommands[] = {"list",  "add",     "remove", "rename",
+                                        "group", "ungroup", "import", "export"};
+constexpr const char* kExamples[] = {"sonvelle-cli cameras group lobby name:Lobby-1 name:Lobby-2"};
+
+}  // namespace
+
+constinit const CommandDescriptor kCamerasCommand = {
+    CliCommand::Cameras,
+    "cameras",
+    "the cameras known by name: list, add, group, import, export",
+    "cameras list [--json]\n"
+    "cameras add HOST[:PORT] [--name N] [--mac M]\n"
+    "cameras remove CAMERA...\n"
+    "cameras rename CAMERA NEWNAME\n"
+    "cameras group NAME CAMERA...\n"
+    "cameras ungroup NAME CAMERA...\n"
+    "cameras import FILE\n"
+    "cameras export [--csv | --json]",
+    kSubcommands,
+    kExamples,
+    false,
+    PrintHelp,
+    RunCameras,
+};

@@ -1,14 +1,54 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// One function per command of sonvelle-cli; each returns the exit status
-// (0 success, 1 the camera refused or could not be reached / nothing found, 2 usage).
-int RunDiscover(int argc, char** argv);
-int RunUpload(int argc, char** argv);
-int RunList(int argc, char** argv);
-int RunPlay(int argc, char** argv);
-int RunStop(int argc, char** argv);
-int RunTargets(int argc, char** argv);
-int RunCameras(int argc, char** argv);
-int RunPrepare(int argc, char** argv);
-int RunAnnounce(int argc, char** argv);
-int RunSchedule(int argc, char** argv);
+// One descriptor per command of sonvelle-cli, kept in the command's own file beside its run
+// function, and one list of them (CommandList.cpp) that the dispatcher, the help texts, the
+// usage errors, the completions and the manual page's test all read.
+#include <QString>
+#include <cstdio>
+#include <span>
+
+#include "cli/options/OptionTable.h"
+
+struct CommandDescriptor {
+  CliCommand id;  // the key of its rows in the option table
+  const char* name;
+  const char* summary;  // its line in 'sonvelle-cli --help'
+  // Its usage lines, each after "sonvelle-cli "; a line that starts with a blank carries the
+  // one above on.
+  const char* usage;
+  // The words that may follow the command (cameras list, add, ...); empty when none.
+  std::span<const char* const> subcommands;
+  std::span<const char* const> examples;  // whole command lines, for the manual page
+  bool sendsRequests;  // reaches cameras through the HTTP service (not only the finder)
+  void (*printHelp)(FILE* out);
+  // Returns the exit status (0 success, 1 the camera refused or could not be reached /
+  // nothing found, 2 usage); argv[0] is the command's name.
+  int (*run)(int argc, char** argv);
+};
+
+extern const CommandDescriptor kDiscoverCommand;
+extern const CommandDescriptor kUploadCommand;
+extern const CommandDescriptor kListCommand;
+extern const CommandDescriptor kPlayCommand;
+extern const CommandDescriptor kStopCommand;
+extern const CommandDescriptor kTargetsCommand;
+extern const CommandDescriptor kCamerasCommand;
+extern const CommandDescriptor kPrepareCommand;
+extern const CommandDescriptor kAnnounceCommand;
+extern const CommandDescriptor kScheduleCommand;
+
+// Every command, in the order 'sonvelle-cli --help' lists them.
+std::span<const CommandDescriptor* const> CliCommands();
+// The command of that name, or null.
+const CommandDescriptor* FindCommand(const char* name);
+const CommandDescriptor& CommandOf(CliCommand id);
+// "usage: sonvelle-cli LINE\n" for the first usage line and "       sonvelle-cli LINE\n" for
+// the others, as every help text begins.
+QString UsageLines(const CommandDescriptor& command);
+// The list of commands of 'sonvelle-cli --help'.
+void PrintCommandsUsage(FILE* out);
+// Runs the command that argv[1] names through start (which runs it as the program does);
+// --help, --version, --completion and the usage errors of a command line that names no
+// command are answered here. Returns the exit status.
+int DispatchCommandLine(int argc, char** argv,
+                        int (*start)(const CommandDescriptor& command, int argc, char** argv));

@@ -63,7 +63,7 @@ void PrintTable(const std::vector<Row>& rows) {
 void PrintHelp(FILE* out) {
   std::fprintf(
       out,
-      "usage: sonvelle-cli discover [--json] [--all] [--save] [--target ADDR|CIDR]...\n"
+      "%s"
       "Searches the local network for cameras (about one second) and lists those of the\n"
       "accepted vendor and models. In the table, control characters in what a camera\n"
       "sends are shown escaped (\\n, \\x1b, \\u202e; a backslash as \\\\).\n\n"
@@ -77,10 +77,11 @@ void PrintHelp(FILE* out) {
       "broadcasts;\n"
       "                            while set, only targets in 127.0.0.0/8 are probed\n\n"
       "exit status: 0 cameras listed, 1 none found, 2 usage error\n",
+      UsageLines(kDiscoverCommand).toLocal8Bit().constData(),
       OptionHelp(CliCommand::Discover, HelpSection::Options, 9, 11).toLocal8Bit().constData());
 }
 
-int Usage(const QString& why) { return UsageError(CliCommand::Discover, why, PrintHelp); }
+int Usage(const QString& why) { return UsageError(CliCommand::Discover, why); }
 
 // --save: every camera found goes into the inventory in one change; a name given there stays.
 int SaveFound(const std::vector<Row>& rows) {
@@ -116,6 +117,11 @@ int SaveFound(const std::vector<Row>& rows) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kExamples[] = {"sonvelle-cli discover --json",
+                                     "sonvelle-cli discover --save"};
 
 int RunDiscover(int argc, char** argv) {
   bool json = false;
@@ -167,3 +173,17 @@ int RunDiscover(int argc, char** argv) {
   if (!json) PrintTable(rows);
   return save ? SaveFound(rows) : kExitOk;
 }
+
+}  // namespace
+
+constinit const CommandDescriptor kDiscoverCommand = {
+    CliCommand::Discover,
+    "discover",
+    "list the cameras on the local network",
+    "discover [--json] [--all] [--save] [--target ADDR|CIDR]...",
+    {},
+    kExamples,
+    false,
+    PrintHelp,
+    RunDiscover,
+};

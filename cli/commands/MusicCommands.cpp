@@ -122,9 +122,85 @@ int RunMusicCommand(MusicCommand command, int argc, char** argv) {
   return IsFleetRun(*o) ? RunFleet(command, *o, maker) : RunOneCamera(command, *o, maker);
 }
 
+// One camera's part of each usage line, with the proxy options every music command takes.
+#define SONVELLE_CONNECTION \
+  "[--time-limit S] [--proxy HOST[:PORT]|env [--proxy-bypass LIST] [--bypass-local]]"
+
+template <MusicCommand command>
+int Run(int argc, char** argv) {
+  return RunMusicCommand(command, argc, argv);
+}
+
+template <MusicCommand command>
+void Help(FILE* out) {
+  PrintMusicUsage(command, out);
+}
+
+constexpr const char* kUploadExamples[] = {
+    "sonvelle-cli upload --camera 192.0.2.7 --slot 1 a.mp3 --slot 3 b.mp3",
+    "sonvelle-cli upload --camera 192.0.2.7 -- 1 -dash.mp3",
+    "sonvelle-cli upload --cameras shop.txt --jobs 16 --json --slot 1 a.mp3",
+    "sonvelle-cli upload --prepare --cameras shop.txt --slot 2 jingle.wav",
+};
+constexpr const char* kListExamples[] = {
+    "sonvelle-cli list --camera 192.0.2.7",
+    "sonvelle-cli list --camera=cam.example.org --proxy 192.0.2.1:3128",
+};
+constexpr const char* kPlayExamples[] = {
+    "sonvelle-cli play --camera 192.0.2.7 --slot 1",
+    "sonvelle-cli play --all --slot 1",
+    "sonvelle-cli play --group lobby --slot 2 --json > run.json",
+    "sonvelle-cli play --retry run.json --slot 2",
+};
+constexpr const char* kStopExamples[] = {"sonvelle-cli stop --camera 192.0.2.7"};
+
 }  // namespace
 
-int RunUpload(int argc, char** argv) { return RunMusicCommand(MusicCommand::Upload, argc, argv); }
-int RunList(int argc, char** argv) { return RunMusicCommand(MusicCommand::List, argc, argv); }
-int RunPlay(int argc, char** argv) { return RunMusicCommand(MusicCommand::Play, argc, argv); }
-int RunStop(int argc, char** argv) { return RunMusicCommand(MusicCommand::Stop, argc, argv); }
+constinit const CommandDescriptor kUploadCommand = {
+    CliCommand::Upload,
+    "upload",
+    "upload MP3 files into numbered music slots",
+    "upload --camera HOST[:PORT] --slot K FILE [--slot K FILE]... [--model M --firmware F] "
+    "[--force] [--prepare] " SONVELLE_CONNECTION,
+    {},
+    kUploadExamples,
+    true,
+    Help<MusicCommand::Upload>,
+    Run<MusicCommand::Upload>,
+};
+
+constinit const CommandDescriptor kListCommand = {
+    CliCommand::List,
+    "list",
+    "print the camera's music list",
+    "list --camera HOST[:PORT] " SONVELLE_CONNECTION,
+    {},
+    kListExamples,
+    true,
+    Help<MusicCommand::List>,
+    Run<MusicCommand::List>,
+};
+
+constinit const CommandDescriptor kPlayCommand = {
+    CliCommand::Play,
+    "play",
+    "play the music of one slot",
+    "play --camera HOST[:PORT] --slot K " SONVELLE_CONNECTION,
+    {},
+    kPlayExamples,
+    true,
+    Help<MusicCommand::Play>,
+    Run<MusicCommand::Play>,
+};
+
+constinit const CommandDescriptor kStopCommand = {
+    CliCommand::Stop,
+    "stop",
+    "stop playing",
+    "stop --camera HOST[:PORT] " SONVELLE_CONNECTION,
+    {},
+    kStopExamples,
+    true,
+    Help<MusicCommand::Stop>,
+    Run<MusicCommand::Stop>,
+};

@@ -24,21 +24,21 @@ bool SameFile(const QString& a, const QString& b) {
          first.st_ino == second.st_ino;
 }
 
-}  // namespace
+constexpr const char* kExamples[] = {
+    "sonvelle-cli prepare --loudness -20 doorbell.flac -o doorbell.mp3"};
 
 int RunPrepare(int argc, char** argv) {
   PrepareArgs args;
   QString error;
-  if (!ParsePrepareArgs(argc, argv, &args, &error))
-    return UsageError(CliCommand::Prepare, error, PrintPrepareUsage);
+  if (!ParsePrepareArgs(argc, argv, &args, &error)) return UsageError(CliCommand::Prepare, error);
   if (args.help) {
     PrintPrepareUsage(stdout);
     return kExitOk;
   }
   if (SameFile(args.input, args.output))
-    return UsageError(CliCommand::Prepare,
-                      QStringLiteral("'%1' is the input itself; name another OUT").arg(args.output),
-                      PrintPrepareUsage);
+    return UsageError(
+        CliCommand::Prepare,
+        QStringLiteral("'%1' is the input itself; name another OUT").arg(args.output));
   SignalWatch watch;
   const std::string in = args.input.toStdString();
   const std::string out = args.output.toStdString();
@@ -62,3 +62,18 @@ int RunPrepare(int argc, char** argv) {
     std::fputs(PrepareLines(args.input, args.output, r).toLocal8Bit().constData(), stdout);
   return kExitOk;
 }
+
+}  // namespace
+
+constinit const CommandDescriptor kPrepareCommand = {
+    CliCommand::Prepare,
+    "prepare",
+    "make any sound file into a camera-ready MP3",
+    "prepare [--loudness LUFS] [--stereo] [--rate HZ] [--trim] [--json]\n"
+    "                            IN -o OUT",
+    {},
+    kExamples,
+    false,
+    PrintPrepareUsage,
+    RunPrepare,
+};

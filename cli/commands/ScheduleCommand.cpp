@@ -23,10 +23,7 @@ using schedule::ScheduleError;
 void PrintHelp(FILE* out) {
   std::fprintf(
       out,
-      "usage: sonvelle-cli schedule add NAME --at CALENDAR CAMERAS ACTION [--replace]\n"
-      "       sonvelle-cli schedule list [--json]\n"
-      "       sonvelle-cli schedule remove NAME\n"
-      "       sonvelle-cli schedule run NAME\n"
+      "%s"
       "Timed sounds: a schedule is a systemd timer and service of this user, which\n"
       "run sonvelle-cli play (and stop) or announce at the times of CALENDAR.\n"
       "NAME is 1-%d letters, digits, '-' or '_'. CAMERAS are one or more --camera\n"
@@ -40,11 +37,11 @@ void PrintHelp(FILE* out) {
       "exit status: 0 done, 1 a schedule that is not there, not ours or damaged,\n"
       "a unit folder or systemd tool that failed, or (run) the status of the job's\n"
       "failed command; 2 usage error (a refused name, calendar, camera or action)\n",
-      schedule::kMaxNameLength,
+      UsageLines(kScheduleCommand).toLocal8Bit().constData(), schedule::kMaxNameLength,
       OptionHelp(CliCommand::Schedule, HelpSection::Options, 19, 21).toLocal8Bit().constData());
 }
 
-int Usage(const QString& why) { return UsageError(CliCommand::Schedule, why, PrintHelp); }
+int Usage(const QString& why) { return UsageError(CliCommand::Schedule, why); }
 
 void Say(const QString& message) { SayToUser(CliCommand::Schedule, message); }
 
@@ -52,13 +49,12 @@ void Out(const QString& line) { std::printf("%s\n", line.toLocal8Bit().constData
 
 // Refusals of what the user typed are usage errors; the rest are failures.
 int Failed(const schedule::ScheduleStatus& status) {
-  Say(ShownText(status.message));
   switch (status.error) {
     case ScheduleError::BadName:
     case ScheduleError::BadCalendar:
     case ScheduleError::BadCameras:
-    case ScheduleError::BadAction: return kExitUsage;
-    default: return kExitFailed;
+    case ScheduleError::BadAction: return Usage(ShownText(status.message));
+    default: Say(ShownText(status.message)); return kExitFailed;
   }
 }
 
@@ -256,3 +252,26 @@ int RunSchedule(int argc, char** argv) {
   return Usage(
       QStringLiteral("unknown subcommand '%1'; use add, list, remove or run").arg(ShownText(sub)));
 }
+
+namespace {
+
+constexpr const char* kSubcommands[] = {"add", "list", "remove", "run"};
+constexpr const char* kExamples[] = {
+    "sonvelle-cli schedule add bell --at \"Mon..Fri 07:30\" --group Hall --play 2 --stop-after 30"};
+
+}  // namespace
+
+constinit const CommandDescriptor kScheduleCommand = {
+    CliCommand::Schedule,
+    "schedule",
+    "add, list, remove or run timed sounds (systemd user timers)",
+    "schedule add NAME --at CALENDAR CAMERAS ACTION [--replace]\n"
+    "schedule list [--json]\n"
+    "schedule remove NAME\n"
+    "schedule run NAME",
+    kSubcommands,
+    kExamples,
+    false,
+    PrintHelp,
+    RunSchedule,
+};

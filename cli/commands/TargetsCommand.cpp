@@ -18,29 +18,32 @@
 namespace {
 
 void PrintHelp(FILE* out) {
-  std::fprintf(
-      out,
-      "usage: sonvelle-cli targets list\n"
-      "       sonvelle-cli targets add TARGET\n"
-      "       sonvelle-cli targets remove TARGET\n"
+  std::fputs(UsageLines(kTargetsCommand).toLocal8Bit().constData(), out);
+  std::fputs(
       "The search targets of this user: addresses and ranges that every search (of this\n"
       "program and of the desktop program) probes by unicast, for cameras that broadcasts\n"
       "do not reach, such as those behind a router.\n\n"
       "  TARGET   an IPv4 address (192.168.7.20) or a range up to a /22 (192.168.7.0/24);\n"
-      "           a range's network and broadcast addresses are not probed\n\n"
-      "After a lone -- nothing more is read as an option.\n\n"
+      "           a range's network and broadcast addresses are not probed\n",
+      out);
+  std::fputs(OptionHelp(CliCommand::Targets, HelpSection::Options, 9, 11).toLocal8Bit().constData(),
+             out);
+  std::fputs(
+      "\nAfter a lone -- nothing more is read as an option.\n\n"
       "exit status: 0 done (add of a listed target included), 1 remove of a target that is\n"
-      "not listed, a full list or a settings store that cannot be used, 2 usage error\n");
+      "not listed, a full list or a settings store that cannot be used, 2 usage error\n",
+      out);
 }
 
-int Usage(const QString& why) { return UsageError(CliCommand::Targets, why, PrintHelp); }
+int Usage(const QString& why) { return UsageError(CliCommand::Targets, why); }
 
 int StoreFailed(long code) {
   SayToUser(CliCommand::Targets, discovery::StoreErrorText(code));
   return kExitFailed;
 }
 
-}  // namespace
+constexpr const char* kSubcommands[] = {"list", "add", "remove"};
+constexpr const char* kExamples[] = {"sonvelle-cli targets add 192.168.7.0/24"};
 
 int RunTargets(int argc, char** argv) {
   std::vector<std::string> words;  // the subcommand and its TARGET
@@ -79,8 +82,7 @@ int RunTargets(int argc, char** argv) {
           : discovery::RemoveTarget(&targets, text, &canonical, &why);
   switch (edit) {
     case discovery::TargetEdit::kInvalid:
-      SayToUser(CliCommand::Targets, QStringLiteral("'%1': %2").arg(ShownText(text), why));
-      return kExitUsage;
+      return Usage(QStringLiteral("'%1': %2").arg(ShownText(text), why));
     case discovery::TargetEdit::kTooMany:
       SayToUser(CliCommand::Targets, QStringLiteral("%1: %2").arg(canonical, why));
       return kExitFailed;
@@ -97,3 +99,17 @@ int RunTargets(int argc, char** argv) {
   std::printf("%s %s\n", add ? "added" : "removed", canonical.toLocal8Bit().constData());
   return 0;
 }
+
+}  // namespace
+
+constinit const CommandDescriptor kTargetsCommand = {
+    CliCommand::Targets,
+    "targets",
+    "list, add or remove the addresses every search also probes",
+    "targets list\ntargets add TARGET\ntargets remove TARGET",
+    kSubcommands,
+    kExamples,
+    false,
+    PrintHelp,
+    RunTargets,
+};

@@ -3,6 +3,7 @@
 // exit status means. Numbers come from where they are kept (time limit, size limit, tag rule).
 #include <QStringList>
 
+#include "cli/commands/Commands.h"
 #include "cli/options/MusicOptions.h"
 #include "cli/options/OptionTable.h"
 #include "music/FileAdmission.h"
@@ -10,17 +11,13 @@
 namespace {
 
 struct Usage {
-  const char* synopsis;
   const char* description;
   const char* success;  // what exit status 0 means
   const char* failure;  // what exit status 1 means
 };
 
 constexpr Usage kUsages[] = {
-    {"upload --camera HOST[:PORT] --slot K FILE [--slot K FILE]... [--model M --firmware F] "
-     "[--force] [--prepare] [--time-limit S] [--proxy HOST[:PORT]|env [--proxy-bypass LIST] "
-     "[--bypass-local]]",
-     "Uploads each FILE into music slot K (1-{slot-max}) of the camera, in the order given, "
+    {"Uploads each FILE into music slot K (1-{slot-max}) of the camera, in the order given, "
      "stopping at\n"
      "the first failed upload; after each upload the camera's music list tells whether the\n"
      "slot can be played. Before anything is sent, every file is checked: a file over\n"
@@ -36,18 +33,12 @@ constexpr Usage kUsages[] = {
      "every file was uploaded and the camera's music list was read after each",
      "a file was refused by the checks, or an upload or a music list request failed (the\n"
      "camera refused it or could not be reached)"},
-    {"list --camera HOST[:PORT] [--time-limit S] [--proxy HOST[:PORT]|env [--proxy-bypass LIST] "
-     "[--bypass-local]]",
-     "Prints the camera's music list as the camera sends it, one line per line.",
+    {"Prints the camera's music list as the camera sends it, one line per line.",
      "the list was printed", "the camera refused the request or could not be reached"},
-    {"play --camera HOST[:PORT] --slot K [--time-limit S] [--proxy HOST[:PORT]|env "
-     "[--proxy-bypass LIST] [--bypass-local]]",
-     "Plays the music of slot K (1-{slot-max}) on the camera.",
+    {"Plays the music of slot K (1-{slot-max}) on the camera.",
      "the camera took the request to play",
      "the camera refused the request or could not be reached"},
-    {"stop --camera HOST[:PORT] [--time-limit S] [--proxy HOST[:PORT]|env [--proxy-bypass LIST] "
-     "[--bypass-local]]",
-     "Stops playing.", "the camera took the request to stop",
+    {"Stops playing.", "the camera took the request to stop",
      "the camera refused the request or could not be reached"},
 };
 
@@ -99,7 +90,7 @@ void PrintMusicUsage(MusicCommand command, FILE* out) {
   const bool upload = command == MusicCommand::Upload;
   const CliCommand cli = static_cast<CliCommand>(command);
   const Usage& usage = kUsages[static_cast<int>(command)];
-  QString text = QStringLiteral("usage: sonvelle-cli %1\n\n").arg(QLatin1String(usage.synopsis));
+  QString text = UsageLines(CommandOf(cli)) + u'\n';
   text += FillNumbers(QString::fromUtf8(usage.description), cli)
               .replace(QLatin1String("{size-limit}"), QString::number(kMusicSizeLimit))
               .replace(QLatin1String("{older-firmware}"), OlderFirmwareText());

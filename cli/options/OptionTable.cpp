@@ -3,6 +3,7 @@
 
 #include "audio/SoundPrepare.h"
 #include "audio/Speech.h"
+#include "cli/commands/Commands.h"
 #include "cli/options/MusicOptions.h"
 #include "cli/options/ProxyOptions.h"
 #include "fleet/FleetRequest.h"
@@ -201,9 +202,7 @@ QString Words(const OptionRow& row) {
 }
 
 // The commands that reach cameras through the music requests; none takes a password.
-bool ReachesCameras(CliCommand command) {
-  return command <= CliCommand::Stop || command == CliCommand::Announce;
-}
+bool ReachesCameras(CliCommand command) { return CommandOf(command).sendsRequests; }
 
 QString RatesText() {
   QStringList rates;
@@ -215,11 +214,7 @@ QString RatesText() {
 
 std::span<const OptionRow> OptionRows() { return kRows; }
 
-const char* CliCommandName(CliCommand command) {
-  static constexpr const char* kNames[] = {"upload",  "list",    "play",    "stop",     "discover",
-                                           "targets", "cameras", "prepare", "announce", "schedule"};
-  return kNames[static_cast<int>(command)];
-}
+const char* CliCommandName(CliCommand command) { return CommandOf(command).name; }
 
 const OptionRow* FindOption(CliCommand command, const std::string& name) {
   for (const OptionRow& row : kRows) {

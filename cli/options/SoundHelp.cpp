@@ -3,13 +3,12 @@
 
 #include <QString>
 
+#include "cli/commands/Commands.h"
 #include "cli/options/OptionTable.h"
 
 namespace {
 
 constexpr const char* kPrepareText =
-    "usage: sonvelle-cli prepare [--loudness LUFS] [--stereo] [--rate HZ] [--trim] [--json]\n"
-    "                            IN -o OUT\n\n"
     "Makes any sound file that libsndfile reads (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3, ...)\n"
     "into a camera-ready MP3: MPEG-1 Layer III at a constant bitrate with an ID3v2 tag first,\n"
     "mono unless --stereo, its loudness set to a target and its true peak held at or under\n"
@@ -28,10 +27,6 @@ constexpr const char* kPrepareEnd =
     "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM (nothing was written)\n";
 
 constexpr const char* kAnnounceText =
-    "usage: sonvelle-cli announce TEXT [--voice LANG] [--chime] [--repeat N] [--slot K]\n"
-    "                             [--loudness LUFS] [--rate HZ] CAMERAS...\n"
-    "       sonvelle-cli announce TEXT [options] --output FILE\n"
-    "       sonvelle-cli announce [options] CAMERAS... -- TEXT\n\n"
     "Speaks TEXT with espeak-ng (the Debian package espeak-ng), prepares it as 'sonvelle-cli\n"
     "prepare' does (its cache included), uploads that one file into slot K of every camera\n"
     "and then plays slot K on all of them together. Several words of TEXT are joined with\n"
@@ -49,7 +44,8 @@ constexpr const char* kAnnounceEnd =
     "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM\n";
 
 void Print(const char* head, CliCommand command, const char* end, FILE* out) {
-  const QString text = FillNumbers(QString::fromUtf8(head), command) +
+  const QString text = UsageLines(CommandOf(command)) + u'\n' +
+                       FillNumbers(QString::fromUtf8(head), command) +
                        OptionHelp(command, HelpSection::Options, 0, 6) +
                        FillNumbers(QString::fromUtf8(end), command);
   std::fputs(text.toLocal8Bit().constData(), out);

@@ -15,8 +15,9 @@ inline constexpr int kExitUsage = 2;
 // "sonvelle-cli COMMAND: message" on standard error.
 void SayToUser(CliCommand command, const QString& message);
 void SayToUser(MusicCommand command, const QString& message);
-// The message and where the options are explained; returns kExitUsage.
+// A usage error in two lines on standard error, "sonvelle-cli: message" and where the
+// command's options are explained; returns kExitUsage.
+int UsageError(CliCommand command, const QString& message);
 int UsageError(MusicCommand command, const QString& message);
-// The message and the whole help text on standard error, as discover and targets answer a
-// usage error; returns kExitUsage.
-int UsageError(CliCommand command, const QString& message, void (*printHelp)(FILE*));
+// The same for a command line that names no command of ours.
+int ProgramUsageError(const QString& message);

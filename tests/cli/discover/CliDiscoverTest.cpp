@@ -126,7 +126,10 @@ TEST(CliDiscover, UsageErrorsAndHelp) {
                                   QStringList{"discover", "--json", "extra"}}) {
     const CliResult run = RunCli(args, AimedAt(FreeUdpPort()));
     EXPECT_EQ(run.exitCode, 2) << args.back().toStdString();
-    EXPECT_TRUE(run.err.contains("usage: sonvelle-cli discover")) << run.err.constData();
+    // A usage error is two lines: what was wrong, and where the help is.
+    EXPECT_TRUE(run.err.startsWith("sonvelle-cli: ")) << run.err.constData();
+    EXPECT_TRUE(run.err.endsWith("\nsee 'sonvelle-cli discover --help'\n")) << run.err.constData();
+    EXPECT_EQ(run.err.count('\n'), 2) << run.err.constData();
     EXPECT_EQ(run.out, "");
   }
   const CliResult help = RunCli({"discover", "--help"}, AimedAt(FreeUdpPort()));

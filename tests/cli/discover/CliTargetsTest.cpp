@@ -61,11 +61,11 @@ TEST_F(CliTargets, ListAddRemove) {
       {{"targets", "add", "10.0.0.0/21"}, 2, "", "larger than a /22"},
       {{"targets", "add", "camera.local"}, 2, "", "not an IPv4 address"},
       {{"targets", "add", "224.0.0.1"}, 2, "", "not a unicast address"},
-      {{"targets", "add"}, 2, "", "usage: sonvelle-cli targets"},
-      {{"targets", "add", "10.0.0.1", "10.0.0.2"}, 2, "", "usage: sonvelle-cli targets"},
-      {{"targets", "list", "extra"}, 2, "", "usage: sonvelle-cli targets"},
+      {{"targets", "add"}, 2, "", "see 'sonvelle-cli targets --help'"},
+      {{"targets", "add", "10.0.0.1", "10.0.0.2"}, 2, "", "see 'sonvelle-cli targets --help'"},
+      {{"targets", "list", "extra"}, 2, "", "see 'sonvelle-cli targets --help'"},
       {{"targets", "purge"}, 2, "", "unknown subcommand"},
-      {{"targets"}, 2, "", "usage: sonvelle-cli targets"},
+      {{"targets"}, 2, "", "see 'sonvelle-cli targets --help'"},
       {{"targets", "remove", "10.9.9.9"}, 1, "", "10.9.9.9 is not in the list"},
       {{"targets", "remove", "10.0.0.0/8"}, 2, "", "larger than a /22"},
       {{"targets", "remove", "10.1.2.3"}, 0, "removed 10.1.2.3\n", ""},
@@ -164,7 +164,7 @@ TEST_F(CliTargets, DiscoverRefusesTargetsItCannotProbe) {
     const TextRun run = Run(c.args);
     EXPECT_EQ(run.status, 2) << c.errPart;
     EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("usage: sonvelle-cli discover"), std::string::npos);
+    EXPECT_NE(run.err.find("\nsee 'sonvelle-cli discover --help'\n"), std::string::npos);
     EXPECT_EQ(run.out, "");
   }
 }

@@ -137,13 +137,17 @@ TEST_F(CliArgsTest, DiscoverAndTargetsTakeTheSameForms) {
   EXPECT_EQ(r.out, "10.20.0.0/24\n");
 }
 
-TEST(CliArgs, ABareCommandLinePrintsTheUsageOnStandardError) {
+// A bare command line is a usage error of two lines; the list of commands is --help's.
+TEST(CliArgs, ABareCommandLineSaysACommandIsNeededAndWhereTheHelpIs) {
   const CliResult r = RunCli({});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
-  EXPECT_TRUE(r.err.startsWith("usage: sonvelle-cli COMMAND")) << r.err.constData();
+  EXPECT_EQ(r.err, "sonvelle-cli: a command is needed\nsee 'sonvelle-cli --help'\n");
+  const CliResult help = RunCli({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.startsWith("usage: sonvelle-cli COMMAND")) << help.out.constData();
   for (const char* command : {"discover", "upload", "list", "play", "stop", "targets"})
-    EXPECT_TRUE(r.err.contains(QByteArray("\n  ") + command)) << command;
+    EXPECT_TRUE(help.out.contains(QByteArray("\n  ") + command)) << command;
 }
 
 // Each command's help speaks of what that command does: its default time limit, its own

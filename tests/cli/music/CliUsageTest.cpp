@@ -3,6 +3,8 @@
 // --help answers for each command. Nothing here reaches a camera.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "tests/music/MusicFiles.h"
 #include "tests/platform/PrivateRegistry.h"
 #include "tests/support/CliRun.h"
@@ -67,6 +69,42 @@ TEST(CliUsageTest, UsageErrorsExitWith2AndName) {
     EXPECT_EQ(r.exitCode, 2) << what;
     EXPECT_TRUE(r.err.contains(c.says)) << what << "\n" << r.err.constData();
     EXPECT_FALSE(r.err.contains("hunter2")) << "a password was echoed";
+  }
+}
+
+// The program itself answers a usage error of any command in the same two lines, before
+// it reaches anything, and prints the completion scripts the packages carry.
+TEST(CliUsageTest, TheProgramsUsageErrorsAreTwoLinesAndItsCompletionsThePackagedFiles) {
+  PrivateRegistry registry;
+  const struct {
+    QStringList args;
+    const char* err;
+  } cases[] = {
+      {{"cameras", "add"},
+       "sonvelle-cli: add takes one HOST[:PORT]\nsee 'sonvelle-cli cameras --help'\n"},
+      {{"schedule", "remove"},
+       "sonvelle-cli: remove takes one NAME\nsee 'sonvelle-cli schedule --help'\n"},
+      {{"play", "--camera", "127.0.0.1", "--slot", "0"},
+       "sonvelle-cli: slot '0' is not a number from 1 to 5\nsee 'sonvelle-cli play --help'\n"},
+      {{"--slot=3"}, "sonvelle-cli: unknown option '--slot'\nsee 'sonvelle-cli --help'\n"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = RunCli(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.err;
+    EXPECT_EQ(r.err.toStdString(), c.err);
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+  }
+  const struct {
+    const char* shell;
+    const char* file;
+  } completions[] = {
+      {"bash", "sonvelle-cli"}, {"zsh", "_sonvelle-cli"}, {"fish", "sonvelle-cli.fish"}};
+  for (const auto& c : completions) {
+    QFile packaged(QStringLiteral(SONVELLE_TEST_SOURCE_DIR "/packaging/completion/%1").arg(c.file));
+    ASSERT_TRUE(packaged.open(QIODevice::ReadOnly)) << c.file;
+    const CliResult r = RunCli({QStringLiteral("--completion"), QLatin1String(c.shell)});
+    EXPECT_EQ(r.exitCode, 0) << c.shell << r.err.constData();
+    EXPECT_EQ(r.out.toStdString(), packaged.readAll().toStdString()) << c.shell;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "cli/commands/Commands.h"
 #include "cli/options/MusicOptions.h"
 #include "cli/options/OptionTable.h"
 
@@ -56,8 +57,8 @@ TEST(CliHelpTest, ScheduleOptionsComeFromTheTable) {
 }
 
 TEST(CliHelpTest, EveryPlaceholderIsFilled) {
-  for (int c = 0; c <= static_cast<int>(CliCommand::Schedule); ++c) {
-    const CliCommand command = static_cast<CliCommand>(c);
+  for (const CommandDescriptor* descriptor : CliCommands()) {
+    const CliCommand command = descriptor->id;
     for (const HelpSection section : {HelpSection::Options, HelpSection::Fleet}) {
       const QString text = OptionHelp(command, section, 0, 6);
       EXPECT_FALSE(text.contains(u'{')) << CliCommandName(command) << '\n' << text.toStdString();
@@ -94,11 +95,9 @@ TEST(CliHelpTest, CompletionOffersEachCommandsOptionsFromTheTable) {
   const QString script =
       QString::fromUtf8(SourceFile(QStringLiteral("packaging/completion/sonvelle-cli")));
   ASSERT_FALSE(script.isEmpty());
-  for (const CliCommand command :
-       {CliCommand::Upload, CliCommand::List, CliCommand::Play, CliCommand::Stop,
-        CliCommand::Discover, CliCommand::Cameras, CliCommand::Prepare, CliCommand::Announce,
-        CliCommand::Schedule}) {
-    const QString name = QString::fromLatin1(CliCommandName(command));
+  for (const CommandDescriptor* descriptor : CliCommands()) {
+    const CliCommand command = descriptor->id;
+    const QString name = QString::fromLatin1(descriptor->name);
     QSet<QString> fromTable;
     for (const QString& option : CompletionWords(command).split(u' ')) fromTable.insert(option);
     EXPECT_EQ(CompletionOffers(script, name), fromTable) << name.toStdString();
