@@ -258,23 +258,36 @@ Body ReadBody(inet::Handle request) {
   return result;
 }
 
-int32_t Exchange(OpenHandles* handles, int32_t* bodySizeOut, char** bodyOut,
-                 const inet::UrlParts& parts, uint16_t port, const QString* verb,
-                 const QString& headerText, const QString* userName, const QString* password,
-                 const uint8_t* body, uint32_t bodyLength, uint32_t timeLimitMs,
-                 const QString* proxyName, const inet::SendProgress* progress,
-                 const inet::BodySource* source, RequestControl* control, RequestCause* cause) {
+// What the engine works out before the exchange: where it goes and the header text it sends.
+struct Route {
+  inet::UrlParts parts;
+  uint16_t port = 0;
+  QString headerText;
+  const QString* proxyName = nullptr;
+};
+
+// Where a body received is handed over.
+struct BodyOut {
+  int32_t* size;
+  char** buffer;
+};
+
+int32_t Exchange(OpenHandles* handles, const Request& r, const Route& route, BodyOut out,
+                 RequestCause* cause) {
+  const inet::UrlParts& parts = route.parts;
+  const QString* proxyName = route.proxyName;
+  RequestControl* control = r.control;
   handles->internet =
       inet::InternetOpen(QString::fromLatin1(kAgent),
                          proxyName ? inet::AccessProxy : inet::AccessDirect, proxyName, 0);
   *cause = RequestCause::Other;
   if (!handles->internet) return kStatusSendFailed;
-  handles->connection = inet::InternetConnect(handles->internet, parts.server, port, userName,
-                                              password, inet::ServiceHttp, 0, 0);
+  handles->connection = inet::InternetConnect(handles->internet, parts.server, route.port,
+                                              r.userName, r.password, inet::ServiceHttp, 0, 0);
   if (!handles->connection) return kStatusSendFailed;
   if (inet::InternetAttemptConnect(0) != 0) return kStatusSendFailed;
 
-  const QString method = Present(verb) ? *verb : QStringLiteral("GET");
+  const QString method = Present(r.verb) ? *r.verb : QStringLiteral("GET");
   uint32_t flags = inet::FlagNoCacheWrite;
   if (parts.scheme == inet::SchemeHttps) flags |= inet::FlagSecure;
   if (method == QLatin1String("POST")) flags |= inet::FlagKeepConnection | inet::FlagFormsSubmit;
@@ -282,22 +295,22 @@ int32_t Exchange(OpenHandles* handles, int32_t* bodySizeOut, char** bodyOut,
       inet::HttpOpenRequest(handles->connection, method, parts.object, QStringLiteral("HTTP/1.0"),
                             nullptr, QStringList{QStringLiteral("*/*")}, flags, 0);
   if (!handles->request) return kStatusSendFailed;
-  if (!inet::HttpAddRequestHeaders(handles->request, headerText,
-                                   static_cast<uint32_t>(headerText.size()),
+  if (!inet::HttpAddRequestHeaders(handles->request, route.headerText,
+                                   static_cast<uint32_t>(route.headerText.size()),
                                    inet::AddReqFlagAdd | inet::AddReqFlagReplace))
     return kStatusSendFailed;
-  if (progress != nullptr && *progress) inet::SetSendProgress(handles->request, *progress);
-  if (source != nullptr && *source) inet::SetBodySource(handles->request, *source);
+  if (r.progress != nullptr && *r.progress) inet::SetSendProgress(handles->request, *r.progress);
+  if (r.source != nullptr && *r.source) inet::SetBodySource(handles->request, *r.source);
 
   Bounds bounds;
   bounds.control = control;
-  bounds.limited = timeLimitMs != kNoTimeLimit;
-  if (bounds.limited) bounds.deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
+  bounds.limited = r.timeLimitMs != kNoTimeLimit;
+  if (bounds.limited) bounds.deadline = Clock::now() + std::chrono::milliseconds(r.timeLimitMs);
   if (control != nullptr && control->Cancelled()) {
     *cause = RequestCause::Cancelled;
     return kStatusTimeLimit;
   }
-  const int32_t sent = Send(handles, body, bodyLength, bounds, cause);
+  const int32_t sent = Send(handles, r.body, r.bodyLength, bounds, cause);
   if (sent != 0) return sent;
 
   int64_t status = 0;
@@ -323,9 +336,9 @@ int32_t Exchange(OpenHandles* handles, int32_t* bodySizeOut, char** bodyOut,
   }
   if (control != nullptr) control->SetBody(read.received, read.capped);
   if (read.buffer != nullptr) {
-    if (bodySizeOut != nullptr && bodyOut != nullptr) {
-      *bodySizeOut = static_cast<int32_t>(read.size);
-      *bodyOut = read.buffer;
+    if (out.size != nullptr && out.buffer != nullptr) {
+      *out.size = static_cast<int32_t>(read.size);
+      *out.buffer = read.buffer;
     } else {
       std::free(read.buffer);
     }
@@ -335,6 +348,44 @@ int32_t Exchange(OpenHandles* handles, int32_t* bodySizeOut, char** bodyOut,
 
 }  // namespace
 
+int32_t HttpRequest(const Request& request, int32_t* bodySizeOut, char** bodyOut) {
+  RequestControl* control = request.control;
+  if (control) control->SetBody(0, false);
+  Route route;
+  if (!inet::CrackUrl(request.url, &route.parts)) {
+    if (control) control->SetCause(RequestCause::BadUrl);
+    return kStatusBadUrl;
+  }
+  route.port = route.parts.port != 0 ? route.parts.port : request.defaultPort;
+  Request r = request;
+  const bool sourced = r.source != nullptr && *r.source;
+  if (sourced) r.body = nullptr;
+  if (r.body == nullptr && !sourced) r.bodyLength = 0;
+
+  const bool ownHeaders = !Present(r.headers);
+  route.headerText = ownHeaders ? DefaultHeaderText(route.parts.server, route.port, r.userName,
+                                                    r.password, r.bodyLength)
+                                : *r.headers;
+  QString proxyName;
+  const ProxyRoute& proxy = r.proxy;
+  const bool viaProxy =
+      proxy.useProxy != 0 && Present(proxy.host) &&
+      !(proxy.bypassCheck != 0 && ShouldBypassProxy(route.parts.server, proxy.bypassList) == 1);
+  if (viaProxy) {
+    proxyName = QStringLiteral("%1:%2").arg(*proxy.host, QString::number(proxy.port));
+    route.proxyName = &proxyName;
+  }
+
+  OpenHandles handles;
+  RequestCause cause = RequestCause::None;
+  const int32_t result = Exchange(&handles, r, route, BodyOut{bodySizeOut, bodyOut}, &cause);
+  handles.CloseAll();
+  // Our own header text may carry credentials; a caller's text is the caller's to wipe.
+  if (ownHeaders) platform::Wipe(&route.headerText);
+  if (control) control->SetCause(result == 200 || result == 202 ? RequestCause::None : cause);
+  return result;
+}
+
 int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, uint16_t defaultPort,
                     const QString* verb, const QString* headers, const QString* userName,
                     const QString* password, const uint8_t* body, uint32_t bodyLength,
@@ -342,35 +393,21 @@ int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, ui
                     int32_t useProxy, int32_t bypassCheck, const QString* bypassList,
                     const platform::inet::SendProgress* progress, RequestControl* control,
                     const platform::inet::BodySource* source) {
-  if (control) control->SetBody(0, false);
-  inet::UrlParts parts;
-  if (!inet::CrackUrl(url, &parts)) {
-    if (control) control->SetCause(RequestCause::BadUrl);
-    return kStatusBadUrl;
-  }
-  const uint16_t port = parts.port != 0 ? parts.port : defaultPort;
-  const bool sourced = source != nullptr && *source;
-  if (sourced) body = nullptr;
-  if (body == nullptr && !sourced) bodyLength = 0;
-
-  QString headerText = Present(headers)
-                           ? *headers
-                           : DefaultHeaderText(parts.server, port, userName, password, bodyLength);
-  QString proxyName;
-  const bool viaProxy = useProxy != 0 && Present(proxyHost) &&
-                        !(bypassCheck != 0 && ShouldBypassProxy(parts.server, bypassList) == 1);
-  if (viaProxy) proxyName = QStringLiteral("%1:%2").arg(*proxyHost, QString::number(proxyPort));
-
-  OpenHandles handles;
-  RequestCause cause = RequestCause::None;
-  const int32_t result = Exchange(
-      &handles, bodySizeOut, bodyOut, parts, port, verb, headerText, userName, password, body,
-      bodyLength, timeLimitMs, viaProxy ? &proxyName : nullptr, progress, source, control, &cause);
-  handles.CloseAll();
-  // Our own header text may carry credentials; a caller's text is the caller's to wipe.
-  if (!Present(headers)) platform::Wipe(&headerText);
-  if (control) control->SetCause(result == 200 || result == 202 ? RequestCause::None : cause);
-  return result;
+  Request request;
+  request.url = url;
+  request.defaultPort = defaultPort;
+  request.verb = verb;
+  request.headers = headers;
+  request.userName = userName;
+  request.password = password;
+  request.body = body;
+  request.bodyLength = bodyLength;
+  request.timeLimitMs = timeLimitMs;
+  request.proxy = ProxyRoute{proxyHost, proxyPort, useProxy, bypassCheck, bypassList};
+  request.progress = progress;
+  request.control = control;
+  request.source = source;
+  return HttpRequest(request, bodySizeOut, bodyOut);
 }
 
 }  // namespace http

@@ -23,6 +23,33 @@ constexpr int64_t kMaxBodyBytes = 64 * 1024 * 1024;
 // What is read of a body that comes without Content-Length; the rest is never read.
 constexpr int64_t kLengthWhenUnannounced = 16384;
 
+// Whether the request goes through a proxy: with useProxy set and a host present it does,
+// unless bypassCheck is set and the bypass list (ProxyBypass.h) names the server.
+struct ProxyRoute {
+  const QString* host = nullptr;
+  int32_t port = 0;
+  int32_t useProxy = 0;
+  int32_t bypassCheck = 0;
+  const QString* bypassList = nullptr;
+};
+
+// One exchange's inputs; every pointer is borrowed for the call and may be absent (null).
+struct Request {
+  QString url;
+  uint16_t defaultPort = 80;         // when the URL names none
+  const QString* verb = nullptr;     // absent or empty: GET
+  const QString* headers = nullptr;  // absent or empty: Host, Content-Length, Basic credentials
+  const QString* userName = nullptr;
+  const QString* password = nullptr;
+  const uint8_t* body = nullptr;
+  uint32_t bodyLength = 0;
+  uint32_t timeLimitMs = kNoTimeLimit;
+  ProxyRoute proxy;
+  const platform::inet::SendProgress* progress = nullptr;
+  RequestControl* control = nullptr;
+  const platform::inet::BodySource* source = nullptr;
+};
+
 // On 200/202 with a body, *bodyOut receives a malloc'd, zero-filled, NUL-ended
 // buffer of *bodySizeOut bytes that the caller frees; otherwise both stay untouched.
 // progress (beyond the sixteen) observes the request body as it is sent; control
@@ -40,5 +67,8 @@ int32_t HttpRequest(int32_t* bodySizeOut, char** bodyOut, const QString& url, ui
                     const platform::inet::SendProgress* progress = nullptr,
                     RequestControl* control = nullptr,
                     const platform::inet::BodySource* source = nullptr);
+
+// The same exchange, its inputs named; what the program's own callers use.
+int32_t HttpRequest(const Request& request, int32_t* bodySizeOut, char** bodyOut);
 
 }  // namespace http

@@ -30,13 +30,35 @@ QString RequestUrl(const ConnectionSettings& s, const QString& path) {
                            static_cast<unsigned>(s.m_cameraPort), path.toUtf8().constData());
 }
 
-// Sends one request with the settings every music request shares. On 200 the
-// response text goes to responseText when asked for; the response is always released.
-int32_t Send(const ConnectionSettings& s, const QString& url, const QString& verb,
-             const QString& headers, const QString* userName, const QString* password,
-             const UploadBody* body, const platform::inet::SendProgress* progress,
-             QString* responseText, http::RequestControl* control, http::RequestCause* cause,
-             bool* capped = nullptr, bool* hadNul = nullptr) {
+// What differs between the four music requests.
+struct MusicCall {
+  QString url;
+  QString verb;
+  QString headers;               // empty: the engine's own
+  bool withCredentials = false;  // the settings' user name and password
+  const UploadBody* body = nullptr;
+  const platform::inet::SendProgress* progress = nullptr;
+};
+
+// A request without body or credentials, with the engine's own headers.
+MusicCall Bare(const QString& url, const QString& verb) {
+  MusicCall call;
+  call.url = url;
+  call.verb = verb;
+  return call;
+}
+
+// What a request tells beyond its status, each where asked for (null: not asked).
+struct MusicReply {
+  QString* text = nullptr;  // the response text, on 200
+  bool* capped = nullptr;   // the text stopped at the engine's cap for an unannounced length
+  bool* hadNul = nullptr;   // the response held a NUL byte
+};
+
+// Sends one request with the settings every music request shares; the response is always
+// released.
+int32_t Send(const ConnectionSettings& s, const MusicCall& call, http::RequestControl* control,
+             http::RequestCause* cause, MusicReply reply = {}) {
   int32_t bodySize = 0;
   char* response = nullptr;
   // Without a control of the caller's, one of our own still learns the cause.
@@ -44,25 +66,38 @@ int32_t Send(const ConnectionSettings& s, const QString& url, const QString& ver
   http::RequestControl* used = control != nullptr ? control : &own;
   // The engine closes the request before it returns, so the body outlives every read of it.
   platform::inet::BodySource source;
+  const UploadBody* body = call.body;
   if (body != nullptr)
     source = [body](uint64_t offset, void* into, size_t bytes) {
       return body->Read(offset, into, bytes);
     };
-  const int32_t status = http::HttpRequest(
-      &bodySize, &response, url, static_cast<uint16_t>(s.m_cameraPort), &verb, &headers, userName,
-      password, nullptr, body != nullptr ? body->Size() : 0, static_cast<uint32_t>(s.m_timeoutMs),
-      &s.m_proxyHost, s.m_proxyPort, s.m_useProxy, s.m_bypassLocal, &s.m_proxyBypass, progress,
-      used, body != nullptr ? &source : nullptr);
+  http::Request request;
+  request.url = call.url;
+  request.defaultPort = static_cast<uint16_t>(s.m_cameraPort);
+  request.verb = &call.verb;
+  request.headers = &call.headers;
+  if (call.withCredentials) {
+    request.userName = &s.m_userName;
+    request.password = &s.m_password;
+  }
+  request.bodyLength = body != nullptr ? body->Size() : 0;
+  request.timeLimitMs = static_cast<uint32_t>(s.m_timeoutMs);
+  request.proxy = http::ProxyRoute{&s.m_proxyHost, s.m_proxyPort, s.m_useProxy, s.m_bypassLocal,
+                                   &s.m_proxyBypass};
+  request.progress = call.progress;
+  request.control = used;
+  request.source = body != nullptr ? &source : nullptr;
+  const int32_t status = http::HttpRequest(request, &bodySize, &response);
   *cause = used->LastCause();
   const int64_t received = std::min<int64_t>(used->BodyReceived(), bodySize);
-  if (capped != nullptr) *capped = status == 200 && used->BodyCapped();
-  if (hadNul != nullptr)
-    *hadNul = status == 200 && response != nullptr && received > 0 &&
-              std::memchr(response, 0, static_cast<size_t>(received)) != nullptr;
-  if (status == 200 && responseText != nullptr) {
-    *responseText = response != nullptr && bodySize > 0
-                        ? platform::text::FromAnsiOrLatin1(response, bodySize)
-                        : QString();
+  if (reply.capped != nullptr) *reply.capped = status == 200 && used->BodyCapped();
+  if (reply.hadNul != nullptr)
+    *reply.hadNul = status == 200 && response != nullptr && received > 0 &&
+                    std::memchr(response, 0, static_cast<size_t>(received)) != nullptr;
+  if (status == 200 && reply.text != nullptr) {
+    *reply.text = response != nullptr && bodySize > 0
+                      ? platform::text::FromAnsiOrLatin1(response, bodySize)
+                      : QString();
   }
   std::free(response);
   return status;
@@ -103,9 +138,10 @@ int32_t CameraMusic::UploadMusicBody(const UploadBody& body) {
   }
   http::SetReceiveTimeout(kUploadReceiveTimeoutMs);
 
-  const int32_t status =
-      Send(s, url, QStringLiteral("POST"), headers, &s.m_userName, &s.m_password, &body,
-           m_uploadProgress ? &m_uploadProgress : nullptr, nullptr, m_control, &m_lastCause);
+  const int32_t status = Send(s,
+                              MusicCall{url, QStringLiteral("POST"), headers, true, &body,
+                                        m_uploadProgress ? &m_uploadProgress : nullptr},
+                              m_control, &m_lastCause);
 
   http::RestoreReceiveTimeout(saved);
   m_lastStatus = status;
@@ -114,23 +150,21 @@ int32_t CameraMusic::UploadMusicBody(const UploadBody& body) {
 
 int32_t CameraMusic::FetchMusicList() {
   const QString url = RequestUrl(m_settings, QString::fromLatin1(kListPath));
-  m_lastStatus = Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr, nullptr,
-                      nullptr, &m_musicList, m_control, &m_lastCause, &m_listCapped, &m_listHadNul);
+  m_lastStatus = Send(m_settings, Bare(url, QStringLiteral("GET")), m_control, &m_lastCause,
+                      MusicReply{&m_musicList, &m_listCapped, &m_listHadNul});
   return m_lastStatus == 200 ? 1 : 0;
 }
 
 int32_t CameraMusic::PlayMusic(int32_t slot) {
   if (m_waitCursor) m_waitCursor(true);
   const QString url = RequestUrl(m_settings, QString::asprintf(kPlayPathFormat, slot));
-  m_lastStatus = Send(m_settings, url, QStringLiteral("GET"), QString(), nullptr, nullptr, nullptr,
-                      nullptr, nullptr, m_control, &m_lastCause);
+  m_lastStatus = Send(m_settings, Bare(url, QStringLiteral("GET")), m_control, &m_lastCause);
   if (m_waitCursor) m_waitCursor(false);
   return m_lastStatus == 200 ? 1 : 0;
 }
 
 int32_t CameraMusic::StopMusic() {
   const QString url = RequestUrl(m_settings, QString::fromLatin1(kStopPath));
-  m_lastStatus = Send(m_settings, url, QStringLiteral("POST"), QString(), nullptr, nullptr, nullptr,
-                      nullptr, nullptr, m_control, &m_lastCause);
+  m_lastStatus = Send(m_settings, Bare(url, QStringLiteral("POST")), m_control, &m_lastCause);
   return m_lastStatus == 200 ? 1 : 0;
 }

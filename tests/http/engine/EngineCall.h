@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The sixteen arguments of one engine call with the usual values, so that a
-// test case names only what it changes; absent texts stay absent.
+// The arguments of one engine call with the usual values, so that a test case names only
+// what it changes; absent texts stay absent. A run goes through the named request or the
+// positional entry, which must send the same bytes.
 #include <QString>
 #include <optional>
 #include <string>
@@ -52,16 +53,44 @@ inline const QString* Optional(const std::optional<QString>& text) {
   return text ? &*text : nullptr;
 }
 
+enum class Entry { Named, Positional };
+constexpr Entry kEntries[] = {Entry::Named, Entry::Positional};
+inline const char* EntryName(Entry entry) {
+  return entry == Entry::Named ? "named request" : "positional entry";
+}
+
 // Runs the call; the body buffer, when one was handed over, is released by the result's owner.
 class EngineRun {
  public:
-  explicit EngineRun(const EngineCall& c) {
-    result_.status = http::HttpRequest(
-        &result_.bodySize, &result_.body, c.url, c.defaultPort, Optional(c.verb),
-        Optional(c.headers), Optional(c.userName), Optional(c.password),
-        c.body.empty() ? nullptr : reinterpret_cast<const uint8_t*>(c.body.data()),
-        static_cast<uint32_t>(c.body.size()), c.timeLimitMs, Optional(c.proxyHost), c.proxyPort,
-        c.useProxy, c.bypassCheck, Optional(c.bypassList), c.progress, c.control);
+  explicit EngineRun(const EngineCall& c, Entry entry = Entry::Named) {
+    const uint8_t* body =
+        c.body.empty() ? nullptr : reinterpret_cast<const uint8_t*>(c.body.data());
+    if (entry == Entry::Positional) {
+      result_.status = http::HttpRequest(
+          &result_.bodySize, &result_.body, c.url, c.defaultPort, Optional(c.verb),
+          Optional(c.headers), Optional(c.userName), Optional(c.password), body,
+          static_cast<uint32_t>(c.body.size()), c.timeLimitMs, Optional(c.proxyHost), c.proxyPort,
+          c.useProxy, c.bypassCheck, Optional(c.bypassList), c.progress, c.control);
+      return;
+    }
+    http::Request request;
+    request.url = c.url;
+    request.defaultPort = c.defaultPort;
+    request.verb = Optional(c.verb);
+    request.headers = Optional(c.headers);
+    request.userName = Optional(c.userName);
+    request.password = Optional(c.password);
+    request.body = body;
+    request.bodyLength = static_cast<uint32_t>(c.body.size());
+    request.timeLimitMs = c.timeLimitMs;
+    request.proxy.host = Optional(c.proxyHost);
+    request.proxy.port = c.proxyPort;
+    request.proxy.useProxy = c.useProxy;
+    request.proxy.bypassCheck = c.bypassCheck;
+    request.proxy.bypassList = Optional(c.bypassList);
+    request.progress = c.progress;
+    request.control = c.control;
+    result_.status = http::HttpRequest(request, &result_.bodySize, &result_.body);
   }
   ~EngineRun() {
     if (!result_.OutputsUntouched()) free(result_.body);

@@ -79,36 +79,39 @@ class EngineProxy : public ::testing::Test {
 };
 
 TEST_F(EngineProxy, GoesTheWayTheArgumentsSay) {
-  for (const ProxyCase& c : kProxyCases) {
-    SCOPED_TRACE(c.name);
-    RawPeer peer({{kOk}});
-    ASSERT_TRUE(peer.Start());
-    const std::string origin = std::string(c.host) + ":" + std::to_string(peer.Port());
-    const std::string path = "/music/music_list.cgi?case=" + std::to_string(&c - kProxyCases);
-    EngineCall call{QString::fromStdString("http://" + origin + path)};
-    call.proxyHost =
-        c.proxyNamed ? std::optional<QString>(QStringLiteral("127.0.0.1")) : c.otherProxyHost;
-    call.proxyPort = proxy_.Port();
-    call.useProxy = c.useProxy;
-    call.bypassCheck = c.bypassCheck;
-    call.bypassList = c.bypassList;
-    call.timeLimitMs = 10000;
-    EngineRun run(call);
-    EXPECT_EQ(run->status, 200);
-    EXPECT_EQ(run->Bytes(), std::string("ok\0", 3));
+  for (const ProxyCase& c : kProxyCases)
+    for (const sonvelle::test::Entry entry : sonvelle::test::kEntries) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(sonvelle::test::EntryName(entry));
+      RawPeer peer({{kOk}});
+      ASSERT_TRUE(peer.Start());
+      const std::string origin = std::string(c.host) + ":" + std::to_string(peer.Port());
+      const std::string path = "/music/music_list.cgi?case=" + std::to_string(&c - kProxyCases) +
+                               "&entry=" + std::to_string(static_cast<int>(entry));
+      EngineCall call{QString::fromStdString("http://" + origin + path)};
+      call.proxyHost =
+          c.proxyNamed ? std::optional<QString>(QStringLiteral("127.0.0.1")) : c.otherProxyHost;
+      call.proxyPort = proxy_.Port();
+      call.useProxy = c.useProxy;
+      call.bypassCheck = c.bypassCheck;
+      call.bypassList = c.bypassList;
+      call.timeLimitMs = 10000;
+      EngineRun run(call, entry);
+      EXPECT_EQ(run->status, 200);
+      EXPECT_EQ(run->Bytes(), std::string("ok\0", 3));
 
-    const bool proxied = proxy_.Log().find("GET http://" + origin + path) != std::string::npos;
-    EXPECT_EQ(proxied, c.way == Way::ViaProxy) << proxy_.Log();
-    if (c.way == Way::Direct) {
-      EXPECT_EQ(peer.FirstRequest(), "GET " + path + " HTTP/1.0\r\nHost: " + origin +
-                                         "\r\nAccept: */*\r\n" + kAgentLine + "\r\n");
-    } else {
-      // The proxy forwards the request line in origin form and keeps the engine's lines.
-      EXPECT_EQ(peer.FirstRequest().rfind("GET " + path + " HTTP/1.0\r\n", 0), 0u)
-          << peer.FirstRequest();
-      EXPECT_NE(peer.FirstRequest().find(kAgentLine), std::string::npos);
+      const bool proxied = proxy_.Log().find("GET http://" + origin + path) != std::string::npos;
+      EXPECT_EQ(proxied, c.way == Way::ViaProxy) << proxy_.Log();
+      if (c.way == Way::Direct) {
+        EXPECT_EQ(peer.FirstRequest(), "GET " + path + " HTTP/1.0\r\nHost: " + origin +
+                                           "\r\nAccept: */*\r\n" + kAgentLine + "\r\n");
+      } else {
+        // The proxy forwards the request line in origin form and keeps the engine's lines.
+        EXPECT_EQ(peer.FirstRequest().rfind("GET " + path + " HTTP/1.0\r\n", 0), 0u)
+            << peer.FirstRequest();
+        EXPECT_NE(peer.FirstRequest().find(kAgentLine), std::string::npos);
+      }
     }
-  }
 }
 
 // A raw peer in the proxy's place shows the exact bytes a proxy receives.

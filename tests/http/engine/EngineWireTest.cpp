@@ -103,19 +103,21 @@ class EngineWire : public ::testing::Test {
 };
 
 TEST_F(EngineWire, SendsExactlyTheseBytes) {
-  for (const WireCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    RawPeer peer({{kOk}});
-    ASSERT_TRUE(peer.Start());
-    EngineCall call = c.call;
-    call.url = WithPort(call.url, peer.Port());
-    if (call.headers) call.headers = WithPort(*call.headers, peer.Port());
-    if (c.portFromDefault) call.defaultPort = peer.Port();
-    EngineRun run(call);
-    EXPECT_EQ(run->status, 200);
-    EXPECT_EQ(run->Bytes(), std::string("ok\0", 3));
-    EXPECT_EQ(peer.FirstRequest(), WithPort(c.expected, peer.Port()));
-  }
+  for (const WireCase& c : kCases)
+    for (const sonvelle::test::Entry entry : sonvelle::test::kEntries) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(sonvelle::test::EntryName(entry));
+      RawPeer peer({{kOk}});
+      ASSERT_TRUE(peer.Start());
+      EngineCall call = c.call;
+      call.url = WithPort(call.url, peer.Port());
+      if (call.headers) call.headers = WithPort(*call.headers, peer.Port());
+      if (c.portFromDefault) call.defaultPort = peer.Port();
+      EngineRun run(call, entry);
+      EXPECT_EQ(run->status, 200);
+      EXPECT_EQ(run->Bytes(), std::string("ok\0", 3));
+      EXPECT_EQ(peer.FirstRequest(), WithPort(c.expected, peer.Port()));
+    }
 }
 
 // The reference encoding comes from Qt's Base64, on one line.
