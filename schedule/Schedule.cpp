@@ -177,14 +177,14 @@ ScheduleStatus CheckEnvironment(const QStringList& environment) {
     for (const EnvironmentKey& known : kEnvironmentKeys) {
       if (name == QStringView(known.name)) key = &known;
     }
+    // An empty search list is a list too (no probe leaves the machine); a file needs a path.
     const bool good = key != nullptr && !seen.contains(name) && entry.contains(u'=') &&
-                      !value.isEmpty() && !HasControl(value) &&
-                      (!key->path || value.startsWith(u'/'));
+                      !HasControl(value) && (!key->path || value.startsWith(u'/'));
     if (!good) {
       return ScheduleStatus::Fail(
           ScheduleError::BadEnvironment,
           QStringLiteral("the service's variable '%1' is refused: not one of ours, given twice, "
-                         "empty, holding a control character or (a file) not an absolute path")
+                         "holding a control character or (a file) not an absolute path")
               .arg(entry));
     }
     seen.append(name);

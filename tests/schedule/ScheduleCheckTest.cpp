@@ -124,4 +124,45 @@ TEST(ScheduleCheckTest, ActionWordsThatDoNotFitAreRefused) {
   }
 }
 
+TEST(ScheduleCheckTest, CatchUpWindowsOutsideTheirRangeAreRefused) {
+  const struct {
+    int seconds;
+    bool taken;
+  } cases[] = {{schedule::kMinCatchUpSeconds - 1, false}, {schedule::kMinCatchUpSeconds, true},
+               {schedule::kDefaultCatchUpSeconds, true},  {schedule::kMaxCatchUpSeconds, true},
+               {schedule::kMaxCatchUpSeconds + 1, false}, {-300, false}};
+  for (const auto& c : cases) {
+    const schedule::ScheduleStatus status = schedule::CheckCatchUp(c.seconds);
+    EXPECT_EQ(status.Ok(), c.taken) << c.seconds;
+    EXPECT_EQ(status.error, c.taken ? ScheduleError::None : ScheduleError::BadAction);
+  }
+}
+
+// Only our own variables reach the service: nothing that changes how a program is loaded or
+// run, no file by a relative path (systemd starts services in another folder), no twin.
+TEST(ScheduleCheckTest, ServiceVariablesAreOursAndFilesAbsolute) {
+  const struct {
+    QStringList environment;
+    bool taken;
+  } cases[] = {
+      {{}, true},
+      {{"SONVELLE_INVENTORY_FILE=/home/a b/cameras.json", "SONVELLE_REGISTRY_FILE=/r",
+        "SONVELLE_DISCOVERY_ADDRS=127.0.0.1", "SONVELLE_DISCOVERY_PORT=39000"},
+       true},
+      {{"SONVELLE_DISCOVERY_ADDRS="}, true},
+      {{"SONVELLE_INVENTORY_FILE=cameras.json"}, false},
+      {{"SONVELLE_REGISTRY_FILE="}, false},
+      {{"SONVELLE_INVENTORY_FILE=/a", "SONVELLE_INVENTORY_FILE=/b"}, false},
+      {{"LD_PRELOAD=/tmp/x.so"}, false},
+      {{"PATH=/tmp"}, false},
+      {{"SONVELLE_INVENTORY_FILE"}, false},
+      {{"SONVELLE_REGISTRY_FILE=/a\nExecStart=/bin/sh"}, false},
+  };
+  for (const auto& c : cases) {
+    const schedule::ScheduleStatus status = schedule::CheckEnvironment(c.environment);
+    EXPECT_EQ(status.Ok(), c.taken) << qPrintable(c.environment.join(u' '));
+    EXPECT_EQ(status.error, c.taken ? ScheduleError::None : ScheduleError::BadEnvironment);
+  }
+}
+
 }  // namespace
