@@ -19,6 +19,7 @@ namespace audio {
 namespace {
 constexpr int kBlockFrames = 8192;
 constexpr double kFadeSeconds = 1.5;
+
 }  // namespace
 
 void MixDown(const float* in, int64_t frames, int inChannels, int outChannels, double gain,
@@ -40,27 +41,76 @@ void MixDown(const float* in, int64_t frames, int inChannels, int outChannels, d
   }
 }
 
-// The end of a pass: what the resampler and the limiter still hold goes to the encoder.
-EncodeOutcome Drain(Resampler& resampler, PeakLimiter& limiter, Mp3Encoder& encoder, int channels,
-                    std::vector<float>& resampled, std::vector<float>& limited,
-                    EncodeOutcome outcome) {
-  resampled.clear();
-  limited.clear();
-  if (!resampler.Process(nullptr, 0, resampled)) {
-    outcome.error = resampler.error();
+namespace {
+
+// Resampler, limiter and encoder in the order every block passes them, with their buffers.
+class OutputChain {
+ public:
+  explicit OutputChain(const EncodeParams& p)
+      : m_channels(p.outChannels),
+        m_resampler(p.outChannels, p.inRate, p.outRate),
+        m_limiter(p.outChannels, p.outRate, DbToGain(p.ceilingDb)) {}
+
+  bool Open(const EncodeParams& p, int fd, std::string* error) {
+    if (!m_resampler.error().empty()) {
+      *error = m_resampler.error();
+      return false;
+    }
+    if (!m_encoder.Open(fd, p.outRate, p.outChannels, p.kbps, p.tag)) {
+      *error = m_encoder.error();
+      return false;
+    }
+    return true;
+  }
+
+  // frames at the input rate, already mixed to the output channels.
+  bool Push(const float* frames, int64_t count, std::string* error) {
+    m_resampled.clear();
+    m_limited.clear();
+    if (!m_resampler.Process(frames, count, m_resampled)) {
+      *error = m_resampler.error();
+      return false;
+    }
+    m_limiter.Process(m_resampled.data(), Frames(m_resampled), m_limited);
+    if (!m_encoder.Encode(m_limited.data(), Frames(m_limited))) {
+      *error = m_encoder.error();
+      return false;
+    }
+    return true;
+  }
+
+  // The end of a pass: what the resampler and the limiter still hold goes to the encoder.
+  EncodeOutcome Drain(EncodeOutcome outcome) {
+    m_resampled.clear();
+    m_limited.clear();
+    if (!m_resampler.Process(nullptr, 0, m_resampled)) {
+      outcome.error = m_resampler.error();
+      return outcome;
+    }
+    m_limiter.Process(m_resampled.data(), Frames(m_resampled), m_limited);
+    m_limiter.Flush(m_limited);
+    if (!m_encoder.Encode(m_limited.data(), Frames(m_limited)) || !m_encoder.Finish()) {
+      outcome.error = m_encoder.error();
+      return outcome;
+    }
+    outcome.limited = m_limiter.engaged();
+    outcome.ok = true;
     return outcome;
   }
-  limiter.Process(resampled.data(), static_cast<int64_t>(resampled.size()) / channels, limited);
-  limiter.Flush(limited);
-  if (!encoder.Encode(limited.data(), static_cast<int64_t>(limited.size()) / channels) ||
-      !encoder.Finish()) {
-    outcome.error = encoder.error();
-    return outcome;
+
+ private:
+  int64_t Frames(const std::vector<float>& samples) const {
+    return static_cast<int64_t>(samples.size()) / m_channels;
   }
-  outcome.limited = limiter.engaged();
-  outcome.ok = true;
-  return outcome;
-}
+
+  int m_channels;
+  Resampler m_resampler;
+  PeakLimiter m_limiter;
+  Mp3Encoder m_encoder;
+  std::vector<float> m_resampled, m_limited;
+};
+
+}  // namespace
 
 bool IsMpegInput(const SoundReader& reader) {
   return reader.formatName().find("MPEG") != std::string::npos;
@@ -68,37 +118,17 @@ bool IsMpegInput(const SoundReader& reader) {
 
 EncodeOutcome EncodeMixed(const float* mixed, int64_t frames, const EncodeParams& p, int fd) {
   EncodeOutcome outcome;
-  Resampler resampler(p.outChannels, p.inRate, p.outRate);
-  PeakLimiter limiter(p.outChannels, p.outRate, DbToGain(p.ceilingDb));
-  Mp3Encoder encoder;
-  if (!resampler.error().empty()) {
-    outcome.error = resampler.error();
-    return outcome;
-  }
-  if (!encoder.Open(fd, p.outRate, p.outChannels, p.kbps, p.tag)) {
-    outcome.error = encoder.error();
-    return outcome;
-  }
+  OutputChain chain(p);
+  if (!chain.Open(p, fd, &outcome.error)) return outcome;
   const float gain = static_cast<float>(DbToGain(p.gainDb));
-  std::vector<float> block, resampled, limited;
+  std::vector<float> block;
   for (int64_t done = 0; done < frames; done += kBlockFrames) {
     const int64_t n = std::min<int64_t>(kBlockFrames, frames - done);
     block.assign(mixed + done * p.outChannels, mixed + (done + n) * p.outChannels);
     for (float& v : block) v *= gain;
-    resampled.clear();
-    limited.clear();
-    if (!resampler.Process(block.data(), n, resampled)) {
-      outcome.error = resampler.error();
-      return outcome;
-    }
-    limiter.Process(resampled.data(), static_cast<int64_t>(resampled.size()) / p.outChannels,
-                    limited);
-    if (!encoder.Encode(limited.data(), static_cast<int64_t>(limited.size()) / p.outChannels)) {
-      outcome.error = encoder.error();
-      return outcome;
-    }
+    if (!chain.Push(block.data(), n, &outcome.error)) return outcome;
   }
-  return Drain(resampler, limiter, encoder, p.outChannels, resampled, limited, outcome);
+  return chain.Drain(outcome);
 }
 
 EncodeOutcome EncodePass(const std::string& in, const EncodeParams& p, int fd,
@@ -106,24 +136,14 @@ EncodeOutcome EncodePass(const std::string& in, const EncodeParams& p, int fd,
                          const std::function<void(double)>& progress) {
   EncodeOutcome outcome;
   SoundReader reader;
-  Resampler resampler(p.outChannels, p.inRate, p.outRate);
-  PeakLimiter limiter(p.outChannels, p.outRate, DbToGain(p.ceilingDb));
-  Mp3Encoder encoder;
+  OutputChain chain(p);
   if (!reader.Open(in, &outcome.error)) return outcome;
-  if (!resampler.error().empty()) {
-    outcome.error = resampler.error();
-    return outcome;
-  }
-  if (!encoder.Open(fd, p.outRate, p.outChannels, p.kbps, p.tag)) {
-    outcome.error = encoder.error();
-    return outcome;
-  }
+  if (!chain.Open(p, fd, &outcome.error)) return outcome;
   const double gain = DbToGain(p.gainDb);
   const int64_t fadeFrames =
       p.fadeOut ? std::min<int64_t>(p.inputLimit, std::llround(kFadeSeconds * p.inRate)) : 0;
   const int64_t fadeFrom = p.inputLimit - fadeFrames;
-  std::vector<float> block(static_cast<size_t>(kBlockFrames) * p.inChannels), mixed, resampled,
-      limited;
+  std::vector<float> block(static_cast<size_t>(kBlockFrames) * p.inChannels), mixed;
   int64_t done = 0;
   while (done < p.inputLimit) {
     if (cancel && cancel->load(std::memory_order_relaxed)) {
@@ -144,21 +164,10 @@ EncodeOutcome EncodePass(const std::string& in, const EncodeParams& p, int fd,
         mixed[i * p.outChannels + c] *= static_cast<float>(left);
     }
     done += got;
-    resampled.clear();
-    limited.clear();
-    if (!resampler.Process(mixed.data(), got, resampled)) {
-      outcome.error = resampler.error();
-      return outcome;
-    }
-    limiter.Process(resampled.data(), static_cast<int64_t>(resampled.size()) / p.outChannels,
-                    limited);
-    if (!encoder.Encode(limited.data(), static_cast<int64_t>(limited.size()) / p.outChannels)) {
-      outcome.error = encoder.error();
-      return outcome;
-    }
+    if (!chain.Push(mixed.data(), got, &outcome.error)) return outcome;
     if (progress) progress(static_cast<double>(done) / p.inputLimit);
   }
-  return Drain(resampler, limiter, encoder, p.outChannels, resampled, limited, outcome);
+  return chain.Drain(outcome);
 }
 
 }  // namespace audio
