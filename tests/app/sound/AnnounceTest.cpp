@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The announcement dialog: espeak-ng's speech uploaded to a slot of every camera and played on
-// them, reached from the window menu for the logged-in camera and usable for many cameras.
+// them, reached from the window menu for the logged-in camera and usable for many cameras;
+// closing it while an upload hangs ends the announcement.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -155,6 +156,35 @@ TEST_F(AnnounceTest, ManyCamerasEachGetARowAndOnlyThoseThatTookItPlay) {
   EXPECT_EQ(Note(dlg), QStringLiteral("Played on 2 of 3 camera(s)."));
   for (size_t i = 0; i < 2; ++i) EXPECT_EQ(sims.Status(i)["playing"].toString(), SlotFile(2));
   EXPECT_EQ(refusing.Status()["playing"].toString(), QString());
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+}
+
+// Close while one camera holds its upload: the hung request is abandoned at once, and no
+// camera is asked to play, not even the one that took the announcement.
+TEST_F(AnnounceTest, ClosingDuringTheUploadEndsItAndNothingPlays) {
+  CamSimProcess fine;
+  CamSimProcess hanging({"--hang-upload"});
+  ASSERT_TRUE(fine.Started()) << fine.Error();
+  ASSERT_TRUE(hanging.Started()) << hanging.Error();
+  const auto address = [](const CamSimProcess& sim) {
+    return CameraAddress{QString::fromStdString(sim.Host()), sim.Port()};
+  };
+  const auto uploads = [](const CamSimProcess& sim) {
+    return sim.Status()["requests"].toObject()["upload"].toInt();
+  };
+  CDlgAnnounce dlg({address(fine), address(hanging)}, ConnectionSettings{}, m_dlg.get());
+  ASSERT_TRUE(dlg.Create());
+  dlg.show();
+  m_script->Clear();
+  Announce(dlg, QStringLiteral("Closing time."), 4, false);
+  ASSERT_TRUE(WaitUntil([&] { return uploads(fine) == 1 && uploads(hanging) == 1; }, 60000));
+  ASSERT_TRUE(dlg.Running());
+  dlg.Item<QPushButton>(IDCANCEL)->click();
+  EXPECT_FALSE(dlg.Running());
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_TRUE(QFile::exists(QDir(QString::fromStdString(fine.StorageDir())).filePath(SlotFile(4))));
+  EXPECT_EQ(fine.Status()["requests"].toObject()["play"].toInt(), 0);
+  EXPECT_EQ(hanging.Status()["requests"].toObject()["play"].toInt(), 0);
   EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
 }
 

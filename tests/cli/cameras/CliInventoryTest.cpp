@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The real sonvelle-cli against real simulated cameras, with the inventory in a private file:
-// cameras named by name, MAC and group; import and export; --retry; a camera that moved.
+// cameras named by name, MAC and group; import and export, with what a camera says of itself
+// guarded against spreadsheets; --retry; a camera that moved.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -126,6 +127,8 @@ TEST_F(CliInventory, NamesMacsAndGroupsChooseTheCamerasServed) {
   } cases[] = {
       {{"--camera", "name:Lobby-1"}, {0}},
       {{"--camera", "mac:" + Mac(sim.Camera(1)).toLower()}, {1}},
+      // The twelve digits a search answer gives are taken as well.
+      {{"--camera", "mac:" + QString::fromStdString(sim.Camera(1).mac)}, {1}},
       {{"--group", "floor1"}, {1, 2}},
       {{"--group", "floor1", "--camera", QString::fromStdString(CameraOf(sim, 0))}, {0, 1, 2}},
       {{"--cameras", list}, {0}},
@@ -209,6 +212,43 @@ TEST_F(CliInventory, CsvExportImportsBackTheSameAndABadLineChangesNothing) {
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_TRUE(refused.err.contains("line 4")) << refused.err.constData();
   EXPECT_EQ(Run({"cameras", "export"}).out, before) << "a refused import changed the inventory";
+}
+
+// What a camera says of itself is data: a name and firmware that a spreadsheet would evaluate
+// leave `cameras export --csv` behind an apostrophe, and `cameras import` takes them back as
+// the camera sent them.
+TEST_F(CliInventory, FormulasACameraSendsAreExportedGuardedAndImportedAsSent) {
+  const std::string name = "=HYPERLINK(\"http://x\",\"y\")";
+  const std::string firmware = "+1+1";
+  CamSimProcess sim({"--name", name, "--firmware", firmware, "--model", "QVM-415T"});
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  const CliResult saved = Run({"discover", "--save"}, sim.DiscoveryPort());
+  ASSERT_EQ(saved.exitCode, 0) << saved.err.constData();
+  ASSERT_EQ(Run({"cameras", "add", "10.1.2.3", "--name", "-2"}).exitCode, 0);
+  ASSERT_EQ(Run({"cameras", "add", "10.1.2.4", "--name", "@SUM(A1)"}).exitCode, 0);
+  ASSERT_EQ(Run({"cameras", "add", "10.1.2.5", "--name", "'kept"}).exitCode, 0);
+  const auto before = Exported();
+  ASSERT_EQ(before.at(Mac(sim.Camera())).value("name").toString().toStdString(), name);
+  ASSERT_EQ(before.at(Mac(sim.Camera())).value("firmware").toString().toStdString(), firmware);
+
+  const CliResult exported = Run({"cameras", "export", "--csv"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err.constData();
+  for (const char* field : {"\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",", ",\"'+1+1\",",
+                            "\"'-2\",", "\"'@SUM(A1)\",", "\"''kept\","})
+    EXPECT_TRUE(exported.out.contains(field)) << field << " in " << exported.out.constData();
+  // No field of these starts bare with what a spreadsheet evaluates (their quoted commas
+  // split only quoted text).
+  for (const QByteArray& line : exported.out.split('\n'))
+    for (const QByteArray& field : line.chopped(line.endsWith('\r') ? 1 : 0).split(','))
+      EXPECT_FALSE(!field.isEmpty() && QByteArray("=+-@\t\r").contains(field.at(0)))
+          << field.constData();
+
+  const QString csv = WriteFile(m_dir.path(), QStringLiteral("export.csv"), exported.out);
+  ASSERT_TRUE(QFile::remove(InventoryFile()));
+  const CliResult imported = Run({"cameras", "import", csv});
+  ASSERT_EQ(imported.exitCode, 0) << imported.err.constData();
+  EXPECT_EQ(Exported(), before);
+  EXPECT_EQ(Run({"cameras", "export", "--csv"}).out, exported.out);
 }
 
 TEST_F(CliInventory, RetryServesOnlyTheFailedCameras) {

@@ -2,13 +2,17 @@
 // sonvelle-cli announce against three simulated cameras: the same spoken file lands in the
 // slot of each and all of them play it, with play's spread line; without --slot the last
 // slot is used (as schedules write it); a camera that moved is played at its new address;
-// --output only writes the file; and a missing espeak-ng names its package before any camera
-// is asked.
+// --output only writes the file; Ctrl-C during the upload plays nothing; and a missing
+// espeak-ng names its package before any camera is asked.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "audio/CameraReady.h"
 #include "music/MusicSlots.h"
@@ -17,6 +21,7 @@
 #include "tests/platform/PrivateRegistry.h"
 #include "tests/support/CamSimProcess.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -106,6 +111,42 @@ TEST_F(CliAnnounceTest, ACameraThatMovedPlaysWhereItTookTheAnnouncement) {
   EXPECT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_TRUE(r.err.contains("moved")) << r.err.constData();
   EXPECT_EQ(moved.camera->Status()["playing"].toString().toStdString(), "02.mp3");
+}
+
+// Ctrl-C while one camera holds its upload: the hung upload is abandoned, no camera is asked
+// to play (not even one that took it), the exit status tells the signal, and the lease on the
+// user's receive time-out has ended.
+TEST_F(CliAnnounceTest, SigintDuringTheUploadPlaysNothing) {
+  CamSimProcess fine;
+  CamSimProcess hanging({"--hang-upload"});
+  ASSERT_TRUE(fine.Started()) << fine.Error();
+  ASSERT_TRUE(hanging.Started()) << hanging.Error();
+  QProcess cli;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.path() + QStringLiteral("/cache"));
+  cli.setProcessEnvironment(env);
+  cli.start(QString::fromStdString(sonvelle::test::BinPath("sonvelle-cli")),
+            {"announce", "--camera", QString::fromStdString(CameraOf(fine)), "--camera",
+             QString::fromStdString(CameraOf(hanging)), "--time-limit", "600", "--", "Closing"});
+  ASSERT_TRUE(cli.waitForStarted(10000));
+  const auto uploads = [](const CamSimProcess& sim) {
+    return sim.Status()["requests"].toObject()["upload"].toInt();
+  };
+  ASSERT_TRUE(
+      sonvelle::test::WaitUntil([&] { return uploads(fine) == 1 && uploads(hanging) == 1; }, 60000))
+      << "the uploads never reached the cameras";
+  ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+  ASSERT_TRUE(cli.waitForFinished(20000)) << "the command did not end after SIGINT";
+  const QByteArray err = cli.readAllStandardError();
+  EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(cli.exitCode(), 130) << err.constData();
+  EXPECT_TRUE(err.contains("(stopped by SIGINT)")) << err.constData();
+  EXPECT_FALSE(err.contains("sonvelle-cli play")) << err.constData();
+  EXPECT_EQ(fine.Status()["requests"].toObject()["play"].toInt(), 0);
+  EXPECT_EQ(hanging.Status()["requests"].toObject()["play"].toInt(), 0);
+  QFile store(m_registry.path());
+  ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(store.readAll().contains("Holder"));
 }
 
 TEST_F(CliAnnounceTest, OutputOnlyWritesTheFile) {
