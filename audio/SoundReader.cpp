@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/read_at.h"
+
 namespace audio {
 
 namespace {
@@ -26,6 +28,33 @@ std::string FormatInfoName(int format) {
   info.format = format;
   if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name) return {};
   return info.name;
+}
+
+// The bytes of a FLAC stream's STREAMINFO that hold the sample size, after "fLaC" and the
+// block's own four-byte header; what reaches them must be read.
+constexpr size_t kFlacHead = 4 + 4 + 14;
+constexpr size_t kId3Header = 10;
+
+// What the sound library leaves unsaid when it refuses a FLAC file for its sample size: FLAC
+// allows up to 32 bits, the library decodes up to 24. Empty for any other file. readAt reads
+// up to n bytes at an offset and returns how many it got.
+template <class ReadAt>
+std::string UnreadableFlac(const ReadAt& readAt) {
+  uint8_t head[kFlacHead] = {};
+  uint64_t at = 0;
+  // A tag may come first; its size is four 7-bit bytes after the ten-byte header's sixth.
+  if (readAt(0, head, kId3Header) == kId3Header && std::memcmp(head, "ID3", 3) == 0)
+    at = kId3Header + ((uint64_t{head[6]} & 0x7F) << 21 | (uint64_t{head[7]} & 0x7F) << 14 |
+                       (uint64_t{head[8]} & 0x7F) << 7 | (uint64_t{head[9]} & 0x7F));
+  if (readAt(at, head, kFlacHead) != kFlacHead || std::memcmp(head, "fLaC", 4) != 0 ||
+      (head[4] & 0x7F) != 0)
+    return {};
+  const uint8_t* info = head + 8;
+  const int bits = ((info[12] & 1) << 4 | info[13] >> 4) + 1;
+  if (bits <= 24) return {};
+  return "is FLAC with " + std::to_string(bits) +
+         "-bit samples, which libsndfile does not decode; FLAC of 8, 16 or 24 bits is read, "
+         "and so is 32-bit sound as WAV or AIFF";
 }
 
 }  // namespace
@@ -92,7 +121,14 @@ bool SoundReader::Open(const std::string& path, std::string* error) {
     *error = "is empty (0 bytes)";
     return false;
   }
-  m_file = sf_open_fd(m_fd, SFM_READ, &m_info, SF_FALSE);
+  // The library closes the descriptor it is given when it refuses the file, whatever it was
+  // asked, so it gets a copy of its own and ours stays valid for the refusal's reasons.
+  const int copy = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    *error = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  m_file = sf_open_fd(copy, SFM_READ, &m_info, SF_TRUE);
   return Opened(error);
 }
 
@@ -108,6 +144,17 @@ bool SoundReader::OpenMemory(std::span<const uint8_t> bytes, std::string* error)
 bool SoundReader::Opened(std::string* error) {
   if (!m_file) {
     const int code = sf_error(nullptr);
+    const std::string flac = UnreadableFlac([this](uint64_t offset, uint8_t* into, size_t n) {
+      if (m_fd >= 0) return platform::ReadAt(m_fd, into, n, offset);
+      if (offset >= m_memory.size()) return size_t{0};
+      const size_t count = std::min<size_t>(n, m_memory.size() - offset);
+      std::memcpy(into, m_memory.data() + offset, count);
+      return count;
+    });
+    if (!flac.empty()) {
+      *error = flac;
+      return false;
+    }
     *error = code == SF_ERR_UNRECOGNISED_FORMAT
                  ? std::string("is not a sound file in any format libsndfile reads")
                  : std::string("is not a readable sound file (") + sf_strerror(nullptr) + ")";

@@ -5,15 +5,28 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "audio/SoundPrepare.h"
+#include "audio/SoundReader.h"
 #include "tests/audio/SoundFiles.h"
 
 using namespace audiotest;
 
 namespace {
 
-enum class Make { Text, TruncatedFlac, Fifo, EmptyWav, LowRateWav, ZeroBytes, Missing, Folder };
+enum class Make {
+  Text,
+  TruncatedFlac,
+  Flac32,
+  TaggedFlac32,
+  Fifo,
+  EmptyWav,
+  LowRateWav,
+  ZeroBytes,
+  Missing,
+  Folder
+};
 
 struct BadCase {
   const char* name;
@@ -24,6 +37,10 @@ struct BadCase {
 const BadCase kBad[] = {
     {"text_file", Make::Text, "not a sound file"},
     {"truncated_flac", Make::TruncatedFlac, "damaged"},
+    {"flac_32_bit", Make::Flac32,
+     "is FLAC with 32-bit samples, which libsndfile does not decode; FLAC of 8, 16 or 24 bits is "
+     "read, and so is 32-bit sound as WAV or AIFF"},
+    {"tagged_flac_32_bit", Make::TaggedFlac32, "is FLAC with 32-bit samples"},
     {"fifo", Make::Fifo, "named pipe (FIFO)"},
     {"empty_wav", Make::EmptyWav, "holds no audio"},
     {"rate_16_hz", Make::LowRateWav, "unusable format (2 channels at 16 Hz)"},
@@ -44,6 +61,20 @@ std::string MakeInput(const TempDir& dir, Make make) {
       std::filesystem::copy_file(whole, path);
       std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
       std::filesystem::remove(whole);
+      break;
+    }
+    case Make::Flac32: WriteFlacWithLibFlac(path, 32, 1.0, 44100, 2); break;
+    case Make::TaggedFlac32: {
+      // An ID3v2 tag of 300 bytes (size in 7-bit bytes) before the stream, as some taggers write.
+      const std::string flac = dir / "plain.flac";
+      WriteFlacWithLibFlac(flac, 32, 1.0, 44100, 1);
+      std::vector<uint8_t> bytes = {'I', 'D', '3', 4, 0, 0, 0, 0, 300 >> 7, 300 & 0x7F};
+      bytes.resize(bytes.size() + 300, 0);
+      const std::vector<uint8_t> stream = ReadAll(flac);
+      bytes.insert(bytes.end(), stream.begin(), stream.end());
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
       break;
     }
     case Make::Fifo: mkfifo(path.c_str(), 0600); break;
@@ -105,6 +136,44 @@ TEST(BadOptions, OutOfRangeOptionsAreRefused) {
     EXPECT_NE(r.error.find(c.phrase), std::string::npos) << r.error;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "out.mp3"));
+}
+
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
+// The same encoder's 16- and 24-bit files read, so the refusal is about the sample size alone,
+// from a file and from memory alike.
+TEST(FlacSampleSizes, UpTo24BitsReadAnd32IsNamed) {
+  TempDir dir;
+  for (const int bits : {16, 24, 32}) {
+    SCOPED_TRACE(bits);
+    const std::string path = dir / ("tone" + std::to_string(bits) + ".flac");
+    ASSERT_TRUE(WriteFlacWithLibFlac(path, bits, 0.5, 48000, 2));
+    const std::vector<uint8_t> bytes = ReadAll(path);
+    const size_t descriptors = OpenDescriptors();
+    std::optional<audio::SoundReader> kept(std::in_place);
+    audio::SoundReader& fromFile = *kept;
+    audio::SoundReader fromMemory;
+    std::string fileError, memoryError;
+    const bool fileOk = fromFile.Open(path, &fileError);
+    const bool memoryOk = fromMemory.OpenMemory(bytes, &memoryError);
+    EXPECT_EQ(fileOk, bits <= 24) << fileError;
+    EXPECT_EQ(memoryOk, bits <= 24) << memoryError;
+    if (bits <= 24) {
+      EXPECT_EQ(fromFile.rate(), 48000);
+      EXPECT_EQ(fromFile.channels(), 2);
+    } else {
+      EXPECT_EQ(fileError.rfind("is FLAC with 32-bit samples", 0), 0u) << fileError;
+      EXPECT_EQ(memoryError, fileError);
+    }
+    // Accepted or refused, the reader leaves behind no descriptor of the file.
+    kept.reset();
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/audio/SoundFiles.h"
 
+#include <FLAC/stream_encoder.h>
 #include <ebur128.h>
 #include <mpg123.h>
 
@@ -13,6 +14,35 @@
 #include <random>
 
 namespace audiotest {
+
+bool WriteFlacWithLibFlac(const std::string& path, int bitsPerSample, double seconds, int rate,
+                          int channels) {
+  FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
+  if (encoder == nullptr) return false;
+  bool ok = FLAC__stream_encoder_set_channels(encoder, channels) &&
+            FLAC__stream_encoder_set_bits_per_sample(encoder, bitsPerSample) &&
+            FLAC__stream_encoder_set_sample_rate(encoder, rate) &&
+            FLAC__stream_encoder_init_file(encoder, path.c_str(), nullptr, nullptr) ==
+                FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+  // A quiet tone at the full scale of the sample size.
+  const double scale = 0.25 * static_cast<double>((int64_t{1} << (bitsPerSample - 1)) - 1);
+  const int64_t total = static_cast<int64_t>(seconds * rate);
+  std::vector<FLAC__int32> interleaved;
+  for (int64_t at = 0; at < total && ok;) {
+    const int64_t n = std::min<int64_t>(4096, total - at);
+    interleaved.assign(static_cast<size_t>(n * channels), 0);
+    for (int64_t i = 0; i < n; ++i)
+      for (int c = 0; c < channels; ++c)
+        interleaved[i * channels + c] = static_cast<FLAC__int32>(
+            scale * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(at + i) / rate));
+    ok = FLAC__stream_encoder_process_interleaved(encoder, interleaved.data(),
+                                                  static_cast<uint32_t>(n));
+    at += n;
+  }
+  ok = FLAC__stream_encoder_finish(encoder) && ok;
+  FLAC__stream_encoder_delete(encoder);
+  return ok;
+}
 
 bool WriteSound(const std::string& path, int format, Signal signal, double seconds, int rate,
                 int channels, const char* title) {

@@ -17,6 +17,11 @@ enum class Signal { Tone, Noise, Silence, Whisper, Music };
 bool WriteSound(const std::string& path, int format, Signal signal, double seconds, int rate,
                 int channels, const char* title = nullptr);
 
+// Writes a FLAC tone with libFLAC's own encoder, which takes sample sizes up to 32 bits where
+// libsndfile writes only up to 24; returns false when the encoder refuses.
+bool WriteFlacWithLibFlac(const std::string& path, int bitsPerSample, double seconds, int rate,
+                          int channels);
+
 struct Mp3Facts {
   bool decoded = false;
   std::string error;
