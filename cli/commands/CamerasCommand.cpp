@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/commands/Commands.h"
+#include "cli/options/MacForms.h"
 #include "cli/options/OptionTable.h"
 #include "cli/reports/Messages.h"
 #include "fleet/ShownText.h"
@@ -68,7 +69,9 @@ int Failed(const Error& error) {
 // The key of the one camera CAMERA names.
 Error KeyOf(const Inventory& inventory, const QString& text, bool onlyOne, QStringList* keys) {
   inventory::CameraReference reference;
-  if (Error error = inventory::ParseCameraReference(text, &reference); !error.ok()) return error;
+  if (Error error = inventory::ParseCameraReference(CameraWordWithJoinedMac(text), &reference);
+      !error.ok())
+    return error;
   std::vector<Camera> found;
   if (Error error = inventory::FindCameras(inventory, reference, &found); !error.ok()) return error;
   if (onlyOne && found.size() != 1)
@@ -159,7 +162,7 @@ int RunCameras(int argc, char** argv) {
       case OptionId::Json: json = true; break;
       case OptionId::Csv: csv = true; break;
       case OptionId::Name: name = args.Value(); break;
-      case OptionId::Mac: mac = args.Value(); break;
+      case OptionId::Mac: mac = JoinedMac(args.Value()); break;
       case OptionId::Help: PrintHelp(stdout); return kExitOk;
       default: break;  // no other row is this command's
     }

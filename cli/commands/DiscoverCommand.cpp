@@ -12,6 +12,7 @@
 
 #include "cli/commands/Commands.h"
 #include "cli/options/DiscoverTargets.h"
+#include "cli/options/MacForms.h"
 #include "cli/options/OptionTable.h"
 #include "cli/reports/JsonLine.h"
 #include "cli/reports/Messages.h"
@@ -26,10 +27,10 @@ namespace {
 using Row = discovery::CameraFields;
 
 void PrintJson(const Row& row) {
-  const QJsonObject object{{"name", row.cameraName},   {"model", row.modelName},
-                           {"vendor", row.vendorName}, {"firmware", row.firmwareVersion},
-                           {"ip", row.ipAddress},      {"port", static_cast<int>(row.httpPort)},
-                           {"mac", row.macText}};
+  const QJsonObject object{{"name", row.cameraName},       {"model", row.modelName},
+                           {"vendor", row.vendorName},     {"firmware", row.firmwareVersion},
+                           {"ip", row.ipAddress},          {"port", static_cast<int>(row.httpPort)},
+                           {"mac", JoinedMac(row.macText)}};
   std::printf("%s\n", JsonLine(object).constData());
   std::fflush(stdout);  // one line per camera as it is found
 }
@@ -42,7 +43,7 @@ void PrintTable(const std::vector<Row>& rows) {
   for (size_t c = 0; c < headers.size(); ++c) cells.back()[c] = QString::fromLatin1(headers[c]);
   for (const Row& r : rows)
     cells.push_back({ShownText(r.cameraName), ShownText(r.modelName), ShownText(r.ipAddress),
-                     QString::number(r.httpPort), ShownText(r.macText),
+                     QString::number(r.httpPort), ShownText(JoinedMac(r.macText)),
                      ShownText(r.firmwareVersion)});
   const auto width = [](const QString& text) {
     return static_cast<qsizetype>(text.toUcs4().size());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/options/MacForms.h"
 #include "fleet/CameraSearch.h"
 #include "inventory/CameraFields.h"
 #include "inventory/CameraReference.h"
@@ -35,12 +36,8 @@ QString ResultText(FleetCommand command, const CameraOutcome& o) {
 }  // namespace
 
 inventory::Sighting SightingOf(const discovery::CameraFields& found) {
-  QString mac = found.macText;
-  if (mac.size() == 12)
-    for (int at = 10; at > 0; at -= 2) mac.insert(at, u':');
-  return inventory::Sighting{found.cameraName, mac,
-                             found.ipAddress,  found.httpPort,
-                             found.modelName,  found.firmwareVersion};
+  return inventory::Sighting{found.cameraName, JoinedMac(found.macText), found.ipAddress,
+                             found.httpPort,   found.modelName,          found.firmwareVersion};
 }
 
 FleetInventory::FleetInventory() { m_loadError = inventory::LoadInventory(&m_inventory); }
@@ -51,9 +48,10 @@ bool FleetInventory::Resolve(const QStringList& references, CameraSet* set, QStr
   const auto add = [&](const QString& text, const QString& where) {
     const QString lead = where.isEmpty() ? QString() : where + QStringLiteral(": ");
     inventory::CameraReference reference;
-    const inventory::Error checked = text.startsWith(QLatin1String("group:"))
-                                         ? inventory::GroupReference(text.mid(6), &reference)
-                                         : inventory::ParseCameraReference(text, &reference);
+    const inventory::Error checked =
+        text.startsWith(QLatin1String("group:"))
+            ? inventory::GroupReference(text.mid(6), &reference)
+            : inventory::ParseCameraReference(CameraWordWithJoinedMac(text), &reference);
     if (!checked.ok()) {
       *error = lead + checked.text;
       return false;

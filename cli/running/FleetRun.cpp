@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "cli/options/MacForms.h"
 #include "cli/reports/FleetReport.h"
 #include "cli/reports/InventoryRows.h"
 #include "cli/reports/Messages.h"
@@ -76,7 +77,7 @@ int AddSearched(MusicCommand command, const MusicOptions& o, CameraSet* set) {
         SayToUser(command,
                   QStringLiteral("camera '%1' (MAC %2) gives no usable address ('%3' port %4); "
                                  "left out")
-                      .arg(ShownText(camera.cameraName), ShownText(camera.macText),
+                      .arg(ShownText(camera.cameraName), ShownText(JoinedMac(camera.macText)),
                            ShownText(camera.ipAddress))
                       .arg(camera.httpPort));
       },

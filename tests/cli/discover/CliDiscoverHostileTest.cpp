@@ -60,7 +60,7 @@ TEST_P(CliDiscoverHostileName, TableEscapesAndJsonKeepsTheName) {
   EXPECT_EQ(row.substr(0, c.shown.size()), c.shown) << row;
   // The row's other cells are the camera's own, in their columns.
   EXPECT_EQ(lines[0].indexOf("IP"), lines[1].indexOf("127.0.0.1")) << table.out;
-  EXPECT_EQ(lines[0].indexOf("MAC"), lines[1].indexOf("020000000007")) << table.out;
+  EXPECT_EQ(lines[0].indexOf("MAC"), lines[1].indexOf("02:00:00:00:00:07")) << table.out;
 
   const DiscoverRun json = Discover({"discover", "--json"}, sim.DiscoveryPort());
   ASSERT_EQ(json.status, 0) << json.err;

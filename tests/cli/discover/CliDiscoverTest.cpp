@@ -44,7 +44,9 @@ TEST(CliDiscover, JsonListsEveryCameraWithItsFields) {
   std::set<std::string> macs;
   for (const QJsonObject& o : objects) {
     EXPECT_EQ(o.keys(), (QStringList{"firmware", "ip", "mac", "model", "name", "port", "vendor"}));
-    const std::string mac = o["mac"].toString().toStdString();
+    // The MAC in the form every command prints it, six pairs joined by ':'.
+    const std::string mac = o["mac"].toString().remove(u':').toStdString();
+    EXPECT_EQ(o["mac"].toString().size(), 17) << mac;
     size_t i = 0;
     while (i < sim.Count() && sim.Camera(i).mac != mac) ++i;
     ASSERT_LT(i, sim.Count()) << "unknown camera " << mac;
@@ -67,11 +69,12 @@ TEST(CliDiscover, TableHasAHeaderAndOneRowPerCamera) {
   const QStringList lines = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 2) << run.out.constData();
   EXPECT_EQ(lines[0].simplified(), "NAME MODEL IP PORT MAC FIRMWARE");
-  EXPECT_EQ(lines[1].simplified().toStdString(),
-            "Back Yard QVM-445T 127.0.0.1 " + std::to_string(sim.Port()) + " 001A2B3C4D5E 2.10");
+  EXPECT_EQ(
+      lines[1].simplified().toStdString(),
+      "Back Yard QVM-445T 127.0.0.1 " + std::to_string(sim.Port()) + " 00:1A:2B:3C:4D:5E 2.10");
   // Columns line up: each header starts where its values start.
   EXPECT_EQ(lines[0].indexOf("MODEL"), lines[1].indexOf("QVM-445T"));
-  EXPECT_EQ(lines[0].indexOf("MAC"), lines[1].indexOf("001A2B3C4D5E"));
+  EXPECT_EQ(lines[0].indexOf("MAC"), lines[1].indexOf("00:1A:2B:3C:4D:5E"));
 }
 
 struct FilterCase {

@@ -206,5 +206,19 @@ TEST(CliCommandsTest, EveryUsageErrorIsTwoLinesNamingTheCommandsHelp) {
   qunsetenv("SONVELLE_REGISTRY_FILE");
 }
 
+// An empty inventory lists as its header line alone, ended as every line is.
+TEST(CliCommandsTest, AnEmptyInventoryListsItsHeaderLine) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  qputenv("SONVELLE_INVENTORY_FILE", (dir.path() + QStringLiteral("/cameras.json")).toUtf8());
+  Argv argv({"cameras", "list"});
+  const CapturedRun run =
+      Captured([&] { return kCamerasCommand.run(argv.Count(), argv.Values()); });
+  qunsetenv("SONVELLE_INVENTORY_FILE");
+  EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+  EXPECT_EQ(run.out, "NAME  MAC  ADDRESS  MODEL  GROUPS  LAST SEEN  LAST RESULT\n");
+  EXPECT_EQ(run.err, "");
+}
+
 }  // namespace
 }  // namespace cli_commands_test

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The one form of a MAC in what sonvelle-cli prints, six upper-case hex pairs joined by ':'
+// as the inventory keeps it, and the two forms it takes: that one, or twelve hex digits as a
+// camera's search answer gives it.
+#include <QString>
+
+// "025356000001" as "02:53:56:00:00:01"; any other text as it is.
+QString JoinedMac(const QString& mac);
+// A camera word (name:N, mac:M, HOST[:PORT]) with a mac: of twelve hex digits joined, so that
+// the inventory reads it; any other word as it is.
+QString CameraWordWithJoinedMac(const QString& word);
