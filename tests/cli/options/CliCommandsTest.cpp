@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,11 @@ TEST(CliCommandsTest, DescriptorsAreOnePerCommandAndKey) {
           << example;
   }
   EXPECT_EQ(FindCommand("nothing"), nullptr);
+  // Every command the option table keys a row by has its descriptor.
+  for (const OptionRow& row : OptionRows())
+    for (uint32_t bits = row.commands; bits != 0; bits &= bits - 1)
+      EXPECT_TRUE(ids.contains(std::countr_zero(bits)))
+          << row.name << " of command #" << std::countr_zero(bits);
 }
 
 // Each command's help is its file in help/, byte for byte; it starts with the descriptor's
