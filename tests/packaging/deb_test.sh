@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian packages with cpack into a scratch folder and checks each one's control data
 # (name, version, maintainer, section, description) and files, that its Depends are exactly the
-# packages of the libraries its binaries link plus what is declared by hand, what each must not
-# pull in (the command line no widget toolkit); installs and purges them with dpkg in an empty
-# root, runs lintian, and runs the programs from the unpacked packages on their RUNPATH alone:
-# the command line from a root of only what a headless box installs.
+# packages of the libraries its binaries link plus what is declared by hand, its Recommends and
+# Suggests, what each must not pull in (the command line no widget toolkit); installs and purges
+# them with dpkg in an empty root, runs lintian and hardening-check, and runs the programs from
+# the unpacked packages on their RUNPATH alone: the command line from a root of only what a
+# headless box installs.
 # usage: deb_test.sh BUILD_DIR PRIVATE_LIBDIR VERSION
 set -uo pipefail
 build=$1 private_libdir=$2 version=$3
