@@ -3,17 +3,21 @@
 // now through the schedule library.
 #include <cstdio>
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
+#include <optional>
 
 #include "cli/commands/Commands.h"
 #include "cli/options/OptionTable.h"
 #include "cli/reports/JsonLine.h"
 #include "cli/reports/Messages.h"
 #include "cli/running/JobRunner.h"
+#include "cli/running/ScheduleSetup.h"
 #include "fleet/CameraAddress.h"
 #include "fleet/ShownText.h"
+#include "schedule/CatchUp.h"
 #include "schedule/Schedules.h"
 
 namespace {
@@ -30,13 +34,22 @@ void PrintHelp(FILE* out) {
       "and --group; the cameras a search finds are not taken (a schedule sounds on\n"
       "the cameras it names, not on whichever answer a search). ACTION is\n"
       "--play K [--stop-after S] or\n"
-      "--announce TEXT [--voice L] [--chime] [--repeat N] [--slot K].\n\n%s\n"
+      "--announce TEXT [--voice L] [--chime] [--repeat N] [--slot K].\n"
+      "A name:, mac: or --group reference must name a camera or group of the\n"
+      "inventory when the schedule is added, unless --allow-unknown is given.\n"
+      "The service uses the inventory and settings files this shell uses, by path.\n\n%s\n"
       "run does the job now, as the timer would: the steps in order up to the first\n"
       "that fails, then the closing stop whatever became of them.\n"
+      "due is what the service asks first: whether a time of CALENDAR lies at most\n"
+      "--catch-up seconds back, so that a run missed while the computer was off is\n"
+      "caught up soon after, never hours later. It says \"on time: ...\" or\n"
+      "\"skipped: N s late ...\" on standard error.\n"
       "After a lone -- nothing more is read as an option.\n\n"
       "exit status: 0 done, 1 a schedule that is not there, not ours or damaged,\n"
-      "a unit folder or systemd tool that failed, or (run) the status of the job's\n"
-      "failed command; 2 usage error (a refused name, calendar, camera or action)\n",
+      "a unit folder or systemd tool that failed or is missing, or (run) the status\n"
+      "of the job's failed command; 2 usage error (a refused name, calendar, camera,\n"
+      "reference or action). due: 0 on time, 1 skipped as too late, 2 usage error,\n"
+      "255 the calendar could not be judged (so systemd counts the run as failed)\n",
       UsageLines(kScheduleCommand).toLocal8Bit().constData(), schedule::kMaxNameLength,
       OptionHelp(CliCommand::Schedule, HelpSection::Options, 19, 21).toLocal8Bit().constData());
 }
@@ -64,9 +77,32 @@ struct ScheduleArgs {
   bool calendarGiven = false;
   QStringList cameras;      // --camera X / --group G, in the order given
   QStringList actionWords;  // as the schedule library reads them
+  std::optional<QString> catchUp;
+  bool allowUnknown = false;
   bool replace = false;
   bool json = false;
 };
+
+// systemd reads any status from 1 to 254 of a condition as "skip"; 255 fails the run.
+constexpr int kExitNotJudged = 255;
+
+// The catch-up window given, else the default; nullopt (said) when it is refused.
+std::optional<int> CatchUpOf(const ScheduleArgs& a, int* exitCode) {
+  if (!a.catchUp) return schedule::kDefaultCatchUpSeconds;
+  bool number = !a.catchUp->isEmpty() && a.catchUp->size() <= 9;
+  for (QChar c : *a.catchUp) number = number && c >= u'0' && c <= u'9';
+  if (!number) {
+    *exitCode = Usage(QStringLiteral("--catch-up '%1' is not a whole number of seconds")
+                          .arg(ShownText(*a.catchUp)));
+    return std::nullopt;
+  }
+  const int seconds = a.catchUp->toInt();
+  if (const auto status = schedule::CheckCatchUp(seconds); !status.Ok()) {
+    *exitCode = Failed(status);
+    return std::nullopt;
+  }
+  return seconds;
+}
 
 // A --camera value stored for later: name: and mac: are looked up at each run; any other
 // must be an address now, so that a typing error is caught when it is typed.
@@ -108,6 +144,8 @@ int ReadArgs(int argc, char** argv, ScheduleArgs* a) {
       }
       case OptionId::Group: a->cameras << name << args.Value(); break;
       case OptionId::Replace: a->replace = true; break;
+      case OptionId::CatchUp: a->catchUp = args.Value(); break;
+      case OptionId::AllowUnknown: a->allowUnknown = true; break;
       case OptionId::Json: a->json = true; break;
       default:  // the action's words, judged by the schedule library
         a->actionWords << name;
@@ -148,6 +186,21 @@ int Add(const ScheduleArgs& a) {
   }
   if (const auto status = schedule::ParseActionWords(a.actionWords, &s.action); !status.Ok())
     return Failed(status);
+  int refused = kExitOk;
+  const std::optional<int> catchUp = CatchUpOf(a, &refused);
+  if (!catchUp) return refused;
+  s.catchUpSeconds = *catchUp;
+  if (!a.allowUnknown) {
+    const UnknownReference unknown = FindUnknownReference(s.cameras);
+    if (unknown.failed) {
+      Say(ShownText(unknown.why));
+      return kExitFailed;
+    }
+    if (!unknown.reference.isEmpty())
+      return Usage(QStringLiteral("'%1': %2; give --allow-unknown for a camera added later")
+                       .arg(ShownText(unknown.reference), ShownText(unknown.why)));
+  }
+  s.environment = ServiceEnvironment();
   const QString program = schedule::RunningProgram();
   const schedule::AddResult added = schedule::AddSchedule(s, program, a.replace);
   if (!added.status.Ok()) return Failed(added.status);
@@ -155,6 +208,8 @@ int Add(const ScheduleArgs& a) {
           .arg(s.name, ShownText(schedule::DescribeAction(s.action)),
                ShownText(CamerasText(s.cameras))));
   Out(QStringLiteral("next run: %1").arg(NextText(added.next)));
+  Out(QStringLiteral("a run missed while the computer is off is caught up only within %1 s")
+          .arg(s.catchUpSeconds));
   if (!added.enabled) {
     Out(
         QStringLiteral("no service manager runs for this user, so the timer is written but "
@@ -164,16 +219,35 @@ int Add(const ScheduleArgs& a) {
   return kExitOk;
 }
 
+QJsonValue TextOrNull(const QString& text) { return text.isEmpty() ? QJsonValue() : text; }
+
+QJsonValue UtcOrNull(const QDateTime& utc) {
+  return utc.isValid() ? QJsonValue(utc.toString(Qt::ISODate)) : QJsonValue();
+}
+
 QJsonObject JsonOf(const schedule::ListedSchedule& listed) {
   const schedule::Schedule& s = listed.schedule;
   const bool whole = listed.problem.isEmpty();
+  // The references alone, each in the field of its kind.
+  QStringList cameras;
+  QStringList groups;
+  for (qsizetype i = 0; i + 1 < s.cameras.size(); i += 2)
+    (s.cameras[i] == QLatin1String("--group") ? groups : cameras).append(s.cameras[i + 1]);
+  const QString nextFrom =
+      listed.next.utc.isValid()
+          ? QString::fromLatin1(listed.nextFromManager ? "systemd" : "calendar")
+          : QString();
   return {{"name", s.name},
           {"calendar", whole ? QJsonValue(s.calendar) : QJsonValue()},
           {"action", whole ? QJsonValue(schedule::DescribeAction(s.action)) : QJsonValue()},
-          {"cameras", QJsonArray::fromStringList(s.cameras)},
-          {"next", listed.next.text.isEmpty() ? QJsonValue() : QJsonValue(listed.next.text)},
-          {"next_utc", listed.next.utc.isValid() ? QJsonValue(listed.next.utc.toString(Qt::ISODate))
-                                                 : QJsonValue()},
+          {"cameras", QJsonArray::fromStringList(cameras)},
+          {"groups", QJsonArray::fromStringList(groups)},
+          {"catch_up", whole ? QJsonValue(s.catchUpSeconds) : QJsonValue()},
+          {"next", TextOrNull(listed.next.text)},
+          {"next_utc", UtcOrNull(listed.next.utc)},
+          {"next_from", TextOrNull(nextFrom)},
+          {"last", TextOrNull(listed.last.text)},
+          {"last_utc", UtcOrNull(listed.last.utc)},
           {"enabled", listed.enabled},
           {"problem", whole ? QJsonValue() : QJsonValue(listed.problem)}};
 }
@@ -187,15 +261,22 @@ int List(const ScheduleArgs& a) {
     return kExitOk;
   }
   QList<QStringList> rows{{QStringLiteral("NAME"), QStringLiteral("WHEN"), QStringLiteral("WHAT"),
-                           QStringLiteral("CAMERAS"), QStringLiteral("NEXT RUN")}};
+                           QStringLiteral("CAMERAS"), QStringLiteral("NEXT RUN"),
+                           QStringLiteral("LAST RUN")}};
+  bool timers = false;
   for (const auto& listed : list.schedules) {
     const schedule::Schedule& s = listed.schedule;
     const bool whole = listed.problem.isEmpty();
     QString next = NextText(listed.next);
     if (!listed.enabled) next += QStringLiteral(" (not enabled)");
+    // Only a running manager knows the last run; one that knows it never fired says never.
+    const QString last = !listed.last.text.isEmpty() ? listed.last.text
+                         : list.managerRuns          ? QStringLiteral("never")
+                                                     : QStringLiteral("unknown");
     rows.append({ShownText(s.name), ShownText(s.calendar),
                  ShownText(whole ? schedule::DescribeAction(s.action) : listed.problem),
-                 ShownText(CamerasText(s.cameras)), next});
+                 ShownText(CamerasText(s.cameras)), next, last});
+    timers = timers || listed.hasTimer;
   }
   QList<qsizetype> widths(rows[0].size(), 0);
   for (const QStringList& row : rows) {
@@ -207,6 +288,10 @@ int List(const ScheduleArgs& a) {
       line += c + 1 < row.size() ? row[c].leftJustified(widths[c] + 2) : row[c];
     Out(line);
   }
+  if (timers && !list.managerRuns)
+    Out(
+        QStringLiteral("no service manager runs for this user: the next runs are read from the "
+                       "calendars, the last runs are unknown"));
   return kExitOk;
 }
 
@@ -222,6 +307,11 @@ int Run(const ScheduleArgs& a) {
   if (a.operands.size() != 2) return Usage(QStringLiteral("run takes one NAME"));
   const schedule::RunPlan run = schedule::PlanScheduleRun(a.operands[1]);
   if (!run.status.Ok()) return Failed(run.status);
+  // The files the service is given, so that now and at its time the job is the same. The
+  // catch-up condition is not asked: a run asked for now is on time.
+  for (const QString& assignment : run.plan.environment)
+    qputenv(assignment.section(u'=', 0, 0).toLocal8Bit(),
+            assignment.section(u'=', 1).toLocal8Bit());
   const JobEnd end = RunJob(run.plan);
   if (end.failedStep >= 0)
     Say(QStringLiteral("step %1 of schedule %2 failed with status %3")
@@ -232,30 +322,55 @@ int Run(const ScheduleArgs& a) {
   return end.exitCode;
 }
 
+int Due(const ScheduleArgs& a) {
+  if (a.operands.size() != 1) return Usage(QStringLiteral("due takes no NAME, only --at"));
+  if (!a.calendarGiven) return Usage(QStringLiteral("due needs --at CALENDAR"));
+  if (const auto status = schedule::CheckCalendarText(a.calendar); !status.Ok())
+    return Failed(status);
+  int refused = kExitOk;
+  const std::optional<int> catchUp = CatchUpOf(a, &refused);
+  if (!catchUp) return refused;
+  const schedule::DueCheck due =
+      schedule::CheckDue(a.calendar, QDateTime::currentDateTimeUtc(), *catchUp, QString(),
+                         schedule::kDefaultToolTimeLimitMs);
+  if (due.status.error == ScheduleError::BadCalendar) return Failed(due.status);
+  if (!due.status.Ok()) {
+    Say(ShownText(due.status.message));
+    return kExitNotJudged;
+  }
+  Say(schedule::DueText(due, *catchUp));
+  return due.onTime ? kExitOk : kExitFailed;
+}
+
 }  // namespace
 
 int RunSchedule(int argc, char** argv) {
   ScheduleArgs a;
   if (const int rc = ReadArgs(argc, argv, &a); rc >= 0) return rc;
   if (a.operands.isEmpty())
-    return Usage(QStringLiteral("a subcommand is needed: add, list, remove or run"));
+    return Usage(QStringLiteral("a subcommand is needed: add, list, remove, run or due"));
   const QString& sub = a.operands[0];
   const bool add = sub == QLatin1String("add");
-  if (!add && (a.calendarGiven || !a.cameras.isEmpty() || !a.actionWords.isEmpty() || a.replace))
-    return Usage(QStringLiteral("--at, the cameras, the action and --replace go with add only"));
+  const bool due = sub == QLatin1String("due");
+  if (!add && (!a.cameras.isEmpty() || !a.actionWords.isEmpty() || a.replace || a.allowUnknown))
+    return Usage(
+        QStringLiteral("the cameras, the action, --replace and --allow-unknown go with add only"));
+  if (!add && !due && (a.calendarGiven || a.catchUp))
+    return Usage(QStringLiteral("--at and --catch-up go with add and due only"));
   if (a.json && sub != QLatin1String("list"))
     return Usage(QStringLiteral("--json goes with list only"));
   if (add) return Add(a);
   if (sub == QLatin1String("list")) return List(a);
   if (sub == QLatin1String("remove")) return Remove(a);
   if (sub == QLatin1String("run")) return Run(a);
-  return Usage(
-      QStringLiteral("unknown subcommand '%1'; use add, list, remove or run").arg(ShownText(sub)));
+  if (due) return Due(a);
+  return Usage(QStringLiteral("unknown subcommand '%1'; use add, list, remove, run or due")
+                   .arg(ShownText(sub)));
 }
 
 namespace {
 
-constexpr const char* kSubcommands[] = {"add", "list", "remove", "run"};
+constexpr const char* kSubcommands[] = {"add", "list", "remove", "run", "due"};
 constexpr const char* kExamples[] = {
     "sonvelle-cli schedule add bell --at \"Mon..Fri 07:30\" --group Hall --play 2 --stop-after 30"};
 
@@ -265,10 +380,12 @@ constinit const CommandDescriptor kScheduleCommand = {
     CliCommand::Schedule,
     "schedule",
     "add, list, remove or run timed sounds (systemd user timers)",
-    "schedule add NAME --at CALENDAR CAMERAS ACTION [--replace]\n"
+    "schedule add NAME --at CALENDAR CAMERAS ACTION\n"
+    "                                 [--catch-up S] [--allow-unknown] [--replace]\n"
     "schedule list [--json]\n"
     "schedule remove NAME\n"
-    "schedule run NAME",
+    "schedule run NAME\n"
+    "schedule due --at CALENDAR [--catch-up S]",
     kSubcommands,
     kExamples,
     false,

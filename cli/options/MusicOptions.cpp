@@ -194,6 +194,8 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
       case OptionId::PlayAction:
       case OptionId::StopAfter:
       case OptionId::Announce:
+      case OptionId::CatchUp:
+      case OptionId::AllowUnknown:
       case OptionId::Replace: break;  // other commands'; FindOption never gives them here
       case OptionId::Loudness:
       case OptionId::Stereo:

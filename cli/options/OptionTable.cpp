@@ -184,12 +184,22 @@ constexpr OptionRow kRows[] = {
      "with --announce: say it N times (1-{repeat-max})", R::kOption},
     {OptionId::Slot, "--slot", nullptr, "K", kSchedule, S::Options,
      "with --announce: the slot the speech goes into (1-{slot-max})", R::kOption},
+    {OptionId::CatchUp, "--catch-up", nullptr, "S", kSchedule, S::Options,
+     "add, due: skip a run that starts more than S seconds\n"
+     "after its time (the computer was off);\n"
+     "{catch-up-min}-{catch-up-max}, default {catch-up-default}",
+     R::kOption},
+    {OptionId::AllowUnknown, "--allow-unknown", nullptr, nullptr, kSchedule, S::Options,
+     "add: take name:, mac: and --group references that\n"
+     "the inventory does not know yet (a camera added later)",
+     R::kOption},
     {OptionId::Replace, "--replace", nullptr, nullptr, kSchedule, S::Options,
      "add: replace the schedule of that name, if any", R::kOption},
     {OptionId::Json, "--json", nullptr, nullptr, kSchedule, S::Options,
      "list: one JSON object per schedule and line, with the\n"
-     "keys name, calendar, action, cameras, next, next_utc,\n"
-     "enabled and problem",
+     "keys name, calendar, action, cameras, groups, catch_up,\n"
+     "next, next_utc, next_from, last, last_utc, enabled and\n"
+     "problem",
      R::kOption},
     {OptionId::Help, "--help", "-h", nullptr, kSchedule, S::Options, "this text", R::kOption},
 };
@@ -250,6 +260,9 @@ QString FillNumbers(QString text, CliCommand command) {
       {"{repeat-max}", QString::number(audio::kMaxRepeat)},
       {"{stop-after-max}", QString::number(schedule::kMaxStopAfterSeconds)},
       {"{text-max}", QString::number(schedule::kMaxTextLength)},
+      {"{catch-up-min}", QString::number(schedule::kMinCatchUpSeconds)},
+      {"{catch-up-max}", QString::number(schedule::kMaxCatchUpSeconds)},
+      {"{catch-up-default}", QString::number(schedule::kDefaultCatchUpSeconds)},
       {"{json-list}",
        command == CliCommand::List ? QStringLiteral(",\nand list, the camera's lines") : QString()},
   };

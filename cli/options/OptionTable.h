@@ -62,6 +62,8 @@ enum class OptionId {
   StopAfter,
   Announce,
   Replace,
+  CatchUp,       // schedule add, due: the catch-up window
+  AllowUnknown,  // schedule add: references the inventory does not know yet
 };
 
 // Where a help line goes and how it is laid out: the option's words at two spaces, its text

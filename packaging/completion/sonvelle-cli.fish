@@ -157,8 +157,10 @@ complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l voice -x -d 'with
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l chime -d 'with --announce: a chime before the words'
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l repeat -x -d 'with --announce: say it N times (1-10)'
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l slot -x -a '1 2 3 4 5' -d 'with --announce: the slot the speech goes into (1-5)'
+complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l catch-up -x -d 'add, due: skip a run that starts more than S seconds after its time (the...'
+complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l allow-unknown -d 'add: take name:, mac: and --group references that the inventory does not...'
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l replace -d 'add: replace the schedule of that name, if any'
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l json -d 'list: one JSON object per schedule and line, with the keys name,...'
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l help -s h -d 'this text'
-complete -c sonvelle-cli -n '__sonvelle_cli_using schedule; and __sonvelle_cli_first' -a 'add list remove run'
+complete -c sonvelle-cli -n '__sonvelle_cli_using schedule; and __sonvelle_cli_first' -a 'add list remove run due'
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule; and not __sonvelle_cli_first' -F

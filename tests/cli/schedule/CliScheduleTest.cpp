@@ -11,42 +11,33 @@
 #include <QJsonObject>
 #include <QProcess>
 
-#include "tests/schedule/ScheduleFolder.h"
-#include "tests/support/CamSimProcess.h"
-#include "tests/support/CliRun.h"
+#include "tests/cli/schedule/ScheduleCli.h"
 
 namespace {
 
+using sonvelle::test::Args;
 using sonvelle::test::CamSimProcess;
 using sonvelle::test::CliResult;
+using sonvelle::test::CliScheduleTest;
 using sonvelle::test::FakeSystemctl;
 using sonvelle::test::FileBytes;
 using sonvelle::test::RunCli;
-
-QStringList Args(std::initializer_list<const char*> words) {
-  QStringList args;
-  for (const char* word : words) args << QString::fromUtf8(word);
-  return args;
-}
-
-class CliScheduleTest : public sonvelle::test::ScheduleFolder {
- protected:
-  CliResult Schedule(const QStringList& args) {
-    return RunCli(QStringList{QStringLiteral("schedule")} + args);
-  }
-  QString Camera(const CamSimProcess& sim) {
-    return QStringLiteral("%1:%2").arg(QString::fromStdString(sim.Host())).arg(sim.Port());
-  }
-};
 
 TEST_F(CliScheduleTest, WrittenUnitsPassSystemdAnalyzeVerifyAndTheManagerIsAskedToStartThem) {
   UseSystemctl({QStringLiteral("running"), 0});
   const QStringList adds[] = {
       Args({"add", "bell", "--at", "Mon..Fri 07:30", "--camera", "127.0.0.1:8080", "--group",
-            "Hall", "--play", "2", "--stop-after", "30"}),
-      Args({"add", "closing", "--at", "*-*-* 18:00", "--camera", "name:Front door", "--camera",
-            "mac:02:53:56:00:00:01", "--announce", "The shop closes in 100% 10 minutes", "--voice",
-            "en-us", "--chime", "--repeat", "2", "--slot", "5"}),
+            "Hall", "--play", "2", "--stop-after", "30", "--allow-unknown"}),
+      Args({"add",        "closing",
+            "--at",       "*-*-* 18:00",
+            "--camera",   "name:Front door",
+            "--camera",   "mac:02:53:56:00:00:01",
+            "--announce", "The shop closes in 100% 10 minutes",
+            "--voice",    "en-us",
+            "--chime",    "--repeat",
+            "2",          "--slot",
+            "5",          "--catch-up",
+            "60",         "--allow-unknown"}),
   };
   for (const QStringList& add : adds) {
     SCOPED_TRACE(add[1].toStdString());
@@ -111,6 +102,21 @@ TEST_F(CliScheduleTest, RefusedSchedulesWriteNothing) {
       {Args({"add", "x", "--at", "daily", "--camera", "10.0.0.7", "--announce", "hi", "--play",
              "1"}),
        "--play"},
+      {Args(
+           {"add", "x", "--at", "daily", "--camera", "10.0.0.7", "--play", "1", "--catch-up", "5"}),
+       "catch-up 5 s"},
+      {Args({"add", "x", "--at", "daily", "--camera", "10.0.0.7", "--play", "1", "--catch-up",
+             "3601"}),
+       "catch-up 3601 s"},
+      {Args({"add", "x", "--at", "daily", "--camera", "10.0.0.7", "--play", "1", "--catch-up",
+             "5m"}),
+       "5m"},
+      // The inventory is empty: a reference to a camera or group is one nobody can serve.
+      {Args({"add", "x", "--at", "daily", "--camera", "name:Nobody", "--play", "1"}),
+       "name:Nobody"},
+      {Args({"add", "x", "--at", "daily", "--camera", "mac:02:53:56:00:00:09", "--play", "1"}),
+       "mac:02:53:56:00:00:09"},
+      {Args({"add", "x", "--at", "daily", "--group", "Attic", "--play", "1"}), "Attic"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(u' ').toStdString());
@@ -124,18 +130,23 @@ TEST_F(CliScheduleTest, RefusedSchedulesWriteNothing) {
 }
 
 TEST_F(CliScheduleTest, ListShowsWhatAddWroteAndRemoveTakesItAway) {
-  ASSERT_EQ(Schedule(Args({"add", "bell", "--at", "Mon..Fri 07:30", "--camera", "name:Hall",
-                           "--group", "Upstairs", "--play", "2", "--stop-after", "30"}))
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      Schedule(Args({"add", "bell", "--at", "Mon..Fri 07:30", "--camera", "name:Hall", "--group",
+                     "Upstairs", "--play", "2", "--stop-after", "30", "--allow-unknown"}))
+          .exitCode,
+      0);
   const CliResult text = Schedule(Args({"list"}));
   ASSERT_EQ(text.exitCode, 0) << text.err.constData();
   const QList<QByteArray> lines = text.out.split('\n');
   ASSERT_GE(lines.size(), 2);
   EXPECT_TRUE(lines[0].startsWith("NAME")) << text.out.constData();
+  EXPECT_TRUE(lines[0].contains("NEXT RUN") && lines[0].endsWith("LAST RUN"))
+      << text.out.constData();
   for (const char* cell : {"bell", "Mon..Fri 07:30", "play slot 2, stop after 30 s",
-                           "name:Hall, group Upstairs", "(not enabled)"})
+                           "name:Hall, group Upstairs", "(not enabled)", "unknown"})
     EXPECT_TRUE(lines[1].contains(cell)) << cell << '\n' << text.out.constData();
+  // No manager runs here: the list says where its times come from.
+  EXPECT_TRUE(text.out.contains("\nno service manager runs for this user")) << text.out.constData();
 
   const CliResult json = Schedule(Args({"list", "--json"}));
   ASSERT_EQ(json.exitCode, 0) << json.err.constData();
@@ -144,7 +155,12 @@ TEST_F(CliScheduleTest, ListShowsWhatAddWroteAndRemoveTakesItAway) {
   ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out.constData();
   EXPECT_EQ(row["name"].toString(), "bell");
   EXPECT_EQ(row["calendar"].toString(), "Mon..Fri 07:30");
-  EXPECT_EQ(row["cameras"].toArray(), QJsonArray({"--camera", "name:Hall", "--group", "Upstairs"}));
+  EXPECT_EQ(row["cameras"].toArray(), QJsonArray({"name:Hall"}));
+  EXPECT_EQ(row["groups"].toArray(), QJsonArray({"Upstairs"}));
+  EXPECT_EQ(row["catch_up"].toInt(), 300);
+  EXPECT_EQ(row["next_from"].toString(), "calendar");
+  EXPECT_TRUE(row["last"].isNull());
+  EXPECT_TRUE(row["last_utc"].isNull());
   EXPECT_FALSE(row["enabled"].toBool());
   EXPECT_TRUE(row["problem"].isNull());
   EXPECT_TRUE(row["next_utc"].toString().endsWith(u'Z')) << json.out.constData();
