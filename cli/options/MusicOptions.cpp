@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "cli/options/MacForms.h"
 #include "cli/options/OptionTable.h"
 #include "inventory/CameraReference.h"
 #include "music/MusicSlots.h"
@@ -57,7 +58,8 @@ bool IsInventoryReference(const QString& text) {
   return text.startsWith(QLatin1String("name:")) || text.startsWith(QLatin1String("mac:"));
 }
 
-bool AddReference(const QString& text, bool group, QStringList* into, QString* error) {
+bool AddReference(const QString& given, bool group, QStringList* into, QString* error) {
+  const QString text = group ? given : CameraWordWithJoinedMac(given);
   inventory::CameraReference reference;
   const inventory::Error checked = group ? inventory::GroupReference(text, &reference)
                                          : inventory::ParseCameraReference(text, &reference);

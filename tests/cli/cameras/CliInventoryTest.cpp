@@ -188,6 +188,10 @@ TEST_F(CliInventory, CsvExportImportsBackTheSameAndABadLineChangesNothing) {
   ASSERT_EQ(Run({"cameras", "group", "outside", "name:Gate, north", "cam.example:8080"}).exitCode,
             0);
   ASSERT_EQ(Run({"cameras", "rename", "mac:02:53:56:00:00:07", "Gate"}).exitCode, 0);
+  // The twelve digits of a search answer name the same camera.
+  const CliResult renamed = Run({"cameras", "rename", "mac:025356000007", "Gate"});
+  ASSERT_EQ(renamed.exitCode, 0) << renamed.err.constData();
+  EXPECT_EQ(renamed.out, "renamed 02:53:56:00:00:07\n");
   const CliResult exported = Run({"cameras", "export"});
   ASSERT_EQ(exported.exitCode, 0) << exported.err.constData();
   EXPECT_TRUE(

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options/MacForms.h"
 #include "cli/options/MusicOptions.h"
 #include "cli/options/OptionTable.h"
 #include "tests/cli/options/Argv.h"
@@ -90,6 +91,11 @@ const GoodCase kGood[] = {
       "mac:00-11-22-aa-bb-cc"},
      "cameras=h:80 upload= play=0 limit=300000 jobs=0 refs=name:Lobby 1,group:floor.1,"
      "mac:00-11-22-aa-bb-cc"},
+    // A MAC as a search answer gives it is taken too, and kept in the one form.
+    {MusicCommand::Stop,
+     {"stop", "--camera", "mac:0253560000ab", "--camera", "mac:02-53-56-00-00-AC"},
+     "cameras= upload= play=0 limit=300000 jobs=0 refs=mac:02:53:56:00:00:AB,"
+     "mac:02-53-56-00-00-AC"},
     {MusicCommand::Stop,
      {"stop", "--retry=run.json"},
      "cameras= upload= play=0 limit=300000 jobs=0 retry=run.json"},
@@ -260,6 +266,34 @@ TEST(CliOptionsTest, ReaderStepsThroughOptionsOperandsAndProblems) {
   OptionReader second(CliCommand::Discover, flagValue.Count(), flagValue.Values());
   ASSERT_EQ(second.Next(), OptionReader::Step::Problem);
   EXPECT_EQ(second.Problem(), QStringLiteral("--json takes no value"));
+}
+
+// Every MAC the command line prints is in one form, and a camera word takes either form.
+TEST(CliOptionsTest, MacsAreShownJoinedAndTakenInBothForms) {
+  const struct {
+    const char* text;
+    const char* joined;
+    const char* word;  // the camera word "mac:TEXT" as the inventory is given it
+  } cases[] = {
+      {"025356000001", "02:53:56:00:00:01", "mac:02:53:56:00:00:01"},
+      {"0253560000ab", "02:53:56:00:00:AB", "mac:02:53:56:00:00:AB"},
+      {"02:53:56:00:00:01", "02:53:56:00:00:01", "mac:02:53:56:00:00:01"},
+      {"02-53-56-00-00-01", "02-53-56-00-00-01", "mac:02-53-56-00-00-01"},
+      {"02535600000", "02535600000", "mac:02535600000"},        // eleven digits
+      {"0253560000012", "0253560000012", "mac:0253560000012"},  // thirteen
+      {"02535600000g", "02535600000g", "mac:02535600000g"},
+      {"", "", "mac:"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JoinedMac(QString::fromLatin1(c.text)).toStdString(), c.joined) << c.text;
+    EXPECT_EQ(CameraWordWithJoinedMac(QStringLiteral("mac:") + c.text).toStdString(), c.word)
+        << c.text;
+  }
+  // Only a mac: word is touched: a name may well be twelve hex digits.
+  EXPECT_EQ(CameraWordWithJoinedMac(QStringLiteral("name:025356000001")),
+            QStringLiteral("name:025356000001"));
+  EXPECT_EQ(CameraWordWithJoinedMac(QStringLiteral("025356000001")),
+            QStringLiteral("025356000001"));
 }
 
 }  // namespace
