@@ -30,21 +30,33 @@ QString NextRunText(const schedule::ListedSchedule& listed) {
   return listed.enabled ? text : QStringLiteral("%1 (not enabled)").arg(text);
 }
 
-ScheduleRow RowOf(const schedule::ListedSchedule& listed) {
+QString LastRunText(const schedule::ListedSchedule& listed, bool managerRuns) {
+  if (!listed.last.text.isEmpty()) return listed.last.text;
+  if (!listed.problem.isEmpty()) return QString();
+  return managerRuns ? QStringLiteral("never") : QStringLiteral("unknown");
+}
+
+ScheduleRow RowOf(const schedule::ListedSchedule& listed, bool managerRuns) {
   ScheduleRow row;
   const schedule::Schedule& s = listed.schedule;
   row.problem = !listed.problem.isEmpty();
   // A schedule that cannot be read back has only its name: the rest would be defaults.
   const QString what = row.problem ? QStringLiteral("Problem: %1").arg(listed.problem)
                                    : schedule::DescribeAction(s.action);
-  row.cells = {s.name, s.calendar, what, CamerasText(s.cameras), NextRunText(listed)};
+  row.cells = {s.name,
+               s.calendar,
+               what,
+               CamerasText(s.cameras),
+               NextRunText(listed),
+               LastRunText(listed, managerRuns)};
   return row;
 }
 
 QList<ScheduleRow> RowsOf(const schedule::ScheduleList& list) {
   QList<ScheduleRow> rows;
   if (!list.status.Ok()) return rows;
-  for (const schedule::ListedSchedule& listed : list.schedules) rows.append(RowOf(listed));
+  for (const schedule::ListedSchedule& listed : list.schedules)
+    rows.append(RowOf(listed, list.managerRuns));
   return rows;
 }
 

@@ -17,7 +17,7 @@ struct ScheduleColumn {
 };
 
 inline constexpr ScheduleColumn kScheduleColumns[] = {
-    {"Name", 50}, {"When", 62}, {"What", 138}, {"Cameras", 78}, {"Next run", 128},
+    {"Name", 46}, {"When", 58}, {"What", 110}, {"Cameras", 66}, {"Next run", 88}, {"Last run", 88},
 };
 inline constexpr int kScheduleColumnCount = int(std::size(kScheduleColumns));
 
@@ -31,7 +31,10 @@ QString CamerasText(const QStringList& cameraWords);
 // The next run as systemd-analyze shows it, "never", or empty when unknown; a timer that
 // is not enabled says so, since it will not run at that time until it is.
 QString NextRunText(const schedule::ListedSchedule& listed);
-ScheduleRow RowOf(const schedule::ListedSchedule& listed);
+// When the timer last fired, as the user manager knows it: "never" when it knows of no run,
+// "unknown" when no manager runs; empty for a schedule with a problem and no time.
+QString LastRunText(const schedule::ListedSchedule& listed, bool managerRuns);
+ScheduleRow RowOf(const schedule::ListedSchedule& listed, bool managerRuns = false);
 QList<ScheduleRow> RowsOf(const schedule::ScheduleList& list);
 
 // The line under the table: why listing failed, how to add a schedule when there are

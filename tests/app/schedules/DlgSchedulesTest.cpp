@@ -138,6 +138,8 @@ schedule::Schedule Dated(const QString& name, const QString& calendar,
 }
 
 const QString kNotEnabled = QStringLiteral(" (not enabled)");
+// No user manager runs in these tests, so no last run is known.
+const QString kNoManager = QStringLiteral("unknown");
 
 TEST_F(DlgSchedulesTest, ListsTheSchedulesAndRefreshShowsANewOne) {
   Add(Dated(QStringLiteral("opening"), QStringLiteral("2099-01-01 08:00:00"),
@@ -150,18 +152,25 @@ TEST_F(DlgSchedulesTest, ListsTheSchedulesAndRefreshShowsANewOne) {
       {QStringLiteral("--camera"), QStringLiteral("127.0.0.1:8080")}));
   if (HasFatalFailure()) return;
 
-  const Row opening = {QStringLiteral("opening"), QStringLiteral("2099-01-01 08:00:00"),
+  const Row opening = {QStringLiteral("opening"),
+                       QStringLiteral("2099-01-01 08:00:00"),
                        QStringLiteral("play slot 2, stop after 30 s"),
                        QStringLiteral("name:Front door, group Hall"),
-                       QStringLiteral("Thu 2099-01-01 08:00:00 UTC") + kNotEnabled};
+                       QStringLiteral("Thu 2099-01-01 08:00:00 UTC") + kNotEnabled,
+                       kNoManager};
   const Row closing = {
-      QStringLiteral("closing"), QStringLiteral("2099-06-30 18:45"),
+      QStringLiteral("closing"),
+      QStringLiteral("2099-06-30 18:45"),
       QStringLiteral("announce \"Closing time\", voice en-us, chime, repeat 2, slot 5"),
       QStringLiteral("127.0.0.1:8080"),
-      QStringLiteral("Tue 2099-06-30 18:45:00 UTC") + kNotEnabled};
-  const Row morning = {QStringLiteral("morning"), QStringLiteral("2099-03-02 07:00"),
-                       QStringLiteral("play slot 5"), QStringLiteral("group Hall"),
-                       QStringLiteral("Mon 2099-03-02 07:00:00 UTC") + kNotEnabled};
+      QStringLiteral("Tue 2099-06-30 18:45:00 UTC") + kNotEnabled,
+      kNoManager};
+  const Row morning = {QStringLiteral("morning"),
+                       QStringLiteral("2099-03-02 07:00"),
+                       QStringLiteral("play slot 5"),
+                       QStringLiteral("group Hall"),
+                       QStringLiteral("Mon 2099-03-02 07:00:00 UTC") + kNotEnabled,
+                       kNoManager};
 
   QString title;
   QList<Row> first, refreshed;
@@ -185,9 +194,9 @@ TEST_F(DlgSchedulesTest, ListsTheSchedulesAndRefreshShowsANewOne) {
     dlg->EndDialog(IDCANCEL);
   });
   EXPECT_EQ(title, QStringLiteral("Schedules"));
-  EXPECT_EQ(headers,
-            QStringList({QStringLiteral("Name"), QStringLiteral("When"), QStringLiteral("What"),
-                         QStringLiteral("Cameras"), QStringLiteral("Next run")}));
+  EXPECT_EQ(headers, QStringList({QStringLiteral("Name"), QStringLiteral("When"),
+                                  QStringLiteral("What"), QStringLiteral("Cameras"),
+                                  QStringLiteral("Next run"), QStringLiteral("Last run")}));
   EXPECT_EQ(first, QList<Row>({closing, opening}));
   EXPECT_EQ(refreshed, QList<Row>({closing, morning, opening}));
   EXPECT_EQ(noteAfter, QString());

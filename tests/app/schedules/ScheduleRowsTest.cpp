@@ -83,8 +83,9 @@ TEST(ScheduleRows, NextRunSaysNeverUnknownAndNotEnabled) {
 TEST(ScheduleRows, ARowHoldsTheColumnsInTheirOrder) {
   const schedui::ScheduleRow play = RowOf(Listed(QStringLiteral("morning"), PlayAction{2, 30}));
   EXPECT_FALSE(play.problem);
-  EXPECT_EQ(play.cells, Words({"morning", "*-*-* 08:00", "play slot 2, stop after 30 s",
-                               "name:Front door, group Hall", "Tue 2030-01-01 08:00:00 UTC"}));
+  EXPECT_EQ(play.cells,
+            Words({"morning", "*-*-* 08:00", "play slot 2, stop after 30 s",
+                   "name:Front door, group Hall", "Tue 2030-01-01 08:00:00 UTC", "unknown"}));
 
   const schedui::ScheduleRow announce =
       RowOf(Listed(QStringLiteral("closing"), AnnounceAction{QStringLiteral("Closing time"),
@@ -95,8 +96,37 @@ TEST(ScheduleRows, ARowHoldsTheColumnsInTheirOrder) {
   QStringList titles;
   for (const schedui::ScheduleColumn& column : schedui::kScheduleColumns)
     titles.append(QString::fromUtf8(column.title));
-  EXPECT_EQ(titles, Words({"Name", "When", "What", "Cameras", "Next run"}));
+  EXPECT_EQ(titles, Words({"Name", "When", "What", "Cameras", "Next run", "Last run"}));
   EXPECT_EQ(play.cells.size(), schedui::kScheduleColumnCount);
+}
+
+// Only a running user manager knows when a timer fired; without one the cell says so rather
+// than "never", which would claim that no run happened.
+TEST(ScheduleRows, LastRunIsTheManagersOrSaysWhyNot) {
+  const struct {
+    const char* last;
+    bool managerRuns;
+    const char* problem;
+    const char* shown;
+  } cases[] = {
+      {"Mon 2030-01-07 08:00:00 UTC", true, "", "Mon 2030-01-07 08:00:00 UTC"},
+      {"", true, "", "never"},
+      {"", false, "", "unknown"},
+      {"", false, "its timer sonvelle-a.timer is missing", ""},
+      {"Mon 2030-01-07 08:00:00 UTC", true, "its timer sonvelle-a.timer is missing",
+       "Mon 2030-01-07 08:00:00 UTC"},
+  };
+  for (const auto& c : cases) {
+    ListedSchedule listed = Listed(QStringLiteral("a"), PlayAction{1, 0});
+    listed.last.text = QString::fromUtf8(c.last);
+    listed.problem = QString::fromUtf8(c.problem);
+    EXPECT_EQ(schedui::LastRunText(listed, c.managerRuns), QString::fromUtf8(c.shown))
+        << c.last << " manager=" << c.managerRuns << " " << c.problem;
+  }
+  schedule::ScheduleList managed;
+  managed.managerRuns = true;
+  managed.schedules.append(Listed(QStringLiteral("a"), PlayAction{1, 0}));
+  EXPECT_EQ(schedui::RowsOf(managed).value(0).cells.value(5), QStringLiteral("never"));
 }
 
 TEST(ScheduleRows, AProblemTakesThePlaceOfTheAction) {
@@ -109,7 +139,7 @@ TEST(ScheduleRows, AProblemTakesThePlaceOfTheAction) {
   EXPECT_TRUE(row.problem);
   EXPECT_EQ(row.cells, QStringList({QStringLiteral("broken"), QString(),
                                     QStringLiteral("Problem: X-Sonvelle-Action cannot be read"),
-                                    QString(), QString()}));
+                                    QString(), QString(), QString()}));
   EXPECT_FALSE(row.cells.join(u' ').contains(QStringLiteral("play slot")));
 
   // A readable schedule whose calendar went bad keeps its other fields.
