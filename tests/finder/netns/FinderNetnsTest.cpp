@@ -130,7 +130,8 @@ TEST_P(FinderNetnsDiscover, ListsTheCamerasOfTheOtherHostOnceEach) {
   std::set<std::string> macs;
   for (const QByteArray& line : lines) {
     const QJsonObject o = QJsonDocument::fromJson(line).object();
-    const std::string mac = o["mac"].toString().toStdString();
+    // The command line shows a MAC as colon-joined pairs; the simulator knows it as twelve digits.
+    const std::string mac = o["mac"].toString().remove(u':').toStdString();
     size_t i = 0;
     while (i < sim->Count() && sim->Camera(i).mac != mac) ++i;
     ASSERT_LT(i, sim->Count()) << "not a camera of the simulator: " << line.toStdString();
