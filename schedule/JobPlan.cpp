@@ -29,7 +29,10 @@ JobPlan PlanJob(const Schedule& schedule, const QString& cliProgram) {
     if (play->stopAfterSeconds > 0) {
       plan.steps.append(
           {QString::fromUtf16(kSleepProgram), QString::number(play->stopAfterSeconds)});
-      plan.closing.append(QStringList{cliProgram, QStringLiteral("stop")} << schedule.cameras);
+      plan.closing.append(QStringList{cliProgram, QStringLiteral("schedule"),
+                                      QStringLiteral("closing"), QStringLiteral("--"), cliProgram,
+                                      QStringLiteral("stop")}
+                          << schedule.cameras);
     }
     return plan;
   }

@@ -26,8 +26,9 @@ struct JobPlan {
 inline constexpr char16_t kSleepProgram[] = u"/bin/sleep";
 
 // play: [cli play CAMERAS --slot K], and with stop-after S also [/bin/sleep S] as a step and
-// [cli stop CAMERAS] as the closing command, so the cameras are stopped even when the wait
-// is cut short or the play failed on some of them.
+// [cli schedule closing -- cli stop CAMERAS] as the closing command, so the cameras are
+// stopped even when the wait is cut short or the play failed on some of them; the wrapper
+// leaves them alone when the condition skipped the run (systemd runs ExecStopPost= then too).
 // announce: [cli announce CAMERAS [--voice L] [--chime] [--repeat N] [--slot K] -- TEXT].
 // The condition is [cli schedule due --at CALENDAR --catch-up SECONDS].
 JobPlan PlanJob(const Schedule& schedule, const QString& cliProgram);

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // sonvelle-cli schedule: timed sounds as systemd user timers, added, listed, removed and run
 // now through the schedule library.
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -40,6 +44,9 @@ void PrintHelp(FILE* out) {
       "The service uses the inventory and settings files this shell uses, by path.\n\n%s\n"
       "run does the job now, as the timer would: the steps in order up to the first\n"
       "that fails, then the closing stop whatever became of them.\n"
+      "closing runs COMMAND, the service's closing stop, unless systemd says that the\n"
+      "condition skipped the run (SERVICE_RESULT=exec-condition): cameras that were\n"
+      "not played are not stopped either.\n"
       "due is what the service asks first: whether a time of CALENDAR lies at most\n"
       "--catch-up seconds back, so that a run missed while the computer was off is\n"
       "caught up soon after, never hours later. It says \"on time: ...\" or\n"
@@ -322,6 +329,26 @@ int Run(const ScheduleArgs& a) {
   return end.exitCode;
 }
 
+// What systemd gives ExecStopPost= when ExecCondition= skipped the run.
+constexpr char kSkippedResult[] = "exec-condition";
+
+int Closing(const ScheduleArgs& a) {
+  if (a.operands.size() < 2) return Usage(QStringLiteral("closing needs -- COMMAND"));
+  if (qgetenv("SERVICE_RESULT") == kSkippedResult) {
+    Say(QStringLiteral("skipped: the run was skipped, so its closing command is not run"));
+    return kExitOk;
+  }
+  std::vector<std::string> words;
+  for (const QString& word : a.operands.mid(1)) words.push_back(word.toLocal8Bit().toStdString());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  ::execv(argv[0], argv.data());
+  Say(QStringLiteral("%1 could not be started").arg(ShownText(a.operands[1])));
+  return 127;
+}
+
 int Due(const ScheduleArgs& a) {
   if (a.operands.size() != 1) return Usage(QStringLiteral("due takes no NAME, only --at"));
   if (!a.calendarGiven) return Usage(QStringLiteral("due needs --at CALENDAR"));
@@ -364,13 +391,15 @@ int RunSchedule(int argc, char** argv) {
   if (sub == QLatin1String("remove")) return Remove(a);
   if (sub == QLatin1String("run")) return Run(a);
   if (due) return Due(a);
-  return Usage(QStringLiteral("unknown subcommand '%1'; use add, list, remove, run or due")
+  // After "--" the command's words are operands, options included.
+  if (sub == QLatin1String("closing")) return Closing(a);
+  return Usage(QStringLiteral("unknown subcommand '%1'; use add, list, remove, run, due or closing")
                    .arg(ShownText(sub)));
 }
 
 namespace {
 
-constexpr const char* kSubcommands[] = {"add", "list", "remove", "run", "due"};
+constexpr const char* kSubcommands[] = {"add", "list", "remove", "run", "due", "closing"};
 constexpr const char* kExamples[] = {
     "sonvelle-cli schedule add bell --at \"Mon..Fri 07:30\" --group Hall --play 2 --stop-after 30"};
 
@@ -385,7 +414,8 @@ constinit const CommandDescriptor kScheduleCommand = {
     "schedule list [--json]\n"
     "schedule remove NAME\n"
     "schedule run NAME\n"
-    "schedule due --at CALENDAR [--catch-up S]",
+    "schedule due --at CALENDAR [--catch-up S]\n"
+    "schedule closing -- COMMAND...",
     kSubcommands,
     kExamples,
     false,

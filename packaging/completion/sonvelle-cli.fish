@@ -162,5 +162,5 @@ complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l allow-unknown -d 
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l replace -d 'add: replace the schedule of that name, if any'
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l json -d 'list: one JSON object per schedule and line, with the keys name,...'
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l help -s h -d 'this text'
-complete -c sonvelle-cli -n '__sonvelle_cli_using schedule; and __sonvelle_cli_first' -a 'add list remove run due'
+complete -c sonvelle-cli -n '__sonvelle_cli_using schedule; and __sonvelle_cli_first' -a 'add list remove run due closing'
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule; and not __sonvelle_cli_first' -F

@@ -92,7 +92,7 @@ TEST(UnitTextTest, StopAfterStopsInAClosingCommand) {
   schedule::JobPlan expected;
   expected.steps = {QStringList{"/c", "play"} + cameras + QStringList{"--slot", "2"},
                     {"/bin/sleep", "30"}};
-  expected.closing = {QStringList{"/c", "stop"} + cameras};
+  expected.closing = {QStringList{"/c", "schedule", "closing", "--", "/c", "stop"} + cameras};
   expected.condition = {"/c", "schedule", "due", "--at", "daily", "--catch-up", "300"};
   EXPECT_EQ(schedule::PlanJob(schedule, QStringLiteral("/c")), expected);
 

@@ -126,6 +126,33 @@ TEST_F(CliScheduleTest, DueLetsAnOnTimeRunGoAndSkipsALateOne) {
   EXPECT_EQ(Schedule(Args({"due", "--at", "bogus day"})).exitCode, 2);
 }
 
+// systemd runs ExecStopPost= also after the condition skipped a run: the closing stop must
+// then leave the cameras alone, and after any real run (a failed one too) stop them.
+TEST_F(CliScheduleTest, ClosingRunsItsCommandUnlessTheConditionSkippedTheRun) {
+  const struct {
+    const char* result;  // SERVICE_RESULT; null: not set (schedule run by hand)
+    bool runs;
+  } cases[] = {
+      {nullptr, true},   {"success", true}, {"exit-code", true},
+      {"timeout", true}, {"signal", true},  {"exec-condition", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result ? c.result : "(none)");
+    const QString mark = m_dir.filePath(QStringLiteral("closed"));
+    QFile::remove(mark);
+    const QStringList env{c.result ? QStringLiteral("SERVICE_RESULT=") + c.result
+                                   : QStringLiteral("SERVICE_RESULT")};
+    const CliResult r = Schedule(QStringList{"closing", "--", "/usr/bin/touch", "--", mark}, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(QFile::exists(mark), c.runs);
+    EXPECT_EQ(r.err.contains("skipped: "), !c.runs) << r.err.constData();
+  }
+  // The command's own status is the closing's.
+  EXPECT_EQ(Schedule(Args({"closing", "--", "/bin/false"})).exitCode, 1);
+  EXPECT_EQ(Schedule(Args({"closing", "--", "/nonexistent/stop"})).exitCode, 127);
+  EXPECT_EQ(Schedule(Args({"closing"})).exitCode, 2);
+}
+
 TEST_F(CliScheduleTest, ReferencesTheInventoryKnowsAreTakenAsTyped) {
   Know(Args({"add", "10.0.0.9", "--name", "Front door", "--mac", "02:53:56:00:00:01"}));
   Know(Args({"group", "Hall", "name:Front door"}));
