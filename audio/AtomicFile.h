@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A file written under a temporary name in its target folder and renamed into place when
-// whole, so a reader never sees half a file; dropped without a trace otherwise.
+// whole, so a reader never sees half a file; dropped without a trace otherwise. The
+// temporary name carries this process's pid, so the next writer removes what a killed one
+// left (platform/store/owned_file.h).
 #include <string>
+
+#include "platform/store/owned_file.h"
 
 namespace audio {
 
@@ -11,20 +15,17 @@ class AtomicFile {
   AtomicFile() = default;
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
-  ~AtomicFile();  // removes the temporary file unless committed
 
   bool Create(const std::string& target, std::string* error);
-  int fd() const { return m_fd; }
+  int fd() const { return m_file.fd(); }
   // Empties the temporary file for another try.
   bool Restart(std::string* error);
   // Flushes, closes and renames; the file gets the usual mode for new files (umask).
   bool Commit(std::string* error);
-  const std::string& temporaryPath() const { return m_temporary; }
+  const std::string& temporaryPath() const { return m_file.temporaryPath(); }
 
  private:
-  int m_fd = -1;
-  std::string m_target;
-  std::string m_temporary;
+  platform::owned_file::Replacement m_file;  // removes the temporary file unless committed
 };
 
 // Copies a whole file to target through an AtomicFile.

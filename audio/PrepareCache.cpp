@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <variant>
@@ -18,6 +17,7 @@
 
 #include "audio/AtomicFile.h"
 #include "audio/ContentHash.h"
+#include "platform/store/owned_file.h"
 #include "platform/user_folders.h"
 
 namespace audio {
@@ -110,9 +110,12 @@ std::string DefaultCacheFolder() {
 }
 
 bool PrepareCache::Lookup(const std::string& key, PrepareResult* result, std::string* mp3) const {
-  if (m_folder.empty()) return false;
-  std::ifstream info(InfoPath(key));
-  if (!info) return false;
+  // What a stranger could put in the folder is never sent to a camera as ours.
+  if (m_folder.empty() || !platform::owned_file::CheckFolder(m_folder).ok()) return false;
+  // Read without blocking: a FIFO in an entry's place is no entry, never a hang.
+  std::string infoText;
+  if (!platform::owned_file::ReadWhole(InfoPath(key), 1 << 16, &infoText).ok()) return false;
+  std::istringstream info(infoText);
   std::map<std::string, std::string> values;
   for (std::string line; std::getline(info, line);) {
     const size_t eq = line.find('=');
@@ -139,6 +142,7 @@ void PrepareCache::Store(const std::string& key, const std::string& mp3,
   for (size_t at = 1; at != std::string::npos; at = m_folder.find('/', at + 1))
     ::mkdir(m_folder.substr(0, at).c_str(), 0700);
   ::mkdir(m_folder.c_str(), 0700);
+  if (!platform::owned_file::CheckFolder(m_folder).ok()) return;
   int64_t size = -1;
   const std::string hash = FileHash(mp3, &size);
   if (hash.empty()) return;
@@ -148,10 +152,8 @@ void PrepareCache::Store(const std::string& key, const std::string& mp3,
   for (const InfoField& f : kInfoFields)
     text += std::string(f.name) + "=" + Write(result, f) + "\n";
   text += "mp3-hash=" + hash + "\n";
-  AtomicFile info;
-  if (!info.Create(InfoPath(key), &error)) return;
-  if (::write(info.fd(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) return;
-  info.Commit(&error);
+  // The info goes last: an entry is whole only once it names the MP3 beside it.
+  platform::owned_file::ReplaceWhole(InfoPath(key), text, platform::owned_file::Mode::Usual);
 }
 
 }  // namespace audio

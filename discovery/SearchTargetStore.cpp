@@ -1,63 +1,76 @@
 // SPDX-License-Identifier: MIT
 #include "discovery/SearchTargetStore.h"
 
-#include <vector>
-
 #include "discovery/SearchTargetList.h"
 #include "finder/StoredTargets.h"
 #include "platform/registry.h"
+#include "platform/registry_store.h"
 
 namespace reg = platform::registry;
+namespace store = platform::registry::store;
 
 namespace discovery {
 namespace {
 
-// Opens the program's key; *key is closed by the caller.
-long OpenKey(reg::HKey* key) {
-  return reg::RegCreateKey(reg::CurrentUser(), QString::fromLatin1(pelq::kTargetsKey), key);
-}
-
+QString KeyPath() { return store::NormalisePath(QString::fromLatin1(pelq::kTargetsKey)); }
 QString ValueName() { return QString::fromLatin1(pelq::kTargetsValue); }
 
-}  // namespace
-
-long LoadSearchTargets(QStringList* list) {
-  reg::HKey key = nullptr;
-  long rc = OpenKey(&key);
-  if (rc != reg::ErrorSuccess) return rc;
-  uint32_t type = 0, size = 0;
-  rc = reg::RegQueryValueEx(key, ValueName(), &type, nullptr, &size);
-  std::vector<uint8_t> data(size + 2, 0);
-  if (rc == reg::ErrorSuccess)
-    rc = reg::RegQueryValueEx(key, ValueName(), &type, data.data(), &size);
-  reg::RegCloseKey(key);
-  if (rc == reg::ErrorFileNotFound) {
-    list->clear();
-    return reg::ErrorSuccess;
-  }
-  if (rc != reg::ErrorSuccess) return rc;
-  if (type != reg::RegSz || size % 2 != 0) return reg::ErrorBadStore;
-  QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(data.data()), size / 2);
-  text.truncate(text.indexOf(QChar(0)));  // a REG_SZ ends at its NUL
+// The list a stored value holds; a value of another type or an odd size is damage.
+long ListOf(const store::Store& s, QStringList* list) {
+  list->clear();
+  const qsizetype at = s.FindValue(KeyPath(), ValueName());
+  if (at < 0) return reg::ErrorSuccess;
+  const store::StoredValue& v = s.values[at];
+  if (v.type != reg::RegSz || v.data.size() % 2 != 0) return reg::ErrorBadStore;
+  QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(v.data.constData()), v.data.size() / 2);
+  if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
+    text.truncate(nul);  // a REG_SZ ends at its NUL
   *list = SplitTargets(text);
   return reg::ErrorSuccess;
 }
 
-long SaveSearchTargets(const QStringList& list) {
-  reg::HKey key = nullptr;
-  long rc = OpenKey(&key);
-  if (rc != reg::ErrorSuccess) return rc;
+// The program's key always; the value when the list has targets, none when it is empty.
+void Put(store::Store& s, const QStringList& list) {
+  s.AddKey(KeyPath());
+  const qsizetype at = s.FindValue(KeyPath(), ValueName());
   if (list.isEmpty()) {
-    rc = reg::RegDeleteValue(key, ValueName());
-    if (rc == reg::ErrorFileNotFound) rc = reg::ErrorSuccess;
-  } else {
-    const QString text = JoinTargets(list) + QChar(0);
-    rc = reg::RegSetValueEx(key, ValueName(), reg::RegSz,
-                            reinterpret_cast<const uint8_t*>(text.utf16()),
-                            static_cast<uint32_t>(text.size() * 2));
+    if (at >= 0) s.values.removeAt(at);
+    return;
   }
-  reg::RegCloseKey(key);
-  return rc;
+  const QString text = JoinTargets(list) + QChar(0);
+  const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  if (at >= 0) {
+    s.values[at].type = reg::RegSz;
+    s.values[at].data = bytes;
+  } else {
+    s.values.append({KeyPath(), ValueName(), reg::RegSz, bytes});
+  }
+}
+
+}  // namespace
+
+long LoadSearchTargets(QStringList* list) {
+  return store::Transact(false, [&](store::Store& s, bool*) { return ListOf(s, list); });
+}
+
+long SaveSearchTargets(const QStringList& list) {
+  return store::Transact(true, [&](store::Store& s, bool* changed) {
+    Put(s, list);
+    *changed = true;
+    return reg::ErrorSuccess;
+  });
+}
+
+long EditSearchTargets(const std::function<bool(QStringList* list)>& edit) {
+  return store::Transact(true, [&](store::Store& s, bool* changed) {
+    QStringList list;
+    if (const long rc = ListOf(s, &list); rc != reg::ErrorSuccess) return rc;
+    if (!edit(&list)) return reg::ErrorSuccess;
+    Put(s, list);
+    *changed = true;
+    return reg::ErrorSuccess;
+  });
 }
 
 QString StoreErrorText(long code) {

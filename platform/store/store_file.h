@@ -30,10 +30,13 @@ using Operation = std::function<long(Contents& contents, Change* change)>;
 // Runs op on the current contents under a lock held across processes (exclusive
 // when write is set); a write whose op reports a change replaces the file
 // atomically. A missing file reads as empty. A path that is a symbolic link is
-// followed: the target is replaced, the link kept. Returns op's result, or
-// kBadStore for a damaged file, kCantResolve for a dangling link or a link loop,
-// kAccessDenied when the file cannot be read or written or its owner made it
-// read-only; the file is then left byte for byte as it was.
+// followed: the target is replaced, the link kept, and the lock is the path's own
+// (PATH.lock beside the link). Returns op's result, or kBadStore for a damaged
+// file, kCantResolve for a dangling link or a link loop, kAccessDenied when the
+// file cannot be read or written, its owner made it read-only, it is not a regular
+// file (a FIFO is refused, never opened), its folder may be changed by other users
+// or the lock is a link or not this user's; the file is then left byte for byte as
+// it was and LastError() says why.
 long Transact(bool write, const Operation& op);
 
 // Reads the file at path without the lock (the writer renames whole files into

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A store path that is a symbolic link: writes go through it to its target (the link
-// stays a link), and a link that leads nowhere fails clearly and is left alone.
+// stays a link, the lock stays beside it), and a link that leads nowhere fails clearly and
+// is left alone.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,13 +67,13 @@ TEST(RegistryLinkTest, WritesGoToTheTargetAndTheLinkStays) {
   const QByteArray stored = ReadLinkedFile(target);
   EXPECT_NE(stored.indexOf("value Software\\Linked v 4 09000000\n"), -1) << stored.constData();
   EXPECT_NE(stored.indexOf("value Other kept 4 05000000\n"), -1) << stored.constData();
-  // Nothing but the target, its lock and the links: no temporary file left beside either.
-  EXPECT_EQ(
-      QDir(registry.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
-      (QStringList{"middle", "real", "registry"}));
-  EXPECT_EQ(QDir(registry.folder() + QStringLiteral("/real"))
-                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-            (QStringList{"registry", "registry.lock"}));
+  // Nothing but the links and the lock beside the named path, and the target alone in its
+  // folder: no temporary file left beside either, and no lock made where a link points.
+  const auto all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden;
+  EXPECT_EQ(QDir(registry.folder()).entryList(all),
+            (QStringList{"middle", "real", "registry", "registry.lock"}));
+  EXPECT_EQ(QDir(registry.folder() + QStringLiteral("/real")).entryList(all),
+            (QStringList{"registry"}));
   struct stat info;
   ASSERT_EQ(::stat(Native(target).constData(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
