@@ -2,7 +2,7 @@
 #include "app/DlgMany.h"
 
 #include <QPushButton>
-#include <QSaveFile>
+#include <QFile>
 #include <QSet>
 #include <QTreeWidget>
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "fleet/SharedBodies.h"
 #include "music/CameraMusic.h"
 #include "music/FileAdmission.h"
+#include "platform/store/owned_file.h"
 #include "platform/ui/DialogSeam.h"
 #include "res/ResourceIds.h"
 
@@ -39,6 +40,20 @@ constexpr int kColumnWidths[] = {90, 80, 75, 95, 95, 95, 95, 95, 330};
 const char* const kChooseTitle = "Select the upload music files";
 const char* const kChooseFilters[] = {"mp3 file (*.mp3)", "All files(*.*)"};
 const char* const kExportFilters[] = {"CSV file (*.csv)", "All files(*.*)"};
+
+// Empty when the report is in place, else why not. A link is written through to its file; a
+// FIFO or device is refused rather than opened; the folder is the user's choice, not checked.
+QString WriteReport(const QString& path, const QByteArray& bytes) {
+  namespace owned = platform::owned_file;
+  owned::Place place;
+  owned::Outcome done =
+      owned::Locate(QFile::encodeName(path).toStdString(), {false, false}, &place);
+  if (done.ok())
+    done =
+        owned::ReplaceWhole(place.file, std::string_view(bytes.constData(), size_t(bytes.size())),
+                            owned::Mode::KeepOrUsual);
+  return done.ok() ? QString() : QString::fromLocal8Bit(done.text.c_str());
+}
 
 }  // namespace
 
@@ -192,12 +207,10 @@ void CDlgMany::OnExport() {
   QString path;
   if (!GetSaveFileName(request, &path)) return;
   Refresh();
-  // Written whole or not at all: a failed export never leaves half a report in place.
-  QSaveFile file(path);
+  // Written whole or not at all: a failed export (a full disk) leaves no file, or the old one.
   const QByteArray bytes = m_grid.Csv().toUtf8();
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    AppMessageBox(QStringLiteral("The report could not be written to '%1': %2")
-                      .arg(path, file.errorString()));
+  if (const QString why = WriteReport(path, bytes); !why.isEmpty())
+    AppMessageBox(QStringLiteral("The report could not be written to '%1': %2").arg(path, why));
 }
 
 void CDlgMany::OnBack() {

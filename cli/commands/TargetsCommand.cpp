@@ -68,18 +68,23 @@ int RunTargets(int argc, char** argv) {
   if (!list && words.size() != 2) return Usage(QStringLiteral("add and remove take one TARGET"));
   const char* targetArg = list ? "" : words[1].c_str();
 
-  QStringList targets;
-  if (const long rc = discovery::LoadSearchTargets(&targets); rc != 0) return StoreFailed(rc);
   if (list) {
+    QStringList targets;
+    if (const long rc = discovery::LoadSearchTargets(&targets); rc != 0) return StoreFailed(rc);
     for (const QString& target : targets) std::printf("%s\n", target.toLocal8Bit().constData());
     return kExitOk;
   }
 
+  // Load, change and save in one transaction: another add at the same moment waits for it.
   const QString text = QString::fromLocal8Bit(targetArg);
   QString canonical, why;
-  const discovery::TargetEdit edit =
-      add ? discovery::AddTarget(&targets, text, &canonical, &why)
-          : discovery::RemoveTarget(&targets, text, &canonical, &why);
+  discovery::TargetEdit edit = discovery::TargetEdit::kInvalid;
+  const long rc = discovery::EditSearchTargets([&](QStringList* targets) {
+    edit = add ? discovery::AddTarget(targets, text, &canonical, &why)
+               : discovery::RemoveTarget(targets, text, &canonical, &why);
+    return edit == discovery::TargetEdit::kAdded || edit == discovery::TargetEdit::kRemoved;
+  });
+  if (rc != 0) return StoreFailed(rc);
   switch (edit) {
     case discovery::TargetEdit::kInvalid:
       return Usage(QStringLiteral("'%1': %2").arg(ShownText(text), why));
@@ -95,7 +100,6 @@ int RunTargets(int argc, char** argv) {
     case discovery::TargetEdit::kAdded:
     case discovery::TargetEdit::kRemoved: break;
   }
-  if (const long rc = discovery::SaveSearchTargets(targets); rc != 0) return StoreFailed(rc);
   std::printf("%s %s\n", add ? "added" : "removed", canonical.toLocal8Bit().constData());
   return 0;
 }
