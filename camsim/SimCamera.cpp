@@ -49,12 +49,6 @@ void DropConnection(const httplib::Request& req) {
   }
 }
 
-ConnectionLimits LimitsFor(const CameraFaults& faults) {
-  ConnectionLimits limits;
-  if (faults.waitForHeaders) limits.head = kNoHeadDeadline;
-  return limits;
-}
-
 }  // namespace
 
 SimCamera::SimCamera(CameraIdentity identity, CameraFaults faults, std::string user,
@@ -64,7 +58,7 @@ SimCamera::SimCamera(CameraIdentity identity, CameraFaults faults, std::string u
       m_user(std::move(user)),
       m_password(std::move(password)),
       m_storage(std::move(storageDir)),
-      m_server(std::make_unique<CameraServer>(kMaxUploadBytes, LimitsFor(faults))) {}
+      m_server(std::make_unique<CameraServer>(kMaxUploadBytes, ConnectionLimits{})) {}
 
 SimCamera::~SimCamera() { Stop(); }
 

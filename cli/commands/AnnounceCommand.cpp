@@ -5,13 +5,12 @@
 
 #include "cli/commands/Commands.h"
 #include "cli/options/AnnounceOptions.h"
+#include "cli/options/SharedOptions.h"
 #include "cli/options/SoundHelp.h"
 #include "cli/reports/Messages.h"
 #include "cli/running/AnnounceRun.h"
 
 namespace {
-
-constexpr CliCommand kAnnounce = CliCommand::Announce;
 
 constexpr const char* kExamples[] = {
     "sonvelle-cli announce --chime --slot 5 --cameras shop.txt -- \"The shop closes in ten "
@@ -20,29 +19,58 @@ constexpr const char* kExamples[] = {
 int RunAnnounce(int argc, char** argv) {
   AnnounceOptions a;
   QString error;
-  if (!ParseAnnounceOptions(argc, argv, &a, &error)) return UsageError(kAnnounce, error);
+  if (!ParseAnnounceOptions(argc, argv, &a, &error)) return UsageError(kAnnounceCommand, error);
   if (a.help) {
     PrintAnnounceUsage(stdout);
     return kExitOk;
   }
-  for (const QString& note : a.music.proxy.notes) SayToUser(kAnnounce, note);
+  for (const QString& note : a.music.proxy.notes) SayToUser(kAnnounceCommand, note);
   if (!a.output.isEmpty()) return MakeAnnouncement(a, a.output, true);
   return AnnounceOnCameras(a);
 }
 
+using S = HelpSection;
+using R = OptionRow;
+
+constexpr OptionRow kAnnounceSlotOption[] = {
+    {OptionId::Slot, "--slot", nullptr, "K", S::Options,
+     "the music slot the announcement goes into and is played from, 1-{slot-max}\n"
+     "(default {slot-max}, so that a schedule without --slot still has one)",
+     R::kOption},
+};
+constexpr OptionRow kSpeechOptions[] = {
+    {OptionId::Voice, "--voice", nullptr, "LANG", S::Options,
+     "the espeak-ng voice or language (default {voice-default})", R::kOption},
+    {OptionId::Chime, "--chime", nullptr, nullptr, S::Options,
+     "a short two-tone chime before each saying", R::kOption},
+    {OptionId::Repeat, "--repeat", nullptr, "N", S::Options,
+     "say it N times, 1-{repeat-max} (default 1)", R::kOption},
+    {OptionId::Output, "--output", "-o", "FILE", S::Options,
+     "only write the announcement's MP3 to FILE; no camera is asked", R::kAliasShown},
+};
+
+constexpr OptionGroup kOptions[] = {kCameraOption,        kAnnounceSlotOption, kConnectionOptions,
+                                    kHelpOptionWithAlias, kFleetOptions,       kSpeechOptions,
+                                    kLoudnessOption,      kRateOption};
+
+// Its upload goes --jobs at a time; its play lets every camera go at once.
+constexpr HelpWord kWords[] = {{"{jobs-default}", "{jobs-default}; play: all"}};
+
 }  // namespace
 
 constinit const CommandDescriptor kAnnounceCommand = {
-    CliCommand::Announce,
     "announce",
     "speak a text, upload it into a slot and play it everywhere",
     "announce TEXT [--voice LANG] [--chime] [--repeat N] [--slot K]\n"
     "                             [--loudness LUFS] [--rate HZ] CAMERAS...\n"
     "announce TEXT [options] --output FILE\n"
     "announce [options] CAMERAS... -- TEXT",
+    kOptions,
     {},
     kExamples,
     true,
     PrintAnnounceUsage,
     RunAnnounce,
+    false,
+    kWords,
 };

@@ -12,6 +12,7 @@
 #include "cli/commands/Commands.h"
 #include "cli/options/MacForms.h"
 #include "cli/options/OptionTable.h"
+#include "cli/options/SharedOptions.h"
 #include "cli/reports/Messages.h"
 #include "fleet/ShownText.h"
 #include "inventory/CameraJson.h"
@@ -50,10 +51,10 @@ void PrintHelp(FILE* out) {
       "(a CAMERA that names nothing or more than one, a bad import line)\n",
       UsageLines(kCamerasCommand).toLocal8Bit().constData(),
       inventory::InventoryPath().toLocal8Bit().constData(),
-      OptionHelp(CliCommand::Cameras, HelpSection::Options, 12, 14).toLocal8Bit().constData());
+      OptionHelp(kCamerasCommand, HelpSection::Options, 12, 14).toLocal8Bit().constData());
 }
 
-int Usage(const QString& why) { return UsageError(CliCommand::Cameras, why); }
+int Usage(const QString& why) { return UsageError(kCamerasCommand, why); }
 
 // Errors of the user's words are usage errors; those of the file are failures.
 int Failed(const Error& error) {
@@ -62,7 +63,7 @@ int Failed(const Error& error) {
     case ErrorKind::NotFound:
     case ErrorKind::Ambiguous:
     case ErrorKind::Exists: return Usage(error.text);
-    default: SayToUser(CliCommand::Cameras, error.text); return kExitFailed;
+    default: SayToUser(kCamerasCommand, error.text); return kExitFailed;
   }
 }
 
@@ -151,7 +152,7 @@ int RunCameras(int argc, char** argv) {
   bool csv = false;
   QString name;
   QString mac;
-  OptionReader args(CliCommand::Cameras, argc, argv);
+  OptionReader args(kCamerasCommand, argc, argv);
   for (OptionReader::Step step; (step = args.Next()) != OptionReader::Step::End;) {
     if (step == OptionReader::Step::Problem) return Usage(args.Problem());
     if (step == OptionReader::Step::Operand) {
@@ -190,10 +191,10 @@ int RunCameras(int argc, char** argv) {
     Inventory inventory;
     if (Error error = inventory::LoadInventory(&inventory); !error.ok()) return Failed(error);
     for (const inventory::Damage& damage : inventory.damage())
-      SayToUser(CliCommand::Cameras, QStringLiteral("entry %1 of the inventory is no camera (%2); "
-                                                    "it is kept as it is")
-                                         .arg(damage.index + 1)
-                                         .arg(damage.cause));
+      SayToUser(kCamerasCommand, QStringLiteral("entry %1 of the inventory is no camera (%2); "
+                                                "it is kept as it is")
+                                     .arg(damage.index + 1)
+                                     .arg(damage.cause));
     const std::vector<Camera> cameras = inventory.cameras();
     if (exporting) {
       const QByteArray text = json ? inventory::ExportJson(cameras) : inventory::ExportCsv(cameras);
@@ -253,10 +254,24 @@ constexpr const char* kSubcommands[] = {"list",  "add",     "remove", "rename",
                                         "group", "ungroup", "import", "export"};
 constexpr const char* kExamples[] = {"sonvelle-cli cameras group lobby name:Lobby-1 name:Lobby-2"};
 
+using S = HelpSection;
+using R = OptionRow;
+
+constexpr OptionRow kOwnOptions[] = {
+    {OptionId::Json, "--json", nullptr, nullptr, S::Options,
+     "list, export: JSON (list: one object per camera and line)", R::kOption},
+    {OptionId::Csv, "--csv", nullptr, nullptr, S::Options,
+     "export: CSV with a header line (the default)", R::kOption},
+    {OptionId::Name, "--name", nullptr, "N", S::Options, "add: the camera's name", R::kOption},
+    {OptionId::Mac, "--mac", nullptr, "M", S::Options,
+     "add: the camera's MAC (six hex pairs joined by ':' or '-')", R::kOption},
+};
+
+constexpr OptionGroup kOptions[] = {kOwnOptions, kHelpOption};
+
 }  // namespace
 
 constinit const CommandDescriptor kCamerasCommand = {
-    CliCommand::Cameras,
     "cameras",
     "the cameras known by name: list, add, group, import, export",
     "cameras list [--json]\n"
@@ -267,6 +282,7 @@ constinit const CommandDescriptor kCamerasCommand = {
     "cameras ungroup NAME CAMERA...\n"
     "cameras import FILE\n"
     "cameras export [--csv | --json]",
+    kOptions,
     kSubcommands,
     kExamples,
     false,

@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The commands of sonvelle-cli: adding one is its own file with its descriptor, and a line here.
+// The commands of sonvelle-cli: adding one is its own file with its descriptor and its own
+// option rows, and its name here (declared and listed).
 #include <QStringList>
 #include <cstring>
 
 #include "cli/commands/Commands.h"
+
+// Each is defined in its command's own file.
+extern const CommandDescriptor kDiscoverCommand, kUploadCommand, kListCommand, kPlayCommand,
+    kStopCommand, kTargetsCommand, kCamerasCommand, kPrepareCommand, kAnnounceCommand,
+    kScheduleCommand;
 
 namespace {
 
@@ -14,18 +20,12 @@ const CommandDescriptor* const kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandDescriptor* const> CliCommands() { return kCommands; }
+CommandList CliCommands() { return kCommands; }
 
-const CommandDescriptor* FindCommand(const char* name) {
-  for (const CommandDescriptor* command : kCommands)
+const CommandDescriptor* FindCommand(const char* name, CommandList commands) {
+  for (const CommandDescriptor* command : commands)
     if (std::strcmp(command->name, name) == 0) return command;
   return nullptr;
-}
-
-const CommandDescriptor& CommandOf(CliCommand id) {
-  for (const CommandDescriptor* command : kCommands)
-    if (command->id == id) return *command;
-  return *kCommands[0];  // every CliCommand has its descriptor (the help test walks them all)
 }
 
 QString UsageLines(const CommandDescriptor& command) {
@@ -42,12 +42,11 @@ QString UsageLines(const CommandDescriptor& command) {
   return text;
 }
 
-void PrintCommandsUsage(FILE* out) {
+void PrintCommandsUsage(FILE* out, CommandList commands) {
   std::fprintf(
       out,
       "usage: sonvelle-cli COMMAND [options]   (sonvelle-cli COMMAND --help for its options)\n"
       "       sonvelle-cli --version\n"
       "       sonvelle-cli --completion bash|zsh|fish\n\ncommands:\n");
-  for (const CommandDescriptor* c : kCommands)
-    std::fprintf(out, "  %-9s %s\n", c->name, c->summary);
+  for (const CommandDescriptor* c : commands) std::fprintf(out, "  %-9s %s\n", c->name, c->summary);
 }

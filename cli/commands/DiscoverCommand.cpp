@@ -14,6 +14,7 @@
 #include "cli/options/DiscoverTargets.h"
 #include "cli/options/MacForms.h"
 #include "cli/options/OptionTable.h"
+#include "cli/options/SharedOptions.h"
 #include "cli/reports/JsonLine.h"
 #include "cli/reports/Messages.h"
 #include "cli/running/FleetInventory.h"
@@ -79,10 +80,10 @@ void PrintHelp(FILE* out) {
       "                            while set, only targets in 127.0.0.0/8 are probed\n\n"
       "exit status: 0 cameras listed, 1 none found, 2 usage error\n",
       UsageLines(kDiscoverCommand).toLocal8Bit().constData(),
-      OptionHelp(CliCommand::Discover, HelpSection::Options, 9, 11).toLocal8Bit().constData());
+      OptionHelp(kDiscoverCommand, HelpSection::Options, 9, 11).toLocal8Bit().constData());
 }
 
-int Usage(const QString& why) { return UsageError(CliCommand::Discover, why); }
+int Usage(const QString& why) { return UsageError(kDiscoverCommand, why); }
 
 // --save: every camera found goes into the inventory in one change; a name given there stays.
 int SaveFound(const std::vector<Row>& rows) {
@@ -97,7 +98,7 @@ int SaveFound(const std::vector<Row>& rows) {
       if (!kept.ok()) {
         ++refused;
         SayToUser(
-            CliCommand::Discover,
+            kDiscoverCommand,
             QStringLiteral("camera '%1' not saved: %2").arg(ShownText(row.cameraName), kept.text));
         continue;
       }
@@ -107,13 +108,12 @@ int SaveFound(const std::vector<Row>& rows) {
     return inventory::Error{};
   });
   if (!error.ok()) {
-    SayToUser(CliCommand::Discover, QStringLiteral("not saved: ") + error.text);
+    SayToUser(kDiscoverCommand, QStringLiteral("not saved: ") + error.text);
     return kExitFailed;
   }
-  SayToUser(CliCommand::Discover,
-            QStringLiteral("saved %1 camera(s) in the inventory, %2 of them new")
-                .arg(qsizetype(rows.size()) - refused)
-                .arg(added));
+  SayToUser(kDiscoverCommand, QStringLiteral("saved %1 camera(s) in the inventory, %2 of them new")
+                                  .arg(qsizetype(rows.size()) - refused)
+                                  .arg(added));
   return refused > 0 ? kExitFailed : kExitOk;
 }
 
@@ -129,7 +129,7 @@ int RunDiscover(int argc, char** argv) {
   bool all = false;
   bool save = false;
   std::vector<std::string> targetTexts;
-  OptionReader args(CliCommand::Discover, argc, argv);
+  OptionReader args(kDiscoverCommand, argc, argv);
   for (OptionReader::Step step; (step = args.Next()) != OptionReader::Step::End;) {
     if (step == OptionReader::Step::Problem) return Usage(args.Problem());
     if (step == OptionReader::Step::Operand)
@@ -150,7 +150,7 @@ int RunDiscover(int argc, char** argv) {
     return Usage(QString::fromLocal8Bit(why.c_str()));
   }
   if (const std::string note = UnprobedTargetsNote(targetTexts); !note.empty())
-    SayToUser(CliCommand::Discover, QString::fromLocal8Bit(note.c_str()));
+    SayToUser(kDiscoverCommand, QString::fromLocal8Bit(note.c_str()));
 
   std::vector<Row> rows;
   search.anyModel = all;
@@ -160,10 +160,10 @@ int RunDiscover(int argc, char** argv) {
   };
   switch (RunCameraSearch(&search)) {
     case SearchEnd::NotStarted:
-      SayToUser(CliCommand::Discover, QStringLiteral("the camera search could not be started"));
+      SayToUser(kDiscoverCommand, QStringLiteral("the camera search could not be started"));
       return kExitFailed;
     case SearchEnd::DidNotEnd:
-      SayToUser(CliCommand::Discover, QStringLiteral("the search did not end"));
+      SayToUser(kDiscoverCommand, QStringLiteral("the search did not end"));
       return kExitFailed;
     case SearchEnd::Done: break;
   }
@@ -175,13 +175,36 @@ int RunDiscover(int argc, char** argv) {
   return save ? SaveFound(rows) : kExitOk;
 }
 
+using S = HelpSection;
+using R = OptionRow;
+
+constexpr OptionRow kOwnOptions[] = {
+    {OptionId::Json, "--json", nullptr, nullptr, S::Options,
+     "one JSON object per camera and line, with the keys name, model, vendor,\n"
+     "firmware, ip, port and mac, printed as each camera answers",
+     R::kOption},
+    {OptionId::AnyVendor, "--all", nullptr, nullptr, S::Options,
+     "list every camera that answers, whatever its vendor and model", R::kOption},
+    {OptionId::Target, "--target", nullptr, "ADDR|CIDR", S::Options,
+     "also probe this address, or each address of this range (up to a /22), by\n"
+     "unicast: for cameras that broadcasts do not reach; repeatable. The targets of\n"
+     "'sonvelle-cli targets' are probed as well.",
+     R::kOption},
+    {OptionId::Save, "--save", nullptr, nullptr, S::Options,
+     "keep every camera found in the inventory ('sonvelle-cli cameras'):\n"
+     "new ones are added, known ones get their address, model and firmware",
+     R::kOption},
+};
+
+constexpr OptionGroup kOptions[] = {kOwnOptions, kHelpOption};
+
 }  // namespace
 
 constinit const CommandDescriptor kDiscoverCommand = {
-    CliCommand::Discover,
     "discover",
     "list the cameras on the local network",
     "discover [--json] [--all] [--save] [--target ADDR|CIDR]...",
+    kOptions,
     {},
     kExamples,
     false,

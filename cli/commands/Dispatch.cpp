@@ -9,12 +9,13 @@
 #include "res/ProgramVersion.h"
 
 int DispatchCommandLine(int argc, char** argv,
-                        int (*start)(const CommandDescriptor& command, int argc, char** argv)) {
+                        int (*start)(const CommandDescriptor& command, int argc, char** argv),
+                        CommandList commands) {
   if (argc < 2) return ProgramUsageError(QStringLiteral("a command is needed"));
   const char* first = argv[1];
   if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0 ||
       std::strcmp(first, "help") == 0) {
-    PrintCommandsUsage(stdout);
+    PrintCommandsUsage(stdout, commands);
     return kExitOk;
   }
   if (std::strcmp(first, "--version") == 0) {
@@ -22,8 +23,8 @@ int DispatchCommandLine(int argc, char** argv,
     return kExitOk;
   }
   if (std::strcmp(first, "--completion") == 0 || std::strncmp(first, "--completion=", 13) == 0)
-    return PrintCompletion(argc - 1, argv + 1);
-  if (const CommandDescriptor* command = FindCommand(first); command != nullptr)
+    return PrintCompletion(argc - 1, argv + 1, commands);
+  if (const CommandDescriptor* command = FindCommand(first, commands); command != nullptr)
     return start(*command, argc - 1, argv + 1);
   if (first[0] == '-') {
     // Only the name is echoed: what follows '=' may be a secret.

@@ -8,6 +8,7 @@
 
 #include "cli/commands/Commands.h"
 #include "cli/options/MusicOptions.h"
+#include "cli/options/SharedOptions.h"
 #include "cli/reports/FileReadError.h"
 #include "cli/reports/Messages.h"
 #include "cli/running/FileInspection.h"
@@ -154,14 +155,46 @@ constexpr const char* kPlayExamples[] = {
 };
 constexpr const char* kStopExamples[] = {"sonvelle-cli stop --camera 192.0.2.7"};
 
+using S = HelpSection;
+using R = OptionRow;
+
+constexpr OptionRow kUploadOwnOptions[] = {
+    {OptionId::Slot, "--slot", nullptr, "K FILE", S::Options,
+     "put FILE into music slot K (1-{slot-max}); repeatable, each slot once", R::kOption},
+    {OptionId::Model, "--model", nullptr, "M", S::Options,
+     "the camera's model and firmware, for the tag check", R::kOption},
+    {OptionId::Firmware, "--firmware", nullptr, "F", S::Options, nullptr, R::kJoinAbove},
+    {OptionId::Force, "--force", nullptr, nullptr, S::Options,
+     "upload files that the checks would refuse", R::kOption},
+    {OptionId::PrepareFirst, "--prepare", nullptr, nullptr, S::Options,
+     "make each FILE that is not a camera-ready MP3 into one first (as 'sonvelle-cli\n"
+     "prepare' does, through its cache); a camera-ready MP3 is sent byte for byte",
+     R::kOption},
+};
+constexpr OptionRow kPlaySlotOption[] = {
+    {OptionId::Slot, "--slot", nullptr, "K", S::Options,
+     "the music slot to play, from 1 to {slot-max}", R::kOption},
+};
+
+constexpr OptionGroup kUploadOptions[] = {kCameraOption, kUploadOwnOptions, kConnectionOptions,
+                                          kHelpOptionWithAlias, kFleetOptions};
+constexpr OptionGroup kListAndStopOptions[] = {kCameraOption, kConnectionOptions,
+                                               kHelpOptionWithAlias, kFleetOptions};
+constexpr OptionGroup kPlayOptions[] = {kCameraOption, kPlaySlotOption, kConnectionOptions,
+                                        kHelpOptionWithAlias, kFleetOptions};
+
+// Play lets the whole set go at once; list's JSON rows carry the camera's lines.
+constexpr HelpWord kPlayWords[] = {{"{jobs-default}", "the whole set"}};
+constexpr HelpWord kListWords[] = {{"{json-list}", ",\nand list, the camera's lines"}};
+
 }  // namespace
 
 constinit const CommandDescriptor kUploadCommand = {
-    CliCommand::Upload,
     "upload",
     "upload MP3 files into numbered music slots",
     "upload --camera HOST[:PORT] --slot K FILE [--slot K FILE]... [--model M --firmware F] "
     "[--force] [--prepare] " SONVELLE_CONNECTION,
+    kUploadOptions,
     {},
     kUploadExamples,
     true,
@@ -170,34 +203,38 @@ constinit const CommandDescriptor kUploadCommand = {
 };
 
 constinit const CommandDescriptor kListCommand = {
-    CliCommand::List,
     "list",
     "print the camera's music list",
     "list --camera HOST[:PORT] " SONVELLE_CONNECTION,
+    kListAndStopOptions,
     {},
     kListExamples,
     true,
     Help<MusicCommand::List>,
     Run<MusicCommand::List>,
+    false,
+    kListWords,
 };
 
 constinit const CommandDescriptor kPlayCommand = {
-    CliCommand::Play,
     "play",
     "play the music of one slot",
     "play --camera HOST[:PORT] --slot K " SONVELLE_CONNECTION,
+    kPlayOptions,
     {},
     kPlayExamples,
     true,
     Help<MusicCommand::Play>,
     Run<MusicCommand::Play>,
+    false,
+    kPlayWords,
 };
 
 constinit const CommandDescriptor kStopCommand = {
-    CliCommand::Stop,
     "stop",
     "stop playing",
     "stop --camera HOST[:PORT] " SONVELLE_CONNECTION,
+    kListAndStopOptions,
     {},
     kStopExamples,
     true,

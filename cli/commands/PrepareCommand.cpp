@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/commands/Commands.h"
+#include "cli/options/SharedOptions.h"
 #include "cli/options/SoundHelp.h"
 #include "cli/options/SoundOptions.h"
 #include "cli/reports/Messages.h"
@@ -30,14 +31,14 @@ constexpr const char* kExamples[] = {
 int RunPrepare(int argc, char** argv) {
   PrepareArgs args;
   QString error;
-  if (!ParsePrepareArgs(argc, argv, &args, &error)) return UsageError(CliCommand::Prepare, error);
+  if (!ParsePrepareArgs(argc, argv, &args, &error)) return UsageError(kPrepareCommand, error);
   if (args.help) {
     PrintPrepareUsage(stdout);
     return kExitOk;
   }
   if (SameFile(args.input, args.output))
     return UsageError(
-        CliCommand::Prepare,
+        kPrepareCommand,
         QStringLiteral("'%1' is the input itself; name another OUT").arg(args.output));
   SignalWatch watch;
   const std::string in = args.input.toStdString();
@@ -46,14 +47,14 @@ int RunPrepare(int argc, char** argv) {
       QStringLiteral("preparing"), args.options, watch,
       [&](const audio::PrepareOptions& o) { return LoadedPrepareSound(in, out, o); });
   if (r.cancelled) {
-    SayToUser(CliCommand::Prepare,
+    SayToUser(kPrepareCommand,
               QStringLiteral("stopped by %1; '%2' was not written")
                   .arg(QString::fromLatin1(watch.Signal() != 0 ? watch.SignalName() : "a cancel"),
                        args.output));
     return watch.Signal() != 0 ? watch.ExitCode() : kExitFailed;
   }
   if (!r.ok) {
-    SayToUser(CliCommand::Prepare, QString::fromStdString(r.error));
+    SayToUser(kPrepareCommand, QString::fromStdString(r.error));
     return kExitFailed;
   }
   if (args.json)
@@ -63,17 +64,39 @@ int RunPrepare(int argc, char** argv) {
   return kExitOk;
 }
 
+using S = HelpSection;
+using R = OptionRow;
+
+constexpr OptionRow kOutputOption[] = {
+    {OptionId::Output, "--output", "-o", "FILE", S::Options,
+     "the camera-ready MP3 to write (needed)", R::kAliasShown},
+};
+constexpr OptionRow kStereoOption[] = {
+    {OptionId::Stereo, "--stereo", nullptr, nullptr, S::Options,
+     "keep two channels (by default the sound is mixed to mono)", R::kOption},
+};
+constexpr OptionRow kTrimAndJsonOptions[] = {
+    {OptionId::Trim, "--trim", nullptr, nullptr, S::Options,
+     "cut a sound too long for a slot to the longest that fits, with a short fade-out", R::kOption},
+    {OptionId::Json, "--json", nullptr, nullptr, S::Options,
+     "print what was found and made as one JSON object on standard output", R::kOption},
+};
+
+constexpr OptionGroup kOptions[] = {kOutputOption, kLoudnessOption,     kStereoOption,
+                                    kRateOption,   kTrimAndJsonOptions, kHelpOptionWithAlias};
+
 }  // namespace
 
 constinit const CommandDescriptor kPrepareCommand = {
-    CliCommand::Prepare,
     "prepare",
     "make any sound file into a camera-ready MP3",
     "prepare [--loudness LUFS] [--stereo] [--rate HZ] [--trim] [--json]\n"
     "                            IN -o OUT",
+    kOptions,
     {},
     kExamples,
     false,
     PrintPrepareUsage,
     RunPrepare,
+    true,
 };

@@ -15,6 +15,7 @@
 
 #include "cli/commands/Commands.h"
 #include "cli/options/OptionTable.h"
+#include "cli/options/SharedOptions.h"
 #include "cli/reports/JsonLine.h"
 #include "cli/reports/Messages.h"
 #include "cli/running/JobRunner.h"
@@ -58,12 +59,12 @@ void PrintHelp(FILE* out) {
       "reference or action). due: 0 on time, 1 skipped as too late, 2 usage error,\n"
       "255 the calendar could not be judged (so systemd counts the run as failed)\n",
       UsageLines(kScheduleCommand).toLocal8Bit().constData(), schedule::kMaxNameLength,
-      OptionHelp(CliCommand::Schedule, HelpSection::Options, 19, 21).toLocal8Bit().constData());
+      OptionHelp(kScheduleCommand, HelpSection::Options, 19, 21).toLocal8Bit().constData());
 }
 
-int Usage(const QString& why) { return UsageError(CliCommand::Schedule, why); }
+int Usage(const QString& why) { return UsageError(kScheduleCommand, why); }
 
-void Say(const QString& message) { SayToUser(CliCommand::Schedule, message); }
+void Say(const QString& message) { SayToUser(kScheduleCommand, message); }
 
 void Out(const QString& line) { std::printf("%s\n", line.toLocal8Bit().constData()); }
 
@@ -122,7 +123,7 @@ bool CheckCameraWord(const QString& value, QString* why) {
 
 // Reads the arguments; a non-negative return is the exit status to end with.
 int ReadArgs(int argc, char** argv, ScheduleArgs* a) {
-  OptionReader args(CliCommand::Schedule, argc, argv);
+  OptionReader args(kScheduleCommand, argc, argv);
   for (OptionReader::Step step; (step = args.Next()) != OptionReader::Step::End;) {
     if (step == OptionReader::Step::Problem) {
       if (!args.OptionsEnded() && args.Text() == QLatin1String("--all"))
@@ -403,10 +404,60 @@ constexpr const char* kSubcommands[] = {"add", "list", "remove", "run", "due", "
 constexpr const char* kExamples[] = {
     "sonvelle-cli schedule add bell --at \"Mon..Fri 07:30\" --group Hall --play 2 --stop-after 30"};
 
+using S = HelpSection;
+using R = OptionRow;
+
+constexpr OptionRow kOwnOptions[] = {
+    {OptionId::At, "--at", nullptr, "CALENDAR", S::Options,
+     "when it runs, as systemd writes calendars: daily,\n"
+     "Mon..Fri 07:30, *-*-* 12:00; systemd-analyze judges it",
+     R::kOption},
+    {OptionId::Camera, "--camera", nullptr, "CAMERA", S::Options,
+     "a camera: HOST[:PORT], name:NAME or mac:MAC, kept as\n"
+     "written and looked up at each run; repeatable",
+     R::kOption},
+    {OptionId::Group, "--group", nullptr, "G", S::Options,
+     "the cameras of group G at each run; repeatable", R::kOption},
+    {OptionId::PlayAction, "--play", nullptr, "K", S::Options, "play music slot K (1-{slot-max})",
+     R::kOption},
+    {OptionId::StopAfter, "--stop-after", nullptr, "S", S::Options,
+     "with --play: stop the cameras S seconds later\n"
+     "(1-{stop-after-max}), even when the play failed on some",
+     R::kOption},
+    {OptionId::Announce, "--announce", nullptr, "TEXT", S::Options,
+     "speak TEXT on the cameras (up to {text-max} characters)", R::kOption},
+    {OptionId::Voice, "--voice", nullptr, "L", S::Options,
+     "with --announce: the voice (language) to speak in", R::kOption},
+    {OptionId::Chime, "--chime", nullptr, nullptr, S::Options,
+     "with --announce: a chime before the words", R::kOption},
+    {OptionId::Repeat, "--repeat", nullptr, "N", S::Options,
+     "with --announce: say it N times (1-{repeat-max})", R::kOption},
+    {OptionId::Slot, "--slot", nullptr, "K", S::Options,
+     "with --announce: the slot the speech goes into (1-{slot-max})", R::kOption},
+    {OptionId::CatchUp, "--catch-up", nullptr, "S", S::Options,
+     "add, due: skip a run that starts more than S seconds\n"
+     "after its time (the computer was off);\n"
+     "{catch-up-min}-{catch-up-max}, default {catch-up-default}",
+     R::kOption},
+    {OptionId::AllowUnknown, "--allow-unknown", nullptr, nullptr, S::Options,
+     "add: take name:, mac: and --group references that\n"
+     "the inventory does not know yet (a camera added later)",
+     R::kOption},
+    {OptionId::Replace, "--replace", nullptr, nullptr, S::Options,
+     "add: replace the schedule of that name, if any", R::kOption},
+    {OptionId::Json, "--json", nullptr, nullptr, S::Options,
+     "list: one JSON object per schedule and line, with the\n"
+     "keys name, calendar, action, cameras, groups, catch_up,\n"
+     "next, next_utc, next_from, last, last_utc, enabled and\n"
+     "problem",
+     R::kOption},
+};
+
+constexpr OptionGroup kOptions[] = {kOwnOptions, kHelpOption};
+
 }  // namespace
 
 constinit const CommandDescriptor kScheduleCommand = {
-    CliCommand::Schedule,
     "schedule",
     "add, list, remove or run timed sounds (systemd user timers)",
     "schedule add NAME --at CALENDAR CAMERAS ACTION\n"
@@ -416,6 +467,7 @@ constinit const CommandDescriptor kScheduleCommand = {
     "schedule run NAME\n"
     "schedule due --at CALENDAR [--catch-up S]\n"
     "schedule closing -- COMMAND...",
+    kOptions,
     kSubcommands,
     kExamples,
     false,

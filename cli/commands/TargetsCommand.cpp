@@ -10,6 +10,7 @@
 
 #include "cli/commands/Commands.h"
 #include "cli/options/OptionTable.h"
+#include "cli/options/SharedOptions.h"
 #include "cli/reports/Messages.h"
 #include "discovery/SearchTargetList.h"
 #include "discovery/SearchTargetStore.h"
@@ -26,7 +27,7 @@ void PrintHelp(FILE* out) {
       "  TARGET   an IPv4 address (192.168.7.20) or a range up to a /22 (192.168.7.0/24);\n"
       "           a range's network and broadcast addresses are not probed\n",
       out);
-  std::fputs(OptionHelp(CliCommand::Targets, HelpSection::Options, 9, 11).toLocal8Bit().constData(),
+  std::fputs(OptionHelp(kTargetsCommand, HelpSection::Options, 9, 11).toLocal8Bit().constData(),
              out);
   std::fputs(
       "\nAfter a lone -- nothing more is read as an option.\n\n"
@@ -35,10 +36,10 @@ void PrintHelp(FILE* out) {
       out);
 }
 
-int Usage(const QString& why) { return UsageError(CliCommand::Targets, why); }
+int Usage(const QString& why) { return UsageError(kTargetsCommand, why); }
 
 int StoreFailed(long code) {
-  SayToUser(CliCommand::Targets, discovery::StoreErrorText(code));
+  SayToUser(kTargetsCommand, discovery::StoreErrorText(code));
   return kExitFailed;
 }
 
@@ -47,7 +48,7 @@ constexpr const char* kExamples[] = {"sonvelle-cli targets add 192.168.7.0/24"};
 
 int RunTargets(int argc, char** argv) {
   std::vector<std::string> words;  // the subcommand and its TARGET
-  OptionReader args(CliCommand::Targets, argc, argv);
+  OptionReader args(kTargetsCommand, argc, argv);
   for (OptionReader::Step step; (step = args.Next()) != OptionReader::Step::End;) {
     if (step == OptionReader::Step::Problem) return Usage(args.Problem());
     if (step == OptionReader::Step::Operand) {
@@ -89,13 +90,13 @@ int RunTargets(int argc, char** argv) {
     case discovery::TargetEdit::kInvalid:
       return Usage(QStringLiteral("'%1': %2").arg(ShownText(text), why));
     case discovery::TargetEdit::kTooMany:
-      SayToUser(CliCommand::Targets, QStringLiteral("%1: %2").arg(canonical, why));
+      SayToUser(kTargetsCommand, QStringLiteral("%1: %2").arg(canonical, why));
       return kExitFailed;
     case discovery::TargetEdit::kAlreadyListed:
       std::printf("%s is listed already\n", canonical.toLocal8Bit().constData());
       return 0;
     case discovery::TargetEdit::kNotListed:
-      SayToUser(CliCommand::Targets, QStringLiteral("%1 is not in the list").arg(canonical));
+      SayToUser(kTargetsCommand, QStringLiteral("%1 is not in the list").arg(canonical));
       return kExitFailed;
     case discovery::TargetEdit::kAdded:
     case discovery::TargetEdit::kRemoved: break;
@@ -104,13 +105,15 @@ int RunTargets(int argc, char** argv) {
   return 0;
 }
 
+constexpr OptionGroup kOptions[] = {kHelpOption};
+
 }  // namespace
 
 constinit const CommandDescriptor kTargetsCommand = {
-    CliCommand::Targets,
     "targets",
     "list, add or remove the addresses every search also probes",
     "targets list\ntargets add TARGET\ntargets remove TARGET",
+    kOptions,
     kSubcommands,
     kExamples,
     false,

@@ -3,13 +3,14 @@
 
 #include <QStringList>
 
+#include "cli/commands/Commands.h"
 #include "cli/options/SoundOptions.h"
 
 bool ParseAnnounceOptions(int argc, char** argv, AnnounceOptions* out, QString* error) {
   AnnounceOptions a;
   QStringList words;
   bool haveOutput = false;
-  OwnOptions own{CliCommand::Announce,
+  OwnOptions own{kAnnounceCommand,
                  [&](OptionId id, const QString& value, QString* why) {
                    bool taken = false;
                    if (!TakeSoundOption(id, value, &a.prepare, why, &taken)) return false;

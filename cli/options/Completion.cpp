@@ -36,7 +36,7 @@ Values ValuesOf(const OptionRow& row) {
 
 // Commands whose operands are files (beside a subcommand's first word).
 bool OperandsAreFiles(const CommandDescriptor& command) {
-  return command.id == CliCommand::Prepare || !command.subcommands.empty();
+  return command.fileOperands || !command.subcommands.empty();
 }
 
 struct Offered {
@@ -55,23 +55,23 @@ QString OneLine(QString text) {
   return text.left(text.lastIndexOf(u' ', kMost)) + QStringLiteral("...");
 }
 
-// Each option once, in the table's order, described by its first row.
+// Each option once, in the descriptor's order, described by its first row.
 QList<Offered> OptionsOf(const CommandDescriptor& command) {
   QList<Offered> offered;
   QString above;
-  for (const OptionRow& row : OptionRows()) {
-    if (!(row.commands & CommandBit(command.id))) continue;
-    const QString help =
-        row.help != nullptr ? FillNumbers(QString::fromUtf8(row.help), command.id) : above;
-    if (row.kind != OptionRow::kJoinAbove) above = help;
-    if (row.kind == OptionRow::kHelpOnly) continue;
-    const QString name = QString::fromLatin1(row.name);
-    bool known = false;
-    for (const Offered& o : offered) known = known || o.name == name;
-    if (known) continue;
-    offered.append({name, row.alias != nullptr ? QString::fromLatin1(row.alias) : QString(),
-                    ValuesOf(row), QString::fromLatin1(row.value), OneLine(help)});
-  }
+  for (const OptionGroup group : command.options)
+    for (const OptionRow& row : group) {
+      const QString help =
+          row.help != nullptr ? FillNumbers(QString::fromUtf8(row.help), command) : above;
+      if (row.kind != OptionRow::kJoinAbove) above = help;
+      if (row.kind == OptionRow::kHelpOnly) continue;
+      const QString name = QString::fromLatin1(row.name);
+      bool known = false;
+      for (const Offered& o : offered) known = known || o.name == name;
+      if (known) continue;
+      offered.append({name, row.alias != nullptr ? QString::fromLatin1(row.alias) : QString(),
+                      ValuesOf(row), QString::fromLatin1(row.value), OneLine(help)});
+    }
   return offered;
 }
 
@@ -108,7 +108,7 @@ QString ZshAction(Values values, QString placeholder) {
   return QString();
 }
 
-QString ZshScript() {
+QString ZshScript(CommandList commands) {
   QString text = QStringLiteral(
       "#compdef sonvelle-cli\n"
       "# SPDX-License-Identifier: MIT\n"
@@ -117,7 +117,7 @@ QString ZshScript() {
       "_sonvelle-cli() {\n"
       "  local -a commands\n"
       "  commands=(\n");
-  for (const CommandDescriptor* c : CliCommands())
+  for (const CommandDescriptor* c : commands)
     text += QStringLiteral("    '%1:%2'\n").arg(QLatin1String(c->name), ZshQuoted(c->summary));
   text += QStringLiteral(
       "  )\n"
@@ -137,7 +137,7 @@ QString ZshScript() {
       "  shift words\n"
       "  (( CURRENT-- ))\n"
       "  case $command in\n");
-  for (const CommandDescriptor* c : CliCommands()) {
+  for (const CommandDescriptor* c : commands) {
     text += QStringLiteral("    (%1)\n      _arguments -s -S").arg(QLatin1String(c->name));
     for (const Offered& o : OptionsOf(*c)) {
       const QString action = ZshAction(o.values, o.value);
@@ -180,7 +180,7 @@ QString FishValues(Values values) {
   return QString();
 }
 
-QString FishScript() {
+QString FishScript(CommandList commands) {
   QString text = QStringLiteral(
       "# SPDX-License-Identifier: MIT\n"
       "# fish completion for sonvelle-cli, made by 'sonvelle-cli --completion fish' from its\n"
@@ -208,10 +208,10 @@ QString FishScript() {
       "'a completion script for the shell'\n"
       "complete -c sonvelle-cli -n '__sonvelle_cli_using --completion; and __sonvelle_cli_first' "
       "-a 'bash zsh fish'\n");
-  for (const CommandDescriptor* c : CliCommands())
+  for (const CommandDescriptor* c : commands)
     text += QStringLiteral("complete -c sonvelle-cli -n __sonvelle_cli_none -a %1 -d %2\n")
                 .arg(QLatin1String(c->name), FishQuoted(c->summary));
-  for (const CommandDescriptor* c : CliCommands()) {
+  for (const CommandDescriptor* c : commands) {
     const QString using_ = QStringLiteral("complete -c sonvelle-cli -n '__sonvelle_cli_using %1")
                                .arg(QLatin1String(c->name));
     text += u'\n';
@@ -240,16 +240,16 @@ QString FishScript() {
 
 }  // namespace
 
-QString CompletionScript(CompletionShell shell) {
+QString CompletionScript(CompletionShell shell, CommandList commands) {
   switch (shell) {
     case CompletionShell::Bash: return QString::fromUtf8(kBashCompletion);
-    case CompletionShell::Zsh: return ZshScript();
-    case CompletionShell::Fish: return FishScript();
+    case CompletionShell::Zsh: return ZshScript(commands);
+    case CompletionShell::Fish: return FishScript(commands);
   }
   return QString();
 }
 
-int PrintCompletion(int argc, char** argv) {
+int PrintCompletion(int argc, char** argv, CommandList commands) {
   const char* equals = std::strchr(argv[0], '=');
   const char* shell = equals != nullptr ? equals + 1 : argc >= 2 ? argv[1] : nullptr;
   const int used = equals != nullptr ? 1 : 2;
@@ -266,7 +266,7 @@ int PrintCompletion(int argc, char** argv) {
                                  .arg(ShownText(QString::fromLocal8Bit(argv[used]))));
   for (const auto& known : shells) {
     if (std::strcmp(shell, known.name) != 0) continue;
-    std::fputs(CompletionScript(known.shell).toUtf8().constData(), stdout);
+    std::fputs(CompletionScript(known.shell, commands).toUtf8().constData(), stdout);
     return kExitOk;
   }
   return ProgramUsageError(QStringLiteral("no completion for shell '%1': bash, zsh or fish")

@@ -69,7 +69,7 @@ QString Indented(const char* text, int by) {
 // The part on many cameras at once: what the fleet options do and how the rows come out.
 QString FleetUsage(MusicCommand command) {
   QString text = QStringLiteral("\nMany cameras at once:\n") +
-                 OptionHelp(static_cast<CliCommand>(command), HelpSection::Fleet, 22, 24);
+                 OptionHelp(MusicDescriptor(command), HelpSection::Fleet, 22, 24);
   text += QStringLiteral(
       "Each camera gets requests of its own; one that fails or hangs (up to --time-limit per\n"
       "request) holds up no other. A line per camera as it ends (on a terminal: a live line per\n"
@@ -88,9 +88,9 @@ QString FleetUsage(MusicCommand command) {
 
 void PrintMusicUsage(MusicCommand command, FILE* out) {
   const bool upload = command == MusicCommand::Upload;
-  const CliCommand cli = static_cast<CliCommand>(command);
+  const CommandDescriptor& cli = MusicDescriptor(command);
   const Usage& usage = kUsages[static_cast<int>(command)];
-  QString text = UsageLines(CommandOf(cli)) + u'\n';
+  QString text = UsageLines(cli) + u'\n';
   text += FillNumbers(QString::fromUtf8(usage.description), cli)
               .replace(QLatin1String("{size-limit}"), QString::number(kMusicSizeLimit))
               .replace(QLatin1String("{older-firmware}"), OlderFirmwareText());

@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: MIT
-// Reading the music commands' options; which option a command takes is cli/OptionTable.cpp,
+// Reading the music commands' options; which option a command takes is its descriptor's,
 // and the password is never among them.
 #include "cli/options/MusicOptions.h"
 #include "fleet/ShownText.h"
 
 #include <string>
 
+#include "cli/commands/Commands.h"
 #include "cli/options/MacForms.h"
 #include "cli/options/OptionTable.h"
 #include "inventory/CameraReference.h"
 #include "music/MusicSlots.h"
 
 namespace {
-
-CliCommand AsCli(MusicCommand command) { return static_cast<CliCommand>(command); }
 
 bool ParseJobs(const QString& text, int* jobs, QString* error) {
   bool ok = false;
@@ -73,7 +72,17 @@ bool AddReference(const QString& given, bool group, QStringList* into, QString* 
 
 }  // namespace
 
-const char* MusicCommandName(MusicCommand command) { return CliCommandName(AsCli(command)); }
+const CommandDescriptor& MusicDescriptor(MusicCommand command) {
+  switch (command) {
+    case MusicCommand::Upload: return kUploadCommand;
+    case MusicCommand::List: return kListCommand;
+    case MusicCommand::Play: return kPlayCommand;
+    case MusicCommand::Stop: break;
+  }
+  return kStopCommand;
+}
+
+const char* MusicCommandName(MusicCommand command) { return MusicDescriptor(command).name; }
 
 bool IsFleetRun(const MusicOptions& options) {
   return options.cameras.size() != 1 || !options.cameraFiles.isEmpty() || options.allCameras ||
@@ -104,7 +113,7 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
     options.uploadFiles.append(QString::fromLocal8Bit(file));
     return true;
   };
-  OptionReader args(own != nullptr ? own->command : AsCli(command), argc, argv);
+  OptionReader args(own != nullptr ? own->command : MusicDescriptor(command), argc, argv);
   for (OptionReader::Step step; (step = args.Next()) != OptionReader::Step::End;) {
     if (step == OptionReader::Step::Problem) {
       *error = args.Problem();

@@ -50,9 +50,9 @@ struct MusicOptions {
 };
 
 // A command that reaches cameras as a music command does, with options of its own (announce):
-// its rows of the option table are read, and what the music options do not know goes to it.
+// its descriptor's rows are read, and what the music options do not know goes to it.
 struct OwnOptions {
-  CliCommand command;
+  const CommandDescriptor& command;
   std::function<bool(OptionId id, const QString& value, QString* error)> option;
   std::function<bool(const QString& operand, QString* error)> operand;
 };
@@ -71,3 +71,5 @@ class CameraMusic;
 CameraMusic MusicFor(const MusicOptions& options);
 MusicMaker MakerFor(const MusicOptions& options);
 const char* MusicCommandName(MusicCommand command);
+// The descriptor of the music command (upload, list, play, stop).
+const CommandDescriptor& MusicDescriptor(MusicCommand command);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Every option of every command, once: its name, its value's placeholder, its help text and
-// the commands that take it. Parsing, the help texts and the completion are made from it.
+// An option row: its name, its value's placeholder and its help text, once. A command lists
+// its rows in groups (its descriptor's options): groups several commands share live in
+// cli/options/SharedOptions.h, a command's own rows in its own file. Parsing, the help texts and
+// the completion are made from the groups a descriptor lists.
 #include <QString>
 #include <cstdint>
 #include <span>
@@ -9,19 +11,7 @@
 
 #include "cli/options/ArgReader.h"
 
-// The commands of sonvelle-cli; the first four are the music commands, in FleetCommand's order.
-enum class CliCommand {
-  Upload,
-  List,
-  Play,
-  Stop,
-  Discover,
-  Targets,
-  Cameras,
-  Prepare,
-  Announce,
-  Schedule
-};
+struct CommandDescriptor;
 
 enum class OptionId {
   Camera,
@@ -66,6 +56,10 @@ enum class OptionId {
   AllowUnknown,  // schedule add: references the inventory does not know yet
 };
 
+// An option that its own command alone reads may take its id from here on, in its own file,
+// so that a new command's options need no line here.
+constexpr OptionId OwnOptionId(int n) { return static_cast<OptionId>(1000 + n); }
+
 // Where a help line goes and how it is laid out: the option's words at two spaces, its text
 // beside them from `column` on when they fit there, else on lines of its own at `indent`.
 enum class HelpSection { Options, Fleet };
@@ -75,9 +69,8 @@ struct OptionRow {
   const char* name;
   const char* alias;  // another name ("-h"), or null
   const char* value;  // the value's placeholder; null when the option takes none
-  uint32_t commands;  // bit per CliCommand
   HelpSection section;
-  // {NAME} stands for a number kept elsewhere (HelpNumber); a newline starts a help line.
+  // {NAME} stands for a number kept elsewhere (FillNumbers); a newline starts a help line.
   const char* help;
   enum Kind {
     kOption,     // parsed, and shown in help
@@ -87,18 +80,24 @@ struct OptionRow {
   } kind;
 };
 
-constexpr uint32_t CommandBit(CliCommand c) { return 1u << static_cast<int>(c); }
+// Rows that go together, in the order help shows them.
+using OptionGroup = std::span<const OptionRow>;
 
-std::span<const OptionRow> OptionRows();
-const char* CliCommandName(CliCommand command);
+// A command's own text for a placeholder of its help ({jobs-default}), filled before the
+// numbers, so that it may hold their placeholders too.
+struct HelpWord {
+  const char* name;
+  const char* text;
+};
+
 // The option the command takes by this name (or alias); null when it takes none.
-const OptionRow* FindOption(CliCommand command, const std::string& name);
+const OptionRow* FindOption(const CommandDescriptor& command, const std::string& name);
 // The help lines of one section for the command, numbers filled in.
-QString OptionHelp(CliCommand command, HelpSection section, int column, int indent);
-// A text's {NAME} placeholders filled from the constants they stand for.
-QString FillNumbers(QString text, CliCommand command);
+QString OptionHelp(const CommandDescriptor& command, HelpSection section, int column, int indent);
+// A text's {NAME} placeholders filled from the command's words and the constants they stand for.
+QString FillNumbers(QString text, const CommandDescriptor& command);
 // The option names the command takes, as the completion offers them, separated by spaces.
-QString CompletionWords(CliCommand command);
+QString CompletionWords(const CommandDescriptor& command);
 
 // Reads a command's arguments against the table: an option the command takes, with its value
 // when it has one, or an operand; usage problems are said in the words every command uses.
@@ -106,7 +105,7 @@ class OptionReader {
  public:
   enum class Step { End, Option, Operand, Problem };
 
-  OptionReader(CliCommand command, int argc, char** argv)
+  OptionReader(const CommandDescriptor& command, int argc, char** argv)
       : m_command(command), m_args(argc, argv) {}
 
   Step Next();
@@ -120,7 +119,7 @@ class OptionReader {
   bool OptionsEnded() const { return m_args.OptionsEnded(); }
 
  private:
-  CliCommand m_command;
+  const CommandDescriptor& m_command;
   ArgReader m_args;
   const OptionRow* m_row = nullptr;
   QString m_value;

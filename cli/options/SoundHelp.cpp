@@ -43,9 +43,8 @@ constexpr const char* kAnnounceEnd =
     "  2  a usage error\n"
     "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM\n";
 
-void Print(const char* head, CliCommand command, const char* end, FILE* out) {
-  const QString text = UsageLines(CommandOf(command)) + u'\n' +
-                       FillNumbers(QString::fromUtf8(head), command) +
+void Print(const char* head, const CommandDescriptor& command, const char* end, FILE* out) {
+  const QString text = UsageLines(command) + u'\n' + FillNumbers(QString::fromUtf8(head), command) +
                        OptionHelp(command, HelpSection::Options, 0, 6) +
                        FillNumbers(QString::fromUtf8(end), command);
   std::fputs(text.toLocal8Bit().constData(), out);
@@ -53,11 +52,11 @@ void Print(const char* head, CliCommand command, const char* end, FILE* out) {
 
 }  // namespace
 
-void PrintPrepareUsage(FILE* out) { Print(kPrepareText, CliCommand::Prepare, kPrepareEnd, out); }
+void PrintPrepareUsage(FILE* out) { Print(kPrepareText, kPrepareCommand, kPrepareEnd, out); }
 
 void PrintAnnounceUsage(FILE* out) {
   QString fleet = QStringLiteral("\nMany cameras at once:\n") +
-                  OptionHelp(CliCommand::Announce, HelpSection::Fleet, 22, 24);
-  Print(kAnnounceText, CliCommand::Announce, kAnnounceEnd, out);
+                  OptionHelp(kAnnounceCommand, HelpSection::Fleet, 22, 24);
+  Print(kAnnounceText, kAnnounceCommand, kAnnounceEnd, out);
   std::fputs(fleet.toLocal8Bit().constData(), out);
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The help texts of prepare and announce, their options from the option table.
+// The help texts of prepare and announce, their options from their descriptors.
 #include <cstdio>
 
 void PrintPrepareUsage(FILE* out);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "cli/commands/Commands.h"
+
 namespace {
 
 QString RateList() {
@@ -87,7 +89,7 @@ bool TakeSoundOption(OptionId id, const QString& value, audio::PrepareOptions* o
 
 bool ParsePrepareArgs(int argc, char** argv, PrepareArgs* out, QString* error) {
   PrepareArgs args;
-  OptionReader reader(CliCommand::Prepare, argc, argv);
+  OptionReader reader(kPrepareCommand, argc, argv);
   for (OptionReader::Step step; (step = reader.Next()) != OptionReader::Step::End;) {
     if (step == OptionReader::Step::Problem) {
       *error = reader.Problem();

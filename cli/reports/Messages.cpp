@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/reports/Messages.h"
 
+#include "cli/commands/Commands.h"
+
 namespace {
 
 // The first line says what was wrong, the second where to read how it goes: a usage error
@@ -14,21 +16,20 @@ int SayUsage(QString message, const char* command) {
 
 }  // namespace
 
-void SayToUser(CliCommand command, const QString& message) {
-  std::fprintf(stderr, "sonvelle-cli %s: %s\n", CliCommandName(command),
-               message.toLocal8Bit().constData());
+void SayToUser(const CommandDescriptor& command, const QString& message) {
+  std::fprintf(stderr, "sonvelle-cli %s: %s\n", command.name, message.toLocal8Bit().constData());
 }
 
 void SayToUser(MusicCommand command, const QString& message) {
-  SayToUser(static_cast<CliCommand>(command), message);
+  SayToUser(MusicDescriptor(command), message);
 }
 
-int UsageError(CliCommand command, const QString& message) {
-  return SayUsage(message, CliCommandName(command));
+int UsageError(const CommandDescriptor& command, const QString& message) {
+  return SayUsage(message, command.name);
 }
 
 int UsageError(MusicCommand command, const QString& message) {
-  return UsageError(static_cast<CliCommand>(command), message);
+  return UsageError(MusicDescriptor(command), message);
 }
 
 int ProgramUsageError(const QString& message) { return SayUsage(message, ""); }

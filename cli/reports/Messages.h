@@ -5,7 +5,8 @@
 #include <cstdio>
 
 #include "cli/options/MusicOptions.h"
-#include "cli/options/OptionTable.h"
+
+struct CommandDescriptor;
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed =
@@ -13,11 +14,11 @@ inline constexpr int kExitFailed =
 inline constexpr int kExitUsage = 2;
 
 // "sonvelle-cli COMMAND: message" on standard error.
-void SayToUser(CliCommand command, const QString& message);
+void SayToUser(const CommandDescriptor& command, const QString& message);
 void SayToUser(MusicCommand command, const QString& message);
 // A usage error in two lines on standard error, "sonvelle-cli: message" and where the
 // command's options are explained; returns kExitUsage.
-int UsageError(CliCommand command, const QString& message);
+int UsageError(const CommandDescriptor& command, const QString& message);
 int UsageError(MusicCommand command, const QString& message);
 // The same for a command line that names no command of ours.
 int ProgramUsageError(const QString& message);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli/commands/Commands.h"
 #include "cli/options/AnnounceOptions.h"
 #include "cli/reports/Messages.h"
 #include "cli/reports/PrepareReport.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr CliCommand kAnnounce = CliCommand::Announce;
+const CommandDescriptor& kAnnounce = kAnnounceCommand;
 
 // How messages and rows name the upload's file.
 QString ShownName() { return QStringLiteral("the announcement"); }

@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
-#include <bit>
 #include <string>
 #include <vector>
 
@@ -92,30 +91,34 @@ TEST(CliCommandsTest, TheProgramsHelpListsEveryCommandWithItsSummary) {
   }
 }
 
-TEST(CliCommandsTest, DescriptorsAreOnePerCommandAndKey) {
+TEST(CliCommandsTest, DescriptorsAreOnePerCommandAndItsOptionsOnePerName) {
   QSet<QString> names;
-  QSet<int> ids;
   for (const CommandDescriptor* c : CliCommands()) {
     EXPECT_FALSE(names.contains(QLatin1String(c->name))) << c->name;
-    EXPECT_FALSE(ids.contains(int(c->id))) << c->name;
     names.insert(QLatin1String(c->name));
-    ids.insert(int(c->id));
-    EXPECT_EQ(&CommandOf(c->id), c) << c->name;
     EXPECT_EQ(FindCommand(c->name), c) << c->name;
-    EXPECT_STREQ(CliCommandName(c->id), c->name);
     EXPECT_TRUE(QString::fromUtf8(c->usage).startsWith(QLatin1String(c->name) + u' ')) << c->usage;
     EXPECT_FALSE(c->examples.empty()) << c->name;
     for (const char* example : c->examples)
       EXPECT_TRUE(QString::fromUtf8(example).startsWith(
           QStringLiteral("sonvelle-cli %1 ").arg(QLatin1String(c->name))))
           << example;
+    // A name two parsed rows of one command shared would leave the later row unread, as would
+    // a group listed twice.
+    QSet<QString> parsed;
+    for (const OptionGroup group : c->options)
+      for (const OptionRow& row : group) {
+        if (row.kind == OptionRow::kHelpOnly) continue;
+        for (const char* name : {row.name, row.alias}) {
+          if (name == nullptr) continue;
+          EXPECT_FALSE(parsed.contains(QLatin1String(name))) << c->name << ' ' << name;
+          parsed.insert(QLatin1String(name));
+          EXPECT_EQ(FindOption(*c, name), &row) << c->name << ' ' << name;
+        }
+      }
+    EXPECT_TRUE(parsed.contains(QStringLiteral("--help"))) << c->name;
   }
   EXPECT_EQ(FindCommand("nothing"), nullptr);
-  // Every command the option table keys a row by has its descriptor.
-  for (const OptionRow& row : OptionRows())
-    for (uint32_t bits = row.commands; bits != 0; bits &= bits - 1)
-      EXPECT_TRUE(ids.contains(std::countr_zero(bits)))
-          << row.name << " of command #" << std::countr_zero(bits);
 }
 
 // Each command's help is its file in help/, byte for byte; it starts with the descriptor's
@@ -134,7 +137,7 @@ TEST(CliCommandsTest, EveryHelpIsTheTextUsersKnowAndNamesEveryOption) {
     EXPECT_EQ(help.out.toStdString(), expected.toStdString());
     EXPECT_TRUE(help.out.startsWith(UsageLines(*c).toUtf8()));
     EXPECT_FALSE(help.out.contains('{'));
-    for (const QString& option : CompletionWords(c->id).split(u' '))
+    for (const QString& option : CompletionWords(*c).split(u' '))
       EXPECT_TRUE(QString::fromUtf8(help.out).contains(QRegularExpression(
           QStringLiteral("(^|[\\s\\[(,|])%1\\b").arg(QRegularExpression::escape(option)))))
           << option.toStdString();

@@ -24,11 +24,11 @@ using Words = QSet<QString>;
 // What the table says a command's completion offers: its option names and their aliases.
 Words TableOptions(const CommandDescriptor& c) {
   Words words;
-  for (const QString& name : CompletionWords(c.id).split(u' ')) words.insert(name);
-  for (const OptionRow& row : OptionRows())
-    if (row.alias != nullptr && row.kind != OptionRow::kHelpOnly &&
-        (row.commands & CommandBit(c.id)))
-      words.insert(QString::fromLatin1(row.alias));
+  for (const QString& name : CompletionWords(c).split(u' ')) words.insert(name);
+  for (const OptionGroup group : c.options)
+    for (const OptionRow& row : group)
+      if (row.alias != nullptr && row.kind != OptionRow::kHelpOnly)
+        words.insert(QString::fromLatin1(row.alias));
   return words;
 }
 
@@ -197,7 +197,7 @@ TEST(CliCompletionTest, FishCompletesFromTheScript) {
   EXPECT_EQ(offered(QStringLiteral("sonvelle-cli play --slot ")), numbers);
   for (const CommandDescriptor* c : CliCommands()) {
     EXPECT_EQ(offered(QStringLiteral("sonvelle-cli %1 --").arg(c->name)),
-              WordsOf(CompletionWords(c->id)))
+              WordsOf(CompletionWords(*c)))
         << c->name;
   }
 }

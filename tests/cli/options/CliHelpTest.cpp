@@ -44,30 +44,30 @@ TEST(CliHelpTest, MusicHelpIsByteForByteTheTextUsersKnow) {
 
 TEST(CliHelpTest, DiscoverOptionsComeFromTheTable) {
   const QByteArray expected = SourceFile(QStringLiteral("tests/cli/options/help/discover.txt"));
-  const QString lines = OptionHelp(CliCommand::Discover, HelpSection::Options, 9, 11);
+  const QString lines = OptionHelp(kDiscoverCommand, HelpSection::Options, 9, 11);
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_TRUE(expected.contains(lines.toUtf8())) << lines.toStdString();
 }
 
 TEST(CliHelpTest, ScheduleOptionsComeFromTheTable) {
   const QByteArray expected = SourceFile(QStringLiteral("tests/cli/options/help/schedule.txt"));
-  const QString lines = OptionHelp(CliCommand::Schedule, HelpSection::Options, 19, 21);
+  const QString lines = OptionHelp(kScheduleCommand, HelpSection::Options, 19, 21);
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_TRUE(expected.contains(lines.toUtf8())) << lines.toStdString();
 }
 
 TEST(CliHelpTest, EveryPlaceholderIsFilled) {
   for (const CommandDescriptor* descriptor : CliCommands()) {
-    const CliCommand command = descriptor->id;
+    const CommandDescriptor& command = *descriptor;
     for (const HelpSection section : {HelpSection::Options, HelpSection::Fleet}) {
       const QString text = OptionHelp(command, section, 0, 6);
-      EXPECT_FALSE(text.contains(u'{')) << CliCommandName(command) << '\n' << text.toStdString();
+      EXPECT_FALSE(text.contains(u'{')) << command.name << '\n' << text.toStdString();
     }
   }
   // Play lets the whole set go at once; the others default to a number of cameras.
-  EXPECT_TRUE(OptionHelp(CliCommand::Play, HelpSection::Fleet, 22, 24)
+  EXPECT_TRUE(OptionHelp(kPlayCommand, HelpSection::Fleet, 22, 24)
                   .contains(QStringLiteral("1-%1 (default the whole set)").arg(kMaxJobs)));
-  EXPECT_TRUE(OptionHelp(CliCommand::Stop, HelpSection::Fleet, 22, 24)
+  EXPECT_TRUE(OptionHelp(kStopCommand, HelpSection::Fleet, 22, 24)
                   .contains(QStringLiteral("1-%1 (default %2)").arg(kMaxJobs).arg(kDefaultJobs)));
 }
 
@@ -96,7 +96,7 @@ TEST(CliHelpTest, CompletionOffersEachCommandsOptionsFromTheTable) {
       QString::fromUtf8(SourceFile(QStringLiteral("packaging/completion/sonvelle-cli")));
   ASSERT_FALSE(script.isEmpty());
   for (const CommandDescriptor* descriptor : CliCommands()) {
-    const CliCommand command = descriptor->id;
+    const CommandDescriptor& command = *descriptor;
     const QString name = QString::fromLatin1(descriptor->name);
     QSet<QString> fromTable;
     for (const QString& option : CompletionWords(command).split(u' ')) fromTable.insert(option);

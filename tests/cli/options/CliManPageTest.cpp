@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The manual page against the command list and the option table: it shows every command in
-// its synopsis and its commands, every option and sub-command, the examples of every
-// command, and no option that does not exist.
+// The manual page against the command list and the descriptors' options: it shows every
+// command in its synopsis and its commands, every option and sub-command, the examples of
+// every command, and no option that does not exist.
 #include <gtest/gtest.h>
 
 #include <QMap>
@@ -12,6 +12,7 @@
 #include "cli/commands/Commands.h"
 #include "cli/options/OptionTable.h"
 #include "tests/cli/options/Captured.h"
+#include "tests/cli/options/ProbeCommand.h"
 
 namespace cli_man_page_test {
 namespace {
@@ -65,35 +66,48 @@ QSet<QString> OptionsNamed(const QString& text) {
   return options;
 }
 
+// What the page lacks of each command of the list: its synopsis line, its entry in COMMANDS,
+// a sub-command in that entry, an example in EXAMPLES.
+QStringList Missing(const QMap<QString, QString>& sections, CommandList commands) {
+  QStringList missing;
+  for (const CommandDescriptor* c : commands) {
+    const QString name = QLatin1String(c->name);
+    if (!sections[QStringLiteral("SYNOPSIS")].contains(
+            QRegularExpression(QStringLiteral("sonvelle-cli %1\\b").arg(name))))
+      missing.append(name + QStringLiteral(": synopsis"));
+    const QString entry = Entry(sections[QStringLiteral("COMMANDS")], c->name);
+    if (entry.isEmpty()) missing.append(name + QStringLiteral(": entry in COMMANDS"));
+    for (const char* sub : c->subcommands)
+      if (!entry.contains(QRegularExpression(QStringLiteral("^\\.B[IR]? %1\\b").arg(sub),
+                                             QRegularExpression::MultilineOption)))
+        missing.append(name + QStringLiteral(": sub-command ") + QLatin1String(sub));
+    for (const char* example : c->examples)
+      if (!sections[QStringLiteral("EXAMPLES")].split(u'\n').contains(QString::fromUtf8(example)))
+        missing.append(name + QStringLiteral(": example ") + QString::fromUtf8(example));
+  }
+  return missing;
+}
+
 TEST(CliManPageTest, EveryCommandHasItsSynopsisEntrySubcommandsAndExamples) {
   const QMap<QString, QString> sections = Sections();
   ASSERT_TRUE(sections.contains(QStringLiteral("COMMANDS")));
-  for (const CommandDescriptor* c : CliCommands()) {
-    SCOPED_TRACE(c->name);
-    EXPECT_TRUE(sections[QStringLiteral("SYNOPSIS")].contains(
-        QRegularExpression(QStringLiteral("sonvelle-cli %1\\b").arg(c->name))));
-    const QString entry = Entry(sections[QStringLiteral("COMMANDS")], c->name);
-    ASSERT_FALSE(entry.isEmpty()) << "no entry in COMMANDS";
-    for (const char* sub : c->subcommands)
-      EXPECT_TRUE(entry.contains(QRegularExpression(QStringLiteral("^\\.B[IR]? %1\\b").arg(sub),
-                                                    QRegularExpression::MultilineOption)))
-          << "sub-command " << sub << " is not in the entry";
-    for (const char* example : c->examples)
-      EXPECT_TRUE(
-          sections[QStringLiteral("EXAMPLES")].split(u'\n').contains(QString::fromUtf8(example)))
-          << example << " is not in EXAMPLES";
-  }
+  EXPECT_EQ(Missing(sections, CliCommands()).join(u'\n').toStdString(), "");
+  // A command added to the list without its part of the page is caught by its descriptor.
+  EXPECT_EQ(
+      Missing(sections, CommandsWithProbe()),
+      (QStringList{QStringLiteral("probe: synopsis"), QStringLiteral("probe: entry in COMMANDS"),
+                   QStringLiteral("probe: example sonvelle-cli probe --echo hello")}));
 }
 
 TEST(CliManPageTest, ThePageNamesEveryOptionAndNoOther) {
   QSet<QString> existing{QStringLiteral("--help"), QStringLiteral("-h"),
                          QStringLiteral("--version"), QStringLiteral("--completion")};
   for (const CommandDescriptor* c : CliCommands()) {
-    for (const OptionRow& row : OptionRows()) {
-      if (!(row.commands & CommandBit(c->id))) continue;
-      existing.insert(QString::fromLatin1(row.name));
-      if (row.alias != nullptr) existing.insert(QString::fromLatin1(row.alias));
-    }
+    for (const OptionGroup group : c->options)
+      for (const OptionRow& row : group) {
+        existing.insert(QString::fromLatin1(row.name));
+        if (row.alias != nullptr) existing.insert(QString::fromLatin1(row.alias));
+      }
   }
   QString page;
   for (const QString& text : Sections()) page += text;
@@ -110,11 +124,11 @@ TEST(CliManPageTest, AnOptionOfOneCommandIsInThatCommandsEntry) {
   const QMap<QString, QString> sections = Sections();
   QMap<QString, QSet<QString>> takers;
   for (const CommandDescriptor* c : CliCommands())
-    for (const QString& name : CompletionWords(c->id).split(u' '))
+    for (const QString& name : CompletionWords(*c).split(u' '))
       takers[name].insert(QLatin1String(c->name));
   for (const CommandDescriptor* c : CliCommands()) {
     const QSet<QString> named = OptionsNamed(Entry(sections[QStringLiteral("COMMANDS")], c->name));
-    for (const QString& name : CompletionWords(c->id).split(u' ')) {
+    for (const QString& name : CompletionWords(*c).split(u' ')) {
       if (takers[name].size() != 1 || name == QLatin1String("--help")) continue;
       EXPECT_TRUE(named.contains(name)) << c->name << ": " << name.toStdString();
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands/Commands.h"
 #include "cli/options/MacForms.h"
 #include "cli/options/MusicOptions.h"
 #include "cli/options/OptionTable.h"
@@ -223,32 +224,31 @@ TEST(CliOptionsTest, OnlyALoneAddressIsASingleCameraRun) {
 // The reader every command shares: which names a command takes is the table's word.
 TEST(CliOptionsTest, EachCommandTakesExactlyItsOwnOptions) {
   struct Case {
-    CliCommand command;
+    const CommandDescriptor& command;
     const char* name;
     bool taken;
   };
   const Case cases[] = {
-      {CliCommand::Discover, "--target", true}, {CliCommand::Discover, "--camera", false},
-      {CliCommand::Discover, "-h", true},       {CliCommand::Targets, "--json", false},
-      {CliCommand::Targets, "--help", true},    {CliCommand::Upload, "--force", true},
-      {CliCommand::Play, "--force", false},     {CliCommand::Play, "--slot", true},
-      {CliCommand::Stop, "--slot", false},      {CliCommand::Upload, "--jobs", true},
-      {CliCommand::List, "--target", false},    {CliCommand::Play, "--group", true},
-      {CliCommand::Discover, "--save", true},   {CliCommand::Upload, "--save", false},
-      {CliCommand::Cameras, "--mac", true},     {CliCommand::Cameras, "--camera", false},
-      {CliCommand::Stop, "--mac", false},
+      {kDiscoverCommand, "--target", true}, {kDiscoverCommand, "--camera", false},
+      {kDiscoverCommand, "-h", true},       {kTargetsCommand, "--json", false},
+      {kTargetsCommand, "--help", true},    {kUploadCommand, "--force", true},
+      {kPlayCommand, "--force", false},     {kPlayCommand, "--slot", true},
+      {kStopCommand, "--slot", false},      {kUploadCommand, "--jobs", true},
+      {kListCommand, "--target", false},    {kPlayCommand, "--group", true},
+      {kDiscoverCommand, "--save", true},   {kUploadCommand, "--save", false},
+      {kCamerasCommand, "--mac", true},     {kCamerasCommand, "--camera", false},
+      {kStopCommand, "--mac", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FindOption(c.command, c.name) != nullptr, c.taken)
-        << CliCommandName(c.command) << ' ' << c.name;
+    EXPECT_EQ(FindOption(c.command, c.name) != nullptr, c.taken) << c.command.name << ' ' << c.name;
   // discover's --all and the music commands' --all are two options of one name.
-  EXPECT_EQ(FindOption(CliCommand::Discover, "--all")->id, OptionId::AnyVendor);
-  EXPECT_EQ(FindOption(CliCommand::List, "--all")->id, OptionId::AllCameras);
+  EXPECT_EQ(FindOption(kDiscoverCommand, "--all")->id, OptionId::AnyVendor);
+  EXPECT_EQ(FindOption(kListCommand, "--all")->id, OptionId::AllCameras);
 }
 
 TEST(CliOptionsTest, ReaderStepsThroughOptionsOperandsAndProblems) {
   Argv argv({"discover", "--target=10.0.0.0/24", "--json", "word", "--", "--all", "--json=1"});
-  OptionReader reader(CliCommand::Discover, argv.Count(), argv.Values());
+  OptionReader reader(kDiscoverCommand, argv.Count(), argv.Values());
   ASSERT_EQ(reader.Next(), OptionReader::Step::Option);
   EXPECT_EQ(reader.Row().id, OptionId::Target);
   EXPECT_EQ(reader.Value(), QStringLiteral("10.0.0.0/24"));
@@ -263,7 +263,7 @@ TEST(CliOptionsTest, ReaderStepsThroughOptionsOperandsAndProblems) {
   EXPECT_EQ(reader.Next(), OptionReader::Step::End);
 
   Argv flagValue({"discover", "--json=1"});
-  OptionReader second(CliCommand::Discover, flagValue.Count(), flagValue.Values());
+  OptionReader second(kDiscoverCommand, flagValue.Count(), flagValue.Values());
   ASSERT_EQ(second.Next(), OptionReader::Step::Problem);
   EXPECT_EQ(second.Problem(), QStringLiteral("--json takes no value"));
 }
