@@ -17,6 +17,7 @@
 #include "music/MusicSlots.h"
 #include "platform/ui/DialogSeam.h"
 #include "res/ResourceIds.h"
+#include "res/TextRules.h"
 
 using namespace platform::ui;
 using namespace res::announce;
@@ -143,6 +144,14 @@ void CDlgAnnounce::OnPlayNow() {
   if (text.isEmpty()) {
     MessageBox(this, QStringLiteral("Type the text to announce."), windowTitle(),
                MB_OK | MB_ICONWARNING);
+    return;
+  }
+  // The line edit counts characters; the voices, announce and the schedules count bytes.
+  if (const std::string problem = textrules::AnnounceTextProblem(text.toStdString());
+      !problem.empty()) {
+    QString said = QString::fromStdString(problem);
+    said[0] = said[0].toUpper();
+    MessageBox(this, said + u'.', windowTitle(), MB_OK | MB_ICONWARNING);
     return;
   }
   if (!m_folder.isValid()) {

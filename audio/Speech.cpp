@@ -23,6 +23,7 @@
 
 #include "audio/Chime.h"
 #include "audio/SoundReader.h"
+#include "res/TextRules.h"
 
 extern char** environ;
 
@@ -177,8 +178,8 @@ bool SpeakToWav(const std::string& text, const SpeechOptions& s, const std::stri
     *error = "there is no text to speak";
     return false;
   }
-  if (text.size() > kMaxSpeechText) {
-    *error = "the text is longer than " + std::to_string(kMaxSpeechText) + " bytes";
+  if (std::string problem = textrules::AnnounceTextProblem(text); !problem.empty()) {
+    *error = std::move(problem);
     return false;
   }
   if (!VoiceNameOk(s.voice)) {

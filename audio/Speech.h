@@ -19,7 +19,7 @@ struct SpeechOptions {
 };
 
 constexpr int kMaxRepeat = kMaxAnnounceRepeat;
-constexpr size_t kMaxSpeechText = 4000;  // bytes
+constexpr size_t kMaxSpeechText = kMaxAnnounceTextBytes;  // bytes
 
 // This process's environment for a run of the speaker. Its sound-output library sets up a
 // runtime folder even when only a file is written, and where the session has none it would

@@ -46,6 +46,8 @@ constexpr Flag kFlags[] = {
     {"--slow-ms", Kind::kNumber, 0, 600000, "wait this long before answering each request"},
     {"--drop-connection", Kind::kSwitch, 0, 0,
      "close the connection of every music request without an answer"},
+    {"--wait-for-headers", Kind::kSwitch, 0, 0,
+     "wait as long as a client takes to send a request's line and headers"},
 };
 
 bool Apply(const Flag& flag, const std::string& value, CamsimOptions* o, std::string* error) {
@@ -92,6 +94,8 @@ bool Apply(const Flag& flag, const std::string& value, CamsimOptions* o, std::st
     o->slowMs = static_cast<int>(number);
   else if (name == "--drop-connection")
     o->dropConnection = true;
+  else if (name == "--wait-for-headers")
+    o->waitForHeaders = true;
   else if (name == "--mac" && !ParseMac(value, o->mac)) {
     *error = "--mac needs six octets in hex, e.g. 02:53:56:00:00:01, not '" + value + "'";
     return false;

@@ -23,6 +23,7 @@ struct CamsimOptions {
   int status = 0;  // nonzero: every music request answers with this status
   int slowMs = 0;
   bool dropConnection = false;
+  bool waitForHeaders = false;
   uint16_t discoveryPort = 0;
 };
 

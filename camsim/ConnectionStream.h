@@ -10,10 +10,16 @@
 
 namespace camsim {
 
+// A request's line and headers must be in within this of the request's start, so that clients
+// that dribble them cannot hold a camera's connections (docs/camsim.md).
+inline constexpr std::chrono::milliseconds kHeadDeadline{5000};
+// What --wait-for-headers gives instead: a day, as good as never.
+inline constexpr std::chrono::milliseconds kNoHeadDeadline{24 * 60 * 60 * 1000};
+
 struct ConnectionLimits {
-  std::chrono::milliseconds head{5000};       // request line and headers, from the first byte
-  std::chrono::milliseconds keepAlive{1000};  // wait for the first byte of a further request
-  std::chrono::milliseconds idle{5000};       // longest pause inside a body, and for a write
+  std::chrono::milliseconds head = kHeadDeadline;  // request line and headers
+  std::chrono::milliseconds keepAlive{1000};       // wait for the first byte of a further request
+  std::chrono::milliseconds idle{5000};            // longest pause inside a body, and for a write
   size_t maxHeadBytes = 64 * 1024;
   std::chrono::milliseconds rateGrace{10000};  // a body may start slowly for this long
   size_t minBytesPerSecond = 1024;             // then it must average at least this

@@ -49,6 +49,12 @@ void DropConnection(const httplib::Request& req) {
   }
 }
 
+ConnectionLimits LimitsFor(const CameraFaults& faults) {
+  ConnectionLimits limits;
+  if (faults.waitForHeaders) limits.head = kNoHeadDeadline;
+  return limits;
+}
+
 }  // namespace
 
 SimCamera::SimCamera(CameraIdentity identity, CameraFaults faults, std::string user,
@@ -58,7 +64,7 @@ SimCamera::SimCamera(CameraIdentity identity, CameraFaults faults, std::string u
       m_user(std::move(user)),
       m_password(std::move(password)),
       m_storage(std::move(storageDir)),
-      m_server(std::make_unique<CameraServer>(kMaxUploadBytes, ConnectionLimits{})) {}
+      m_server(std::make_unique<CameraServer>(kMaxUploadBytes, LimitsFor(faults))) {}
 
 SimCamera::~SimCamera() { Stop(); }
 

@@ -28,6 +28,8 @@ struct CameraFaults {
   int status = 0;
   int slowMs = 0;
   bool dropConnection = false;
+  // No deadline for a request's line and headers: a camera that slow clients can starve.
+  bool waitForHeaders = false;
 };
 
 class SimCamera {

@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "sonvelle-camsim: removed %d unfinished upload file(s) from %s\n", stale,
                    dir.c_str());
     camsim::CameraFaults faults{options.hangUpload, options.status, options.slowMs,
-                                options.dropConnection};
+                                options.dropConnection, options.waitForHeaders};
     auto camera = std::make_unique<camsim::SimCamera>(IdentityOf(options, i), faults, options.user,
                                                       options.password, dir);
     if (!camera->Bind(options.bind, options.httpPort == 0 ? 0 : options.httpPort + i, &error))

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "res/Limits.h"
+#include "res/TextRules.h"
 
 namespace schedule {
 
@@ -135,10 +136,11 @@ ScheduleStatus CheckAction(const ScheduleAction& action) {
     return {};
   }
   const auto& announce = std::get<AnnounceAction>(action);
-  if (announce.text.trimmed().isEmpty() || announce.text.size() > kMaxTextLength ||
-      announce.text.contains(QChar(0))) {
-    return BadAction(QStringLiteral("the announcement text must hold 1 to %1 characters and no NUL")
-                         .arg(kMaxTextLength));
+  if (announce.text.trimmed().isEmpty())
+    return BadAction(QStringLiteral("the announcement text is empty"));
+  if (const std::string problem = textrules::AnnounceTextProblem(announce.text.toStdString());
+      !problem.empty()) {
+    return BadAction(QString::fromStdString(problem));
   }
   // A voice never starts with '-', so the CLI cannot read it as an option of its own.
   bool voiceGood = announce.voice.size() <= kMaxVoiceLength && !announce.voice.startsWith(u'-');

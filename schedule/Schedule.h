@@ -50,7 +50,8 @@ inline constexpr int kMaxNameLength = 64;
 inline constexpr int kMaxStopAfterSeconds = 24 * 60 * 60;
 // As many sayings as an announcement takes.
 inline constexpr int kMaxRepeat = kMaxAnnounceRepeat;
-inline constexpr int kMaxTextLength = 4000;
+// In bytes of UTF-8, as every front end measures an announcement (res/TextRules.h).
+inline constexpr int kMaxTextLength = int(kMaxAnnounceTextBytes);
 inline constexpr int kMaxVoiceLength = 40;
 inline constexpr int kDefaultCatchUpSeconds = 300;
 // A start within a few seconds of its time is never judged late; an hour is the most a

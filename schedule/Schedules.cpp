@@ -7,6 +7,7 @@
 #include "schedule/TimerState.h"
 #include "schedule/UnitFolder.h"
 #include "schedule/UnitText.h"
+#include "schedule/UnitWrite.h"
 #include "schedule/UserManager.h"
 
 namespace schedule {
@@ -49,6 +50,12 @@ AddResult AddSchedule(const Schedule& schedule, const QString& cliProgram, bool 
   const QString folder = FolderOf(options);
   result.servicePath = folder + u'/' + ServiceFileName(schedule.name);
   result.timerPath = folder + u'/' + TimerFileName(schedule.name);
+  const UnitBytes service{result.servicePath, ServiceText(schedule, cliProgram).toUtf8()};
+  const UnitBytes timer{result.timerPath, TimerText(schedule).toUtf8()};
+  for (const UnitBytes* unit : {&service, &timer}) {
+    result.status = CheckUnitSize(*unit);
+    if (!result.status.Ok()) return result;
+  }
   bool existed = false;
   for (const QString& path : {result.servicePath, result.timerPath}) {
     const UnitState state = ReadUnit(path).state;
@@ -65,13 +72,9 @@ AddResult AddSchedule(const Schedule& schedule, const QString& cliProgram, bool 
     return result;
   }
 
-  // The service first: a timer never points at a service that is not written.
-  result.status = WriteUnit(result.servicePath, ServiceText(schedule, cliProgram));
-  if (result.status.Ok()) result.status = WriteUnit(result.timerPath, TimerText(schedule));
-  if (!result.status.Ok()) {
-    if (!existed) RemoveUnit(result.servicePath);
-    return result;
-  }
+  // Both whole or neither: a timer never points at a service that is not written.
+  result.status = WriteUnitPair(service, timer);
+  if (!result.status.Ok()) return result;
 
   const UserManager manager(options.systemctl, options.timeLimitMs);
   if (!manager.IsRunning()) {

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "schedule/UnitFolder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "platform/user_folders.h"
 #include "schedule/UnitText.h"
@@ -37,23 +35,6 @@ UnitRead ReadUnit(const QString& path) {
     read.text = text;
   }
   return read;
-}
-
-ScheduleStatus WriteUnit(const QString& path, const QString& text) {
-  const QFileInfo info(path);
-  if (!QDir().mkpath(info.absolutePath())) {
-    return ScheduleStatus::Fail(
-        ScheduleError::WriteFailed,
-        QStringLiteral("the folder %1 could not be made").arg(info.absolutePath()));
-  }
-  QSaveFile file(path);
-  const QByteArray bytes = text.toUtf8();
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    return ScheduleStatus::Fail(
-        ScheduleError::WriteFailed,
-        QStringLiteral("%1 could not be written: %2").arg(path, file.errorString()));
-  }
-  return {};
 }
 
 ScheduleStatus RemoveUnit(const QString& path) {

@@ -21,8 +21,7 @@ struct UnitRead {
 // A file that cannot be read, or is no regular file, counts as not ours: it is never
 // overwritten or removed.
 UnitRead ReadUnit(const QString& path);
-// Replaces the file in one step (a temporary file renamed over it).
-ScheduleStatus WriteUnit(const QString& path, const QString& text);
+// Units are written in pairs (schedule/UnitWrite.h).
 ScheduleStatus RemoveUnit(const QString& path);
 // The link enabling makes in timers.target.wants; removed only when it points at our timer.
 QString WantsLinkPath(const QString& folder, const QString& timerFileName);

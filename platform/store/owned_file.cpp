@@ -38,6 +38,12 @@ Outcome NotRegular(const std::string& path, mode_t mode) {
                   ", not a regular file; it was not opened and nothing was changed");
 }
 
+// A folder's fault as the file's: the file is what the user asked for.
+Outcome InFolder(const std::string& file, Outcome folderFault) {
+  if (folderFault.fault != Fault::UnsafeFolder) return folderFault;
+  return Fail(Fault::UnsafeFolder, file, file + " was not used: " + folderFault.text);
+}
+
 bool MakeFolders(const std::string& folder, int* error) {
   for (size_t i = 1; i <= folder.size(); ++i) {
     if (i < folder.size() && folder[i] != '/') continue;
@@ -76,8 +82,11 @@ std::string FolderOf(const std::string& path) {
 
 Outcome CheckFolder(const std::string& folder) {
   struct stat info;
+  // A folder that is not there holds nothing to distrust: its file reads as missing.
   if (::stat(folder.c_str(), &info) != 0)
-    return Fail(Fault::Io, folder, "folder " + folder + " cannot be used: " + Cause(errno));
+    return errno == ENOENT
+               ? Outcome()
+               : Fail(Fault::Io, folder, "folder " + folder + " cannot be used: " + Cause(errno));
   if (!S_ISDIR(info.st_mode)) return NotRegular(folder, info.st_mode);
   if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return {};
   const bool ownerTrusted = info.st_uid == ::geteuid() || info.st_uid == 0;
@@ -85,8 +94,8 @@ Outcome CheckFolder(const std::string& folder) {
   return Fail(Fault::UnsafeFolder, folder,
               "folder " + folder + " may be changed by other users (mode " + Octal(info.st_mode) +
                   (ownerTrusted ? ", not sticky" : ", not this user's") +
-                  "), so a file kept there could be swapped by them; it was not used. Keep it in "
-                  "a folder only you can write to (chmod go-w " +
+                  "), so a file kept there could be swapped by them; keep it in a folder only "
+                  "you can write to (chmod go-w " +
                   folder + ")");
 }
 
@@ -98,7 +107,7 @@ Outcome Locate(const std::string& named, const LocateOptions& options, Place* pl
   if (int error = 0; options.makeFolders && !MakeFolders(folder, &error))
     return Fail(Fault::Io, folder, "folder " + folder + " cannot be made: " + Cause(error));
   if (options.checkFolders)
-    if (Outcome safe = CheckFolder(folder); !safe.ok()) return safe;
+    if (Outcome safe = CheckFolder(folder); !safe.ok()) return InFolder(named, safe);
 
   struct stat info;
   if (::lstat(named.c_str(), &info) != 0) {
@@ -121,8 +130,15 @@ Outcome Locate(const std::string& named, const LocateOptions& options, Place* pl
   ::free(target);
   if (::stat(place->file.c_str(), &info) != 0)
     return Fail(Fault::Io, place->file, place->file + " cannot be used: " + Cause(errno));
-  if (!S_ISREG(info.st_mode)) return NotRegular(place->file, info.st_mode);
-  if (options.checkFolders) return CheckFolder(FolderOf(place->file));
+  if (!S_ISREG(info.st_mode)) {
+    Outcome refused = NotRegular(place->file, info.st_mode);
+    refused.path = named;
+    refused.text = named + " is a link to " + refused.text;
+    return refused;
+  }
+  if (options.checkFolders)
+    if (Outcome safe = CheckFolder(FolderOf(place->file)); !safe.ok())
+      return InFolder(place->file, safe);
   return {};
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Stores that cannot be written: a dangling link, a link loop, a file its owner made
-// read-only. Every write and the receive time-out's process hold fail with a text
-// that names the path and the cause, and nothing on disk changes.
+// read-only, a FIFO in the file's place, a folder others may write to, a lock another
+// user planted. Every write and the receive time-out's process hold fail at once with a
+// text that names the path and the cause, and nothing on disk changes.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@ QByteArray FaultNative(const QString& path) { return QFile::encodeName(path); }
 QByteArray Footprint(const QString& path) {
   struct stat info;
   if (::lstat(FaultNative(path).constData(), &info) != 0) return "<missing>";
+  // Opening a FIFO to look at it would wait for a writer.
+  if (S_ISFIFO(info.st_mode)) return "fifo";
   if (S_ISLNK(info.st_mode)) {
     char text[4096];
     const ssize_t n = ::readlink(FaultNative(path).constData(), text, sizeof text);
@@ -67,6 +70,38 @@ const Fault kFaults[] = {
        ASSERT_EQ(::chmod(FaultNative(r.path()).constData(), 0400), 0);
      },
      reg::ErrorAccessDenied, "is read-only"},
+    {"FIFO in the store's place",
+     [](const PrivateRegistry& r) {
+       ASSERT_EQ(::mkfifo(FaultNative(r.path()).constData(), 0600), 0);
+     },
+     reg::ErrorAccessDenied, "is a FIFO (named pipe), not a regular file"},
+    {"link to a FIFO",
+     [](const PrivateRegistry& r) {
+       ASSERT_EQ(::mkfifo(FaultNative(r.folder() + QStringLiteral("/pipe")).constData(), 0600), 0);
+       ASSERT_EQ(::symlink("pipe", FaultNative(r.path()).constData()), 0);
+     },
+     reg::ErrorAccessDenied, "is a FIFO (named pipe), not a regular file"},
+    {"folder others may write to",
+     [](const PrivateRegistry& r) {
+       ASSERT_EQ(::chmod(FaultNative(r.folder()).constData(), 0777), 0);
+     },
+     reg::ErrorAccessDenied, "may be changed by other users (mode 0777, not sticky)"},
+    {"lock planted as a link",
+     [](const PrivateRegistry& r) {
+       ASSERT_EQ(::symlink(FaultNative(r.folder() + QStringLiteral("/victim")).constData(),
+                           FaultNative(r.path() + QStringLiteral(".lock")).constData()),
+                 0);
+     },
+     reg::ErrorAccessDenied, "is a symbolic link, which is never followed"},
+    {"lock with a second name",
+     [](const PrivateRegistry& r) {
+       QFile other(r.folder() + QStringLiteral("/victim"));
+       ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+       ASSERT_EQ(::link(FaultNative(other.fileName()).constData(),
+                        FaultNative(r.path() + QStringLiteral(".lock")).constData()),
+                 0);
+     },
+     reg::ErrorAccessDenied, "is not a plain file of this user"},
 };
 
 TEST(StoreFaultTest, WritesFailWithPathAndCauseAndChangeNothing) {
@@ -74,7 +109,11 @@ TEST(StoreFaultTest, WritesFailWithPathAndCauseAndChangeNothing) {
     SCOPED_TRACE(f.label);
     PrivateRegistry registry;
     f.make(registry);
+    const QString lock = registry.path() + QStringLiteral(".lock");
+    const QString victim = registry.folder() + QStringLiteral("/victim");
     const QByteArray before = Footprint(registry.path());
+    const QByteArray lockBefore = Footprint(lock);
+    const QByteArray victimBefore = Footprint(victim);
 
     EXPECT_EQ(SetDword(QStringLiteral("Software\\New"), QStringLiteral("n"), 1), f.code);
     const QString why = reg::LastStoreError();
@@ -90,6 +129,9 @@ TEST(StoreFaultTest, WritesFailWithPathAndCauseAndChangeNothing) {
         << hold.ErrorText().toStdString();
 
     EXPECT_EQ(Footprint(registry.path()), before);
+    EXPECT_EQ(Footprint(lock), lockBefore);
+    EXPECT_EQ(Footprint(victim), victimBefore);
+    ::chmod(FaultNative(registry.folder()).constData(), 0700);
   }
 }
 

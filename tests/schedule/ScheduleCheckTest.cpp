@@ -85,6 +85,35 @@ TEST(ScheduleCheckTest, ActionsOutsideLimitsAreRefused) {
   }
 }
 
+// The limit is in bytes of UTF-8, as announce and the voices count: 1333 katakana (3999 bytes)
+// pass, 1334 (4002 bytes) do not, though both are far under 4000 characters.
+TEST(ScheduleCheckTest, AnnouncementTextsAreMeasuredInBytes) {
+  const QString katakana(1, QChar(0x30A2));
+  const struct {
+    QString text;
+    const char* refusal;  // nullptr when accepted
+  } cases[] = {
+      {QString(schedule::kMaxTextLength, u'x'), nullptr},
+      {katakana.repeated(1333), nullptr},
+      {katakana.repeated(1334), "the announcement text is 4002 bytes of UTF-8, more than the 4000"},
+      {QString(schedule::kMaxTextLength + 1, u'x'), "is 4001 bytes of UTF-8"},
+      // Two UTF-16 units, four bytes: 1000 of them fill the limit exactly.
+      {QString::fromUcs4(U"\U0001F514").repeated(1000), nullptr},
+      {QString::fromUcs4(U"\U0001F514").repeated(1000) + u'!', "is 4001 bytes"},
+  };
+  for (const auto& c : cases) {
+    const schedule::ScheduleStatus status =
+        schedule::CheckAction(AnnounceAction{c.text, {}, false, 1, 0});
+    SCOPED_TRACE(c.text.size());
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(status.Ok()) << qPrintable(status.message);
+    } else {
+      EXPECT_EQ(status.error, ScheduleError::BadAction);
+      EXPECT_TRUE(status.message.contains(QLatin1String(c.refusal))) << qPrintable(status.message);
+    }
+  }
+}
+
 TEST(ScheduleCheckTest, ActionWordsReadBackAsTheAction) {
   const ScheduleAction actions[] = {
       PlayAction{1, 0},
