@@ -166,6 +166,9 @@ Error ParseImport(const QByteArray& text, std::vector<Camera>* cameras) {
     return Fail(ErrorKind::Limit, QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes));
   const QByteArray body = text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
   const QByteArray start = body.trimmed().left(1);
+  // Asked of the whole text, so that the byte named is the file's own.
+  const QString problem = start == "[" || start == "{" ? JsonTextProblem(text) : Utf8Problem(text);
+  if (!problem.isEmpty()) return Fail(ErrorKind::Invalid, problem);
   std::vector<Camera> read;
   Error result = start == "["   ? ParseJsonArray(body, &read)
                  : start == "{" ? ParseInventoryText(body, &read)

@@ -35,6 +35,9 @@ Error ParseInventoryFile(const QByteArray& text, Inventory* out) {
   if (text.trimmed().isEmpty()) return {};
   if (text.size() > kMaxFileBytes)
     return Fail(ErrorKind::Limit, QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes));
+  // Never rewritten on the way in: a byte that is not UTF-8 or an escape JSON lacks is damage.
+  if (const QString problem = JsonTextProblem(text); !problem.isEmpty())
+    return Fail(ErrorKind::Damaged, QStringLiteral("not JSON (%1)").arg(problem));
   QJsonParseError parseError;
   const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
   if (parseError.error != QJsonParseError::NoError)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "inventory/JsonSpans.h"
 
+#include "res/TextRules.h"
+
 namespace inventory {
 
 namespace {
@@ -86,6 +88,66 @@ std::vector<Span> ArrayElements(const QByteArray& text, Span array) {
     pos = SkipSpace(text, pos + 1);
   }
   return elements;
+}
+
+qsizetype FirstBadEscape(const QByteArray& text) {
+  bool inString = false;
+  for (qsizetype pos = 0; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (!inString) {
+      inString = c == '"';
+      continue;
+    }
+    if (c == '"') {
+      inString = false;
+    } else if (c == '\\') {
+      const char next = pos + 1 < text.size() ? text[pos + 1] : '\0';
+      if (next == 'u') {
+        for (qsizetype k = pos + 2; k < pos + 6; ++k) {
+          const char h = k < text.size() ? text[k] : '\0';
+          const bool hex =
+              (h >= '0' && h <= '9') || (h >= 'a' && h <= 'f') || (h >= 'A' && h <= 'F');
+          if (!hex) return pos;
+        }
+        pos += 5;
+      } else if (next != '\0' &&
+                 std::string_view("\"\\/bfnrt").find(next) != std::string_view::npos) {
+        ++pos;
+      } else {
+        return pos;
+      }
+    }
+  }
+  return -1;
+}
+
+namespace {
+qsizetype LineOf(const QByteArray& text, qsizetype offset) {
+  return text.left(offset).count('\n') + 1;
+}
+}  // namespace
+
+QString Utf8Problem(const QByteArray& text) {
+  const size_t bad =
+      textrules::FirstNonUtf8Byte(std::string_view(text.constData(), size_t(text.size())));
+  if (bad == std::string_view::npos) return {};
+  return QStringLiteral("line %1: %2")
+      .arg(LineOf(text, qsizetype(bad)))
+      .arg(QString::fromStdString(textrules::NotUtf8Problem("the text", bad)));
+}
+
+QString JsonTextProblem(const QByteArray& text) {
+  const auto lineAt = [&](qsizetype offset) { return LineOf(text, offset); };
+  if (QString problem = Utf8Problem(text); !problem.isEmpty()) return problem;
+  if (const qsizetype escape = FirstBadEscape(text); escape >= 0) {
+    return QStringLiteral(
+               "line %1: the escape '%2' at byte %3 is not one JSON has (refused, "
+               "not read as a letter)")
+        .arg(lineAt(escape))
+        .arg(QString::fromUtf8(text.mid(escape, 2)))
+        .arg(escape);
+  }
+  return {};
 }
 
 }  // namespace inventory

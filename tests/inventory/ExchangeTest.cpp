@@ -98,11 +98,12 @@ const char kGood[] = "A,00:00:00:00:00:01,10.0.0.1,80,m,f,g,,ok\r\n";
 struct BadImport {
   QByteArray text;
   int line;
-  const char* cause;
+  QByteArray cause;
 };
 
 std::vector<BadImport> BadImports() {
   const QByteArray header(kHeader), good(kGood);
+  const auto at = [](qsizetype offset) { return QByteArray::number(offset); };
   const QByteArray longHost(kMaxHostLength + 1, 'h');
   return {
       {"name,mac,host\r\n", 1, "header"},
@@ -126,6 +127,20 @@ std::vector<BadImport> BadImports() {
       {"[\n{\"host\":\"h\", \"colour\":\"red\"}]", 2, "unknown key 'colour'"},
       {"[\n{\"host\":\"h\",,}]", 2, "not JSON"},
       {"[{\"host\":\"h\"},\n{\"host\":\"i\",\"name\":\"\\ud800\"}]", 2, "not valid Unicode"},
+      // Bytes that are not UTF-8 are named where they are, never replaced by U+FFFD: a stray
+      // continuation byte, an overlong '/', a surrogate, a cut sequence, past U+10FFFF.
+      {header + "A\x80,,h,80,,,,,\r\n", 2, "not UTF-8 at byte " + at(header.size() + 1)},
+      {header + "A\xC0\xAF,,h,80,,,,,\r\n", 2, "not UTF-8 at byte " + at(header.size() + 1)},
+      {header + "\xED\xA0\x80,,h,80,,,,,\r\n", 2, "not UTF-8 at byte " + at(header.size())},
+      {header + good + "A,,h,80,,,,,\xE3\x82", 3,
+       "not UTF-8 at byte " + at(header.size() + good.size() + 12)},
+      {"[{\"host\":\"h\",\n\"name\":\"\xF4\x90\x80\x80\"}]", 2, "not UTF-8 at byte 22"},
+      {"\xEF\xBB\xBF[{\"host\":\"h\",\"name\":\"\xFF\"}]", 1, "not UTF-8 at byte 24"},
+      // An escape JSON does not have is refused, not read as its bare letter ("x41").
+      {"[{\"host\":\"h\",\n\"name\":\"Gate \\x41\"}]", 2, "the escape '\\x' at byte 27"},
+      {"[{\"host\":\"h\",\"name\":\"\\u12\"}]", 1, "the escape '\\u' at byte 21"},
+      {"[{\"host\":\"h\",\"name\":\"\\q\"}]", 1, "the escape '\\q'"},
+      {"{\"version\": 1, \"cameras\": [{\"host\":\"h\",\"name\":\"\\x\"}]}", 1, "the escape '\\x'"},
   };
 }
 
@@ -137,7 +152,7 @@ TEST(ExchangeTest, ABadLineIsNamedAndNothingIsTaken) {
     EXPECT_TRUE(cameras.empty()) << c.text.toStdString();
     EXPECT_TRUE(error.text.startsWith(QStringLiteral("line %1: ").arg(c.line)))
         << c.text.toStdString() << " -> " << error.text.toStdString();
-    EXPECT_TRUE(error.text.contains(QLatin1String(c.cause)))
+    EXPECT_TRUE(error.text.contains(QString::fromUtf8(c.cause)))
         << c.text.toStdString() << " -> " << error.text.toStdString();
   }
 }

@@ -144,6 +144,11 @@ TEST(InventoryFileTest, AFileThatIsNoInventoryIsReportedAndNeverOverwritten) {
       {"{\"version\":1,\"cameras\":{}}", ErrorKind::Damaged, "not one array"},
       // An escaped spelling is the same key: two camera lists, not one and an unknown member.
       {"{\"version\":1,\"cameras\":[],\"\\u0063ameras\":[]}", ErrorKind::Damaged, "not one array"},
+      // Read as "Gatex41" by the toolkit; damage here, so that no save writes the rewrite back.
+      {"{\"version\":1,\"cameras\":[{\"host\":\"h\",\"name\":\"Gate\\x41\"}]}", ErrorKind::Damaged,
+       "the escape '\\x' at byte 48"},
+      {"{\"version\":1,\n\"cameras\":[{\"host\":\"h\",\"name\":\"\xC3\"}]}", ErrorKind::Damaged,
+       "line 2: the text is not UTF-8 at byte 45"},
   };
   for (const auto& c : cases) {
     PrivateInventory file;
