@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "app/DlgMany.h"
 
-#include <QPushButton>
 #include <QFile>
+#include <QPushButton>
 #include <QSet>
 #include <QTreeWidget>
 #include <algorithm>
 #include <iterator>
 
+#include "app/ManyLayout.h"
 #include "discovery/ClippedCellTips.h"
 #include "discovery/ReportListStyle.h"
 #include "fleet/SharedBodies.h"
@@ -74,6 +75,7 @@ bool CDlgMany::OnInitDialog() {
   CDialog::OnInitDialog();
   m_table = Item<QTreeWidget>(kCameraTable);
   InitTable();
+  LayOutManyPage(this);
   // Screen readers name every control as it reads.
   for (QPushButton* button : findChildren<QPushButton*>())
     button->setAccessibleName(button->text());

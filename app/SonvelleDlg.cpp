@@ -8,6 +8,7 @@
 #include "app/DlgMany.h"
 #include "app/DlgSchedules.h"
 #include "app/LabelsOverPage.h"
+#include "app/ManyPageFit.h"
 #include "app/PanelToolTips.h"
 #include "app/SlotFileClearing.h"
 #include "app/SlotTable.h"
@@ -112,9 +113,10 @@ void CSonvelleDlg::ShowManyPage() {
     m_searchPage->show();
     return;
   }
-  // The page is larger than the slot panel: the window grows to hold it, over the labels.
+  // The page is larger than the slot panel: the window grows to hold it, over the labels, as
+  // far as the screen allows, and may be resized while it shows.
   m_sizeBeforeMany = size();
-  setFixedSize(m_manyPage->size());
+  new ManyPageFit(this, m_manyPage);
   m_manyPage->raise();
   m_manyPage->show();
 }

@@ -114,6 +114,8 @@ constexpr ControlTemplate kMany[] = {
     {many::kRetryButton, ControlKind::PushButton, "Retry failed", 7, 230, 60, 14, kButtonOff},
     {many::kExportButton, ControlKind::PushButton, "Export report...", 71, 230, 70, 14, kButton},
     {many::kCancelButton, ControlKind::PushButton, "Cancel", 163, 230, 50, 14, kButtonOff},
+    {many::kLoginAgainButton, ControlKind::PushButton, "Log in again", 217, 230, 60, 14,
+     kButtonOff},
     {kNoControlId, ControlKind::Static, "01", 7, 145, 14, 10, kShown},
     {kNoControlId, ControlKind::Static, "02", 7, 162, 14, 10, kShown},
     {kNoControlId, ControlKind::Static, "03", 7, 179, 14, 10, kShown},

@@ -108,6 +108,7 @@ constexpr int kBackButton = 1072;
 constexpr int kRetryButton = 1073;
 constexpr int kExportButton = 1074;
 constexpr int kCancelButton = 1075;
+constexpr int kLoginAgainButton = 1076;  // "Log in again", for the cameras left out
 }  // namespace many
 
 // "Prepare sound file..." in the context menu of a slot's path field, after "Clear file".
