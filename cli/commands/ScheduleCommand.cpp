@@ -425,7 +425,7 @@ constexpr OptionRow kOwnOptions[] = {
      "(1-{stop-after-max}), even when the play failed on some",
      R::kOption},
     {OptionId::Announce, "--announce", nullptr, "TEXT", S::Options,
-     "speak TEXT on the cameras (up to {text-max} characters)", R::kOption},
+     "speak TEXT on the cameras (up to {text-max} bytes of UTF-8)", R::kOption},
     {OptionId::Voice, "--voice", nullptr, "L", S::Options,
      "with --announce: the voice (language) to speak in", R::kOption},
     {OptionId::Chime, "--chime", nullptr, nullptr, S::Options,

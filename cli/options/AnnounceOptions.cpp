@@ -5,6 +5,7 @@
 
 #include "cli/commands/Commands.h"
 #include "cli/options/SoundOptions.h"
+#include "res/TextRules.h"
 
 bool ParseAnnounceOptions(int argc, char** argv, AnnounceOptions* out, QString* error) {
   AnnounceOptions a;
@@ -45,8 +46,9 @@ bool ParseAnnounceOptions(int argc, char** argv, AnnounceOptions* out, QString* 
     *error = QStringLiteral("nothing to say: give the TEXT (after -- when it starts with '-')");
     return false;
   }
-  if (static_cast<size_t>(a.text.toUtf8().size()) > audio::kMaxSpeechText) {
-    *error = QStringLiteral("the TEXT is longer than %1 bytes").arg(audio::kMaxSpeechText);
+  if (const std::string problem = textrules::AnnounceTextProblem(a.text.toStdString());
+      !problem.empty()) {
+    *error = QString::fromStdString(problem);
     return false;
   }
   const bool cameras = !a.music.cameras.isEmpty() || !a.music.cameraFiles.isEmpty() ||

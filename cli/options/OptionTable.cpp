@@ -4,6 +4,7 @@
 #include "audio/SoundPrepare.h"
 #include "audio/Speech.h"
 #include "cli/commands/Commands.h"
+#include "cli/options/ArgumentText.h"
 #include "cli/options/MusicOptions.h"
 #include "cli/options/ProxyOptions.h"
 #include "fleet/FleetRequest.h"
@@ -118,13 +119,25 @@ QString CompletionWords(const CommandDescriptor& command) {
   return names.join(u' ');
 }
 
+QString OptionReader::Text() const {
+  QString text;
+  QString unused;
+  ArgumentText(m_args.Text(), {}, &text, &unused);
+  return text;
+}
+
 OptionReader::Step OptionReader::Next() {
   m_row = nullptr;
   m_value.clear();
   m_problem.clear();
   const ArgReader::Kind kind = m_args.Next();
   if (kind == ArgReader::Kind::End) return Step::End;
-  if (kind == ArgReader::Kind::Operand) return Step::Operand;
+  if (kind == ArgReader::Kind::Operand) {
+    QString operand;
+    return ArgumentText(m_args.Text(), QStringLiteral("the argument"), &operand, &m_problem)
+               ? Step::Operand
+               : Step::Problem;
+  }
   // Only the name is ever echoed: what follows '=' may be a secret.
   const QString name = QString::fromLocal8Bit(m_args.Name());
   // The commands that reach cameras through the music requests; none takes a password.
@@ -144,7 +157,8 @@ OptionReader::Step OptionReader::Next() {
       m_problem = QStringLiteral("%1 needs a value").arg(name);
       return Step::Problem;
     }
-    m_value = QString::fromLocal8Bit(text);
+    if (!ArgumentText(text, QStringLiteral("the value of %1").arg(name), &m_value, &m_problem))
+      return Step::Problem;
   } else if (m_args.HasInlineValue()) {
     m_problem = QStringLiteral("%1 takes no value").arg(name);
     return Step::Problem;

@@ -112,7 +112,8 @@ class OptionReader {
   const OptionRow& Row() const { return *m_row; }
   const QString& Value() const { return m_value; }
   // The current argument as given (an operand).
-  QString Text() const { return QString::fromLocal8Bit(m_args.Text()); }
+  // Next refused an operand that is not UTF-8, so this is exact.
+  QString Text() const;
   const QString& Problem() const { return m_problem; }
   // The argument after the current one, taken literally (an upload's FILE).
   bool Following(std::string* text) { return m_args.Following(text); }

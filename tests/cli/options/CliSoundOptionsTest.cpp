@@ -17,6 +17,12 @@
 
 namespace {
 
+std::string Repeated(const char* piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 std::string Described(const audio::PrepareOptions& o) {
   return QStringLiteral("lufs=%1 rate=%2%3%4")
       .arg(o.loudnessLufs)
@@ -156,7 +162,15 @@ const Case kAnnounceBad[] = {
      "passwords are never taken from the command line (and the music requests need none)"},
     {{"announce", "Hi", "--any-model", "--camera", "h"}, "--any-model goes with --all"},
     {{"announce", std::string(audio::kMaxSpeechText + 1, 'a'), "--camera", "h"},
-     "the TEXT is longer than 4000 bytes"},
+     "the announcement text is 4001 bytes of UTF-8, more than the 4000 an announcement may have"},
+    // 1500 characters, but three bytes each: the limit is in bytes, as the voices take it.
+    // Refused where they are, never spoken as U+FFFD.
+    {{"announce", "Hi\xFF", "--camera", "h"}, "the argument is not UTF-8 at byte 2"},
+    {{"announce", "--", "\xE3\x82\xA2\xE3\x82"}, "the argument is not UTF-8 at byte 3"},
+    {{"announce", "Hi", "--voice", "e\x80n", "--camera", "h"},
+     "the value of --voice is not UTF-8 at byte 1"},
+    {{"announce", Repeated("\u30a2", 1500), "--camera", "h"},
+     "the announcement text is 4500 bytes of UTF-8, more than the 4000 an announcement may have"},
 };
 
 TEST(CliSoundOptionsTest, AnnounceReadsItsTableAndTheMusicCommandsCameras) {
