@@ -211,5 +211,31 @@ TEST_F(AnnounceTest, WithoutEspeakTheMessageNamesThePackageAndNothingIsSent) {
   EXPECT_EQ(sim.Status()["playing"].toString(), QString());
 }
 
+// The line edit counts characters, the voices bytes: 1500 katakana (4500 bytes) fit the edit
+// and are refused with the message announce and the schedules give; 1333 (3999 bytes) are
+// spoken.
+TEST_F(AnnounceTest, TheTextLimitIsInBytesAsEverywhereElse) {
+  CamSimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  CDlgAnnounce dlg({CameraAddress{QString::fromStdString(sim.Host()), sim.Port()}},
+                   ConnectionSettings{}, m_dlg.get());
+  ASSERT_TRUE(dlg.Create());
+  const QString katakana(1, QChar(0x30A2));
+  m_script->Clear();
+  m_script->QueueAnswer(IDOK);
+  Announce(dlg, katakana.repeated(1500), 5, false);
+  EXPECT_FALSE(dlg.Running());
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_EQ(Messages()[0], QStringLiteral("The announcement text is 4500 bytes of UTF-8, more "
+                                          "than the 4000 an announcement may have."));
+  EXPECT_EQ(sim.Status()["requests"].toObject()["upload"].toInt(), 0);
+
+  m_script->Clear();
+  Announce(dlg, katakana.repeated(1333), 5, false);
+  ASSERT_TRUE(WaitUntil([&dlg] { return !dlg.Running(); }, 60000));
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+  EXPECT_EQ(sim.Status()["requests"].toObject()["upload"].toInt(), 1);
+}
+
 }  // namespace
 }  // namespace testapp

@@ -117,6 +117,10 @@ TEST_F(CliScheduleTest, RefusedSchedulesWriteNothing) {
       {Args({"add", "x", "--at", "daily", "--camera", "mac:02:53:56:00:00:09", "--play", "1"}),
        "mac:02:53:56:00:00:09"},
       {Args({"add", "x", "--at", "daily", "--group", "Attic", "--play", "1"}), "Attic"},
+      // Far under 4000 characters, but 4500 bytes: what announce would refuse at every run.
+      {Args({"add", "x", "--at", "daily", "--camera", "10.0.0.7", "--announce",
+             QByteArray("\xE3\x82\xA2").repeated(1500).constData()}),
+       "the announcement text is 4500 bytes of UTF-8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(u' ').toStdString());
