@@ -186,6 +186,9 @@ if command -v hardening-check >/dev/null 2>&1; then
       readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' || fail "${object#"$build"/} has no control-flow protection note"
     done
   fi
+  # Sanitizer builds go without the checked libc functions on purpose (their runtimes wrap the
+  # same calls), so there the check leaves them out.
+  [ "${SONVELLE_TEST_SANITIZED:-0}" = 1 ] && checks+=(--nofortify)
   while read -r binary; do
     report=$(hardening-check --quiet "${checks[@]}" "$binary" 2>&1) ||
       fail "hardening-check on ${binary#"$scratch"/all/}: $report"
