@@ -201,6 +201,12 @@ TEST(InventoryFileTest, LinksAreFollowedAndOnesLeadingNowhereRefused) {
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ(StatOf(target).st_mode & 0777, 0600u);
   EXPECT_TRUE(file.Read().contains(SeenCamera(1, {}).mac.toLatin1()));
+  // The lock is the named path's: none appears beside the file a link leads to.
+  EXPECT_EQ(QDir(file.folder())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                           QDir::Name),
+            (QStringList{QStringLiteral("cameras.json"), QStringLiteral("cameras.json.lock"),
+                         QStringLiteral("real.json")}));
 
   for (const char* leadsTo : {"missing.json", "self"}) {
     PrivateInventory nowhere;
