@@ -52,7 +52,7 @@ struct LocateOptions {
 // there is (Fault::NotRegular, named at once, never opened).
 Outcome Locate(const std::string& named, const LocateOptions& options, Place* place);
 
-// The rule ssh applies to the folders of its keys: a folder writable by group or others is
+// Whoever may change a folder may swap the files in it: a folder writable by group or others is
 // refused unless it is sticky (others cannot remove or rename what is ours) and belongs to this
 // user or to root, as /tmp does.
 Outcome CheckFolder(const std::string& folder);
