@@ -21,6 +21,7 @@ bool CDlgTargets::OnInitDialog() {
     m_targetList->setColumnWidth(0, 200);
   }
   const long rc = discovery::LoadSearchTargets(&m_targets);
+  m_loaded = m_targets;
   if (rc != 0) {
     // Nothing could be saved over a store that cannot be read: leave only Cancel.
     AppMessageBox(QStringLiteral("The search targets could not be read: %1.")
@@ -74,7 +75,33 @@ void CDlgTargets::OnTargetsOk() {
   if (!IsDlgItemEnabled(IDOK)) return;
   // What is still typed counts as added: Enter in the edit reaches OK.
   if (!AddTyped()) return;
-  const long rc = discovery::SaveSearchTargets(m_targets);
+  // The user's edits, not the whole list shown, go to the store: an entry added or removed
+  // by another program since the dialog opened stays as that program left it.
+  QString refused;
+  const long rc = discovery::EditSearchTargets([&](QStringList* list) {
+    bool changed = false;
+    QString canonical, why;
+    for (const QString& target : m_loaded)
+      if (!m_targets.contains(target) && discovery::RemoveTarget(list, target, &canonical, &why) ==
+                                             discovery::TargetEdit::kRemoved)
+        changed = true;
+    for (const QString& target : m_targets) {
+      if (m_loaded.contains(target)) continue;
+      switch (discovery::AddTarget(list, target, &canonical, &why)) {
+        case discovery::TargetEdit::kAdded: changed = true; break;
+        case discovery::TargetEdit::kTooMany:
+        case discovery::TargetEdit::kInvalid:
+          refused = QStringLiteral("%1: %2").arg(canonical, why);
+          return false;
+        default: break;
+      }
+    }
+    return changed;
+  });
+  if (rc == 0 && !refused.isEmpty()) {
+    AppMessageBox(QStringLiteral("The search targets were not saved: %1.").arg(refused));
+    return;
+  }
   if (rc != 0) {
     AppMessageBox(QStringLiteral("The search targets could not be saved: %1.")
                       .arg(discovery::StoreErrorText(rc)));

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // CDlgTargets: edits the user's search targets, the addresses and ranges every search
-// also probes by unicast. OK saves the list to the settings store; the next search uses it.
+// also probes by unicast. OK applies what was added and removed to the list in the settings
+// store, in one transaction, so a change another program made meanwhile is kept.
 #include <QStringList>
 
 #include "platform/ui/Dialog.h"
@@ -27,4 +28,5 @@ class CDlgTargets : public platform::ui::CDialog {
   void FillList(const QString& selected);
 
   QTreeWidget* m_targetList = nullptr;
+  QStringList m_loaded;  // as read from the store when the dialog opened
 };

@@ -135,6 +135,23 @@ TEST_F(TargetsDialogTest, CancelAndARefusedOkSaveNothing) {
   EXPECT_EQ(Stored(), QStringList{"10.0.0.1"});
 }
 
+// Another program (the command line, a second window) changes the list while the dialog is
+// open: OK applies only this dialog's own adds and removes, so neither side's change is lost.
+TEST_F(TargetsDialogTest, OkKeepsWhatAnotherProgramChangedMeanwhile) {
+  ASSERT_EQ(discovery::SaveSearchTargets({"10.0.0.1", "10.0.0.2"}), 0);
+  WhenDialogShows(res::kTargetsTemplate, [&](CDialog* dialog) {
+    ASSERT_EQ(discovery::SaveSearchTargets({"10.0.0.1", "10.0.0.2", "10.0.0.3"}), 0);
+    auto* list = dialog->Item<QTreeWidget>(res::kTargetsList);
+    list->setCurrentItem(list->topLevelItem(0));  // 10.0.0.1
+    Click(dialog, res::kTargetsRemove);
+    Type(dialog, QStringLiteral("10.0.0.4"));
+    Click(dialog, IDOK);
+  });
+  CDlgTargets dialog;
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(Stored(), (QStringList{"10.0.0.2", "10.0.0.3", "10.0.0.4"}));
+}
+
 TEST_F(TargetsDialogTest, DamagedStoreIsSaidAndNotOverwritten) {
   const QByteArray damaged = "SONVELLE-REGISTRY 1\nvalue\n";
   QFile file(m_registry.path());
