@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "app/ManyLayout.h"
 #include "discovery/ClippedCellTips.h"
@@ -58,16 +59,18 @@ QString WriteReport(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-CDlgMany::CDlgMany(std::vector<ManyCamera> cameras, ConnectionSettings settings,
+CDlgMany::CDlgMany(std::vector<ManyCamera> cameras, ConnectionSettings settings, PelqHandle finder,
                    std::function<void()> onBack)
     : CDialog(res::kManyTemplate),
       m_grid(std::move(cameras)),
       m_settings(std::move(settings)),
       m_onBack(std::move(onBack)),
-      m_dirty(static_cast<size_t>(m_grid.Size()), false) {}
+      m_dirty(static_cast<size_t>(m_grid.Size()), false),
+      m_finder(finder) {}
 
 CDlgMany::~CDlgMany() {
-  // Before the widgets go: once this returns, the job's thread has ended.
+  // Before the widgets go: once this returns, the job's and the logins' threads have ended.
+  m_logins.reset();
   m_job.reset();
 }
 
@@ -82,10 +85,18 @@ bool CDlgMany::OnInitDialog() {
   for (int slot = 1; slot <= kSlotCount; ++slot)
     if (QWidget* edit = GetDlgItem(SlotControlsOf(slot).pathEdit))
       edit->setAccessibleName(QStringLiteral("Slot %1 file").arg(slot, 2, 10, QLatin1Char('0')));
-  // What each camera holds, so that the grid shows it before any upload.
+  if (QWidget* top = window(); top != this) m_windowTitle = top->windowTitle();
+  std::vector<int> unchecked;
+  for (int row = 0; row < m_grid.Size(); ++row)
+    if (m_finder != nullptr && m_grid.Rows()[static_cast<size_t>(row)].camera.finderIndex >= 0)
+      unchecked.push_back(row);
+  StartLogins(unchecked);
+  // What each camera holds, so that the grid shows it before any upload; a camera still
+  // logging in is asked once it is in.
   FleetRequest list;
   list.command = FleetCommand::List;
   StartJob(std::move(list), {});
+  ShowCount();
   return true;
 }
 
@@ -134,6 +145,7 @@ bool CDlgMany::OnCommand(int id) {
     case kRetryButton: OnRetry(); return true;
     case kExportButton: OnExport(); return true;
     case kCancelButton: OnCancel(); return true;
+    case kLoginAgainButton: OnLoginAgain(); return true;
     default: return CDialog::OnCommand(id);
   }
 }
@@ -219,14 +231,17 @@ void CDlgMany::OnBack() {
   // Back abandons what is in flight; the cameras end it as for Cancel.
   m_job.reset();
   KillTimer(kRefreshTimer);
+  if (QWidget* top = window(); top != this) top->setWindowTitle(m_windowTitle);
   hide();
   if (m_onBack) m_onBack();
 }
 
 void CDlgMany::StartJob(FleetRequest request, std::vector<int> rows) {
   if (m_job) return;
-  if (rows.empty())
-    for (int row = 0; row < m_grid.Size(); ++row) rows.push_back(row);
+  // Only cameras that are in take part; none in, no job.
+  if (rows.empty()) rows = m_grid.RowsIn();
+  std::erase_if(rows, [this](int row) { return !m_grid.LoggedIn(row); });
+  if (rows.empty()) return;
   request.timeLimitMs = m_settings.m_timeoutMs;
   request.makeMusic = [settings = m_settings](const CameraAddress& camera) {
     CameraMusic music;
@@ -312,6 +327,12 @@ void CDlgMany::OnJobFinished() {
   std::sort(m_lastFailedRows.begin(), m_lastFailedRows.end());
   m_job.reset();
   EnableControls();
+  // Cameras that came in during the job are asked what they hold now.
+  if (!m_listWanted.empty()) {
+    FleetRequest list;
+    list.command = FleetCommand::List;
+    StartJob(std::move(list), std::exchange(m_listWanted, {}));
+  }
 }
 
 void CDlgMany::RedrawRow(int row) {
@@ -324,7 +345,8 @@ void CDlgMany::RedrawRow(int row) {
 }
 
 void CDlgMany::EnableControls() {
-  const bool idle = !m_job;
+  // Nothing to send to while no camera is in.
+  const bool idle = !m_job && !m_grid.RowsIn().empty();
   bool anyFile = false;
   for (int slot = 1; slot <= kSlotCount; ++slot) {
     const ManySlotControls row = SlotControlsOf(slot);
@@ -336,5 +358,6 @@ void CDlgMany::EnableControls() {
   }
   EnableDlgItem(kUploadAllButton, idle && anyFile);
   EnableDlgItem(kRetryButton, idle && !m_lastFailedRows.empty());
-  EnableDlgItem(kCancelButton, !idle);
+  EnableDlgItem(kCancelButton, m_job != nullptr);
+  EnableDlgItem(kLoginAgainButton, !m_job && !m_grid.RowsLeftOut().empty());
 }

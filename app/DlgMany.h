@@ -11,6 +11,7 @@
 
 #include "app/ManyGrid.h"
 #include "app/ManyJob.h"
+#include "app/ManyLogins.h"
 #include "music/ConnectionSettings.h"
 #include "platform/ui/Dialog.h"
 
@@ -18,8 +19,10 @@ class QTreeWidget;
 
 class CDlgMany : public platform::ui::CDialog {
  public:
-  // settings: the main window's, for every camera but its address. onBack runs after Back.
-  CDlgMany(std::vector<ManyCamera> cameras, ConnectionSettings settings,
+  // settings: the main window's, for every camera but its address. finder: the search page's,
+  // which holds each camera's login to check (a camera without a finder index is taken as
+  // logged in). onBack runs after Back.
+  CDlgMany(std::vector<ManyCamera> cameras, ConnectionSettings settings, PelqHandle finder,
            std::function<void()> onBack);
   ~CDlgMany() override;
 
@@ -31,6 +34,7 @@ class CDlgMany : public platform::ui::CDialog {
   bool JobRunning() const { return m_job != nullptr; }
   QTreeWidget* Table() const { return m_table; }
   int PlayingSlot() const { return m_playingSlot; }
+  bool LoginsPending() const { return m_loginsPending > 0; }
 
  protected:
   bool OnInitDialog() override;
@@ -55,6 +59,12 @@ class CDlgMany : public platform::ui::CDialog {
   void ApplyOutcome(const CameraOutcome& outcome);
   void RedrawRow(int row);
   void EnableControls();
+  // ManyPageLogins.cpp
+  void StartLogins(const std::vector<int>& rows);
+  void OnLoginAnswer(int row, int32_t result);
+  void OnLoginAgain();
+  void ShowLoginState(int row);
+  void ShowCount();
 
   ManyGrid m_grid;
   ConnectionSettings m_settings;
@@ -68,4 +78,10 @@ class CDlgMany : public platform::ui::CDialog {
   std::vector<int> m_lastFailedRows;
   int m_playingSlot = 0;
   int m_playSucceeded = 0;  // cameras that answered the job's Play or Stop with 200
+  PelqHandle m_finder = nullptr;
+  std::unique_ptr<ManyLogins> m_logins;
+  int m_loginsPending = 0;
+  // Rows logged in while a job ran: their music lists are asked for once it has ended.
+  std::vector<int> m_listWanted;
+  QString m_windowTitle;  // the main window's, given back with Back
 };

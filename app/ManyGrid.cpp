@@ -9,6 +9,10 @@ namespace {
 
 constexpr uint32_t kSlots = static_cast<uint32_t>(kSlotCount);
 const char* const kFixedHeaders[] = {"Name", "IP address", "Model"};
+// The result column of a camera not logged in, by LoginState; an In camera shows its job's.
+const char* const kLoginTexts[] = {nullptr, "logging in...",
+                                   "left out: the camera refused the login",
+                                   "left out: the camera did not answer the login"};
 
 }  // namespace
 
@@ -69,6 +73,48 @@ bool ManyGrid::AnyFailed() const {
   return false;
 }
 
+void ManyGrid::SetLogin(int row, LoginState state) {
+  if (row < 0 || row >= Size()) return;
+  m_rows[static_cast<size_t>(row)].login = state;
+}
+
+LoginState ManyGrid::LoginOf(int32_t finderResult) {
+  switch (finderResult) {
+    case 0: return LoginState::In;
+    case 1: return LoginState::Refused;
+    default: return LoginState::NoAnswer;
+  }
+}
+
+bool ManyGrid::LoggedIn(int row) const {
+  return row >= 0 && row < Size() && m_rows[static_cast<size_t>(row)].login == LoginState::In;
+}
+
+std::vector<int> ManyGrid::RowsIn() const {
+  std::vector<int> rows;
+  for (int row = 0; row < Size(); ++row)
+    if (LoggedIn(row)) rows.push_back(row);
+  return rows;
+}
+
+std::vector<int> ManyGrid::RowsLeftOut() const {
+  std::vector<int> rows;
+  for (int row = 0; row < Size(); ++row) {
+    const LoginState state = m_rows[static_cast<size_t>(row)].login;
+    if (state == LoginState::Refused || state == LoginState::NoAnswer) rows.push_back(row);
+  }
+  return rows;
+}
+
+QString ManyGrid::CountText() const {
+  int checking = 0;
+  for (const ManyRow& row : m_rows) checking += row.login == LoginState::Checking ? 1 : 0;
+  QString text =
+      QStringLiteral("%1 of %2 cameras").arg(static_cast<int>(RowsIn().size())).arg(Size());
+  if (checking > 0) text += QStringLiteral(", %1 logging in").arg(checking);
+  return text;
+}
+
 QStringList ManyGrid::Headers() {
   QStringList headers;
   for (const char* h : kFixedHeaders) headers << QString::fromLatin1(h);
@@ -94,7 +140,8 @@ QStringList ManyGrid::RowTexts(int row) const {
   const ManyRow& r = m_rows.at(static_cast<size_t>(row));
   QStringList texts{r.camera.name, r.camera.ip, r.camera.model};
   for (const SlotCell& cell : r.cells) texts << CellText(cell);
-  texts << r.result;
+  const char* loginText = kLoginTexts[static_cast<int>(r.login)];
+  texts << (loginText ? QString::fromUtf8(loginText) : r.result);
   return texts;
 }
 

@@ -18,7 +18,11 @@ struct ManyCamera {
   QString firmware;
   QString mac;
   CameraAddress address;
+  int32_t finderIndex = -1;  // where the search page's finder keeps its login; -1 for none
 };
+
+// Whether the camera took the page's login. Only a camera that is In takes part in jobs.
+enum class LoginState { In, Checking, Refused, NoAnswer };
 
 enum class SlotState { Unknown, OnCard, Uploading, Uploaded, Failed };
 
@@ -33,6 +37,7 @@ struct ManyRow {
   std::array<SlotCell, kSlotCount> cells;
   QString result;
   bool failed = false;  // the last job did not succeed on this camera
+  LoginState login = LoginState::In;
 };
 
 // Columns: Name, IP address, Model, 01..05, Result.
@@ -56,6 +61,16 @@ class ManyGrid {
   // The end of the camera's part: cells still uploading or failed without a cause take why.
   void SetResult(int row, bool succeeded, const QString& result, const QString& why);
   bool AnyFailed() const;
+
+  // The finder's answer to a login check: 0 accepted, 1 refused, anything else no answer.
+  void SetLogin(int row, LoginState state);
+  static LoginState LoginOf(int32_t finderResult);
+  bool LoggedIn(int row) const;
+  // The rows in, and those left out because their login failed (Refused or NoAnswer).
+  std::vector<int> RowsIn() const;
+  std::vector<int> RowsLeftOut() const;
+  // "29 of 30 cameras", and how many are still logging in.
+  QString CountText() const;
 
   static QStringList Headers();
   static QString CellText(const SlotCell& cell);

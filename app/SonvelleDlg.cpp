@@ -102,11 +102,16 @@ intptr_t CSonvelleDlg::OnPageDone(uintptr_t wParam, intptr_t lParam) {
 
 void CSonvelleDlg::ShowManyPage() {
   std::vector<ManyCamera> cameras;
-  for (const discovery::CameraFields& c : m_searchPage->m_chosenCameras)
+  const std::vector<int32_t>& indexes = m_searchPage->m_chosenIndexes;
+  for (size_t i = 0; i < m_searchPage->m_chosenCameras.size(); ++i) {
+    const discovery::CameraFields& c = m_searchPage->m_chosenCameras[i];
     cameras.push_back(ManyCamera{c.cameraName, c.ipAddress, c.modelName, c.firmwareVersion,
-                                 c.macText, CameraAddress{c.ipAddress, c.httpPort}});
+                                 c.macText, CameraAddress{c.ipAddress, c.httpPort},
+                                 i < indexes.size() ? indexes[i] : -1});
+  }
   delete m_manyPage;
-  m_manyPage = new CDlgMany(std::move(cameras), m_music.m_settings, [this] { OnManyBack(); });
+  m_manyPage = new CDlgMany(std::move(cameras), m_music.m_settings, m_searchPage->m_finder,
+                            [this] { OnManyBack(); });
   if (!m_manyPage->Create(this)) {
     delete m_manyPage;
     m_manyPage = nullptr;

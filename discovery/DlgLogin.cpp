@@ -5,9 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <algorithm>
-#include <atomic>
-#include <thread>
 
 #include "platform/text.h"
 #include "platform/ui/DialogSeam.h"
@@ -64,9 +61,10 @@ void CDlgLogin::OnLoginOk() {
     const SecretText user(userName);
     // The check waits on the camera for at most the library's own time limit.
     CWaitCursor wait;
-    if (m_cameraIndexes.size() >= 2) {
-      m_refused = CheckAll(user.c_str(), password.c_str());
-      refused = m_refused.size() == m_cameraIndexes.size() ? 1 : 0;
+    if (!m_cameraIndexes.empty()) {
+      for (int32_t index : m_cameraIndexes)
+        PelqSetLogin(m_finder, index, user.c_str(), password.c_str());
+      refused = 0;
     } else {
       PelqSetLogin(m_finder, m_cameraIndex, user.c_str(), password.c_str());
       refused = PelqCheckLogin(m_finder, m_cameraIndex);
@@ -78,26 +76,6 @@ void CDlgLogin::OnLoginOk() {
   }
   ForgetTypedText();
   EndDialog(IDOK);
-}
-
-std::vector<int32_t> CDlgLogin::CheckAll(const char* user, const char* password) const {
-  const size_t count = m_cameraIndexes.size();
-  std::vector<char> refused(count, 0);
-  std::atomic<size_t> next{0};
-  const auto worker = [&] {
-    for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-      PelqSetLogin(m_finder, m_cameraIndexes[i], user, password);
-      refused[i] = PelqCheckLogin(m_finder, m_cameraIndexes[i]) != 0 ? 1 : 0;
-    }
-  };
-  std::vector<std::thread> threads;
-  const size_t workers = std::min<size_t>(count, kChecksAtOnce);
-  for (size_t w = 0; w < workers; ++w) threads.emplace_back(worker);
-  for (std::thread& thread : threads) thread.join();
-  std::vector<int32_t> out;
-  for (size_t i = 0; i < count; ++i)
-    if (refused[i]) out.push_back(m_cameraIndexes[i]);
-  return out;
 }
 
 void CDlgLogin::ForgetTypedText() {

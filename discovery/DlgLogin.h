@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // CDlgLogin: asks for a user name and password and has the finder library check
-// them with the chosen camera. Ends with IDOK only when the camera accepts them,
-// and keeps nothing typed once it has ended.
+// them with the chosen camera. Ends with IDOK only when the camera accepts them (or,
+// for many cameras, once they are handed over), and keeps nothing typed once it has ended.
 #include <cstdint>
 #include <vector>
 
@@ -15,11 +15,9 @@ class CDlgLogin : public platform::ui::CDialog {
 
   PelqHandle m_finder = nullptr;  // the search page's; not owned
   int32_t m_cameraIndex = 0;
-  // Two or more cameras: the credentials are checked on each of them at once, and the dialog
-  // ends with IDOK when at least one accepts them; m_refused then names those that did not.
+  // Cameras for the page for many cameras: the credentials are handed to each of them and the
+  // dialog ends with IDOK at once; the page checks them off the window's thread.
   std::vector<int32_t> m_cameraIndexes;
-  std::vector<int32_t> m_refused;
-  static constexpr int kChecksAtOnce = 16;
 
  protected:
   bool OnCommand(int id) override;
@@ -28,6 +26,4 @@ class CDlgLogin : public platform::ui::CDialog {
  private:
   void OnLoginOk();
   void ForgetTypedText();
-  // The refused of indexes, checked kChecksAtOnce at a time; the credentials as 8-bit text.
-  std::vector<int32_t> CheckAll(const char* user, const char* password) const;
 };

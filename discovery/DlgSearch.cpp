@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "discovery/DlgSearch.h"
 
-#include <QBrush>
 #include <QDateTime>
 #include <QMouseEvent>
 #include <QTreeWidget>
@@ -226,21 +225,15 @@ void CDlgSearch::OnNextMany(const QList<QTreeWidgetItem*>& chosen) {
   login.m_cameraIndex = login.m_cameraIndexes.front();
   if (login.DoModal() != IDOK) return;
 
+  // Every chosen camera goes over, its login still to be checked by the page.
   m_chosenCameras.clear();
-  for (QTreeWidgetItem* row : chosen) {
-    const int32_t index = row->data(0, Qt::UserRole).toInt();
-    const bool refused =
-        std::find(login.m_refused.begin(), login.m_refused.end(), index) != login.m_refused.end();
-    row->setData(0, kRefusedRole, refused);
-    for (int column = 0; column < row->columnCount(); ++column) {
-      row->setToolTip(column, refused ? QStringLiteral("The camera refused the login") : QString());
-      row->setForeground(column, refused ? QBrush(Qt::red) : QBrush());
-    }
-    if (refused) continue;
+  m_chosenIndexes.clear();
+  for (int32_t index : login.m_cameraIndexes) {
     std::array<uint8_t, PELQ_RECORD_SIZE> record{};
     uint32_t size = PELQ_RECORD_SIZE;
     if (PelqGetCameraInfoL(m_finder, index, record.data(), &size) != 0) continue;
     m_chosenCameras.push_back(discovery::ReadCameraRecord(discovery::RecordFrom(record.data())));
+    m_chosenIndexes.push_back(index);
   }
   if (m_chosenCameras.empty()) return;
   PostToParent(WM_PAGE_DONE, kManyChosen, 0);

@@ -28,12 +28,11 @@ class CDlgSearch : public platform::ui::CDialog {
   int32_t m_httpPort = 0;
   QString m_firmwareVersion;
   QString m_modelName;
-  // Two or more rows chosen: the cameras that accepted the login, in list order, handed over
-  // with WM_PAGE_DONE wParam kManyChosen.
+  // Two or more rows chosen: their cameras in list order, handed over with WM_PAGE_DONE
+  // wParam kManyChosen, with each one's index in m_finder, whose login the page checks.
   std::vector<discovery::CameraFields> m_chosenCameras;
+  std::vector<int32_t> m_chosenIndexes;
   static constexpr uintptr_t kManyChosen = 1;
-  // Rows whose camera refused the login carry true under this role, and say so in a tip.
-  static constexpr int kRefusedRole = Qt::UserRole + 1;
   PelqHandle m_finder = nullptr;
   QTreeWidget* m_cameraList = nullptr;
 

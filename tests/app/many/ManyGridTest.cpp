@@ -19,6 +19,44 @@ QString SlotText(const ManyGrid& grid, int row, int slot) {
   return grid.RowTexts(row)[kManyFirstSlotColumn + slot - 1];
 }
 
+// The finder's answers, in order over three cameras: what the rows and the count say.
+TEST(ManyGrid, LoginsDecideWhoIsInAndWhatTheLeftOutRowsSay) {
+  std::vector<ManyCamera> cameras = TwoCameras();
+  cameras.push_back(
+      ManyCamera{"Yard", "127.0.0.3", "QVM-445T", "2.10", "025356000003", {"127.0.0.3", 8003}});
+  ManyGrid grid(std::move(cameras));
+  grid.SetResult(0, true, "listed", "");
+  EXPECT_EQ(grid.CountText(), "3 of 3 cameras") << "a camera given no login to check is in";
+  for (int row = 0; row < 3; ++row) grid.SetLogin(row, LoginState::Checking);
+  EXPECT_EQ(grid.CountText(), "0 of 3 cameras, 3 logging in");
+  EXPECT_EQ(grid.RowTexts(0)[kManyResultColumn], "logging in...");
+  EXPECT_TRUE(grid.RowsIn().empty());
+  EXPECT_TRUE(grid.RowsLeftOut().empty()) << "still logging in is not left out";
+
+  const struct {
+    int row;
+    int32_t finderResult;
+    const char* result;
+    const char* count;
+  } answers[] = {
+      {1, 1, "left out: the camera refused the login", "0 of 3 cameras, 2 logging in"},
+      {2, 2, "left out: the camera did not answer the login", "0 of 3 cameras, 1 logging in"},
+      {0, 0, "listed", "1 of 3 cameras"},  // in again: its own result shows
+  };
+  for (const auto& a : answers) {
+    grid.SetLogin(a.row, ManyGrid::LoginOf(a.finderResult));
+    EXPECT_EQ(grid.RowTexts(a.row)[kManyResultColumn], a.result) << a.row;
+    EXPECT_EQ(grid.CountText(), a.count) << a.row;
+  }
+  EXPECT_EQ(ManyGrid::LoginOf(-1), LoginState::NoAnswer) << "a camera the finder lost";
+  EXPECT_EQ(grid.RowsIn(), std::vector<int>{0});
+  EXPECT_EQ(grid.RowsLeftOut(), (std::vector<int>{1, 2}));
+  EXPECT_FALSE(grid.LoggedIn(1));
+  EXPECT_FALSE(grid.LoggedIn(7)) << "no such row";
+  // The report says why a row took no part.
+  EXPECT_TRUE(grid.Csv().contains("left out: the camera refused the login"));
+}
+
 TEST(ManyGrid, HeadersAndFixedColumns) {
   EXPECT_EQ(ManyGrid::Headers(),
             (QStringList{"Name", "IP address", "Model", "01", "02", "03", "04", "05", "Result"}));
