@@ -2,9 +2,14 @@
 #pragma once
 // One camera as the inventory knows it, what a search reports of one, and the limits that
 // keep a hand-edited or hostile file from costing more than a moment to read.
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace inventory {
 
@@ -15,6 +20,39 @@ inline constexpr int kMaxTextLength = 256;  // name, model, firmware, last resul
 inline constexpr int kMaxGroupLength = 64;
 inline constexpr int kMaxGroupsPerCamera = 64;
 inline constexpr uint16_t kDefaultPort = 80;
+inline constexpr uint32_t kRecordedSlots = 5;  // the card's music slots, as music/ numbers them
+
+// The loudness offset a camera or group may take, in dB, applied when a sound is prepared.
+inline constexpr int kMinLoudnessOffset = -6;
+inline constexpr int kMaxLoudnessOffset = 6;
+
+// What Sonvelle put into one slot of a camera's card.
+struct SlotRecord {
+  QString source;                  // the name of the file it came from, without its folder
+  QString sha256;                  // of the bytes sent, in lower-case hex
+  int64_t durationMs = 0;          // 0 when the sound's length is unknown
+  std::optional<double> loudness;  // LUFS, when Sonvelle prepared the sound
+  QString when;                    // UTC, as lastSeen
+  bool operator==(const SlotRecord&) const = default;
+};
+
+// The slot Sonvelle last started on a camera; slot 0 when none plays as far as it knows.
+struct StartedRecord {
+  uint32_t slot = 0;
+  QString when;            // UTC, as lastSeen
+  int64_t durationMs = 0;  // the slot's sound, from what was uploaded; 0 when unknown
+  bool operator==(const StartedRecord&) const = default;
+};
+
+// What Sonvelle keeps of a camera beyond what a search tells: a search never changes it.
+struct CameraRecord {
+  int loudnessOffset = 0;
+  std::map<uint32_t, SlotRecord> onCard;  // by slot number
+  StartedRecord started;
+  // Members a newer writer added, key and compact JSON value, written back as they were read.
+  std::vector<std::pair<QString, QByteArray>> others;
+  bool operator==(const CameraRecord&) const = default;
+};
 
 struct Camera {
   QString name;
@@ -27,6 +65,7 @@ struct Camera {
   std::set<QString> groups;
   QString lastSeen;  // UTC, "2026-01-31T12:00:00Z"; empty when never seen by a search
   QString lastResult;
+  CameraRecord record;
   bool operator==(const Camera&) const = default;
 };
 

@@ -84,6 +84,10 @@ QString UtcText(const QDateTime& when) {
   return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
 }
 
+QString RecordTime(const QDateTime& when) {
+  return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
 QString CheckCamera(Camera* camera) {
   for (const auto& [field, value] : {std::pair{"name", &camera->name},
                                      {"model", &camera->model},

@@ -25,6 +25,8 @@ QString ParseHostPort(const QString& text, QString* host, uint16_t* port);
 // The time a search saw a camera, as the file keeps it.
 QString UtcText(const QDateTime& when);
 inline QString NowUtc() { return UtcText(QDateTime::currentDateTimeUtc()); }
+// A time of what Sonvelle did on a camera, to the millisecond: a short sound's end is told by it.
+QString RecordTime(const QDateTime& when);
 
 // Checks every field and brings the MAC and last-seen time to their one written form; empty
 // when the camera may be kept, else the first problem found.

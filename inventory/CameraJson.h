@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // One camera as a JSON object, the same in the inventory file and in a JSON export: keys name,
-// mac, host, port, model, firmware, groups (array), last_seen, last_result, in that order.
+// mac, host, port, model, firmware, groups (array), last_seen, last_result, in that order; then,
+// when they hold something, loudness_offset, slots ({"N": {source, sha256, duration_ms,
+// loudness, when}}) and started ({slot, when, duration_ms}); then the keys a newer writer
+// added, as they were read.
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
@@ -10,9 +13,12 @@
 
 namespace inventory {
 
-// Empty when the value is a camera (checked as CheckCamera does), else why not. Unknown keys
-// are refused: a reader that dropped them would lose what a newer writer kept there.
-QString CameraFromJson(const QJsonValue& value, Camera* camera);
+// Empty when the value is a camera (checked as CheckCamera does), else why not. The inventory
+// keeps unknown keys in the camera's record, so that a rewrite never loses what a newer writer
+// put there; an import refuses them, since there a key nobody reads is a mistake to name.
+enum class UnknownKeys { Keep, Refuse };
+QString CameraFromJson(const QJsonValue& value, Camera* camera,
+                       UnknownKeys unknown = UnknownKeys::Keep);
 // Compact, on one line, keys in the order above.
 QByteArray CameraToJson(const Camera& camera);
 // A string as a JSON string literal, quotes included.

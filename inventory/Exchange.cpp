@@ -117,7 +117,7 @@ Error ParseJsonArray(const QByteArray& text, std::vector<Camera>* cameras) {
   for (qsizetype i = 0; i < array.size(); ++i) {
     const int line = i < qsizetype(elements.size()) ? LineAt(text, elements[i].begin) : 1;
     Camera camera;
-    QString problem = CameraFromJson(array[i], &camera);
+    QString problem = CameraFromJson(array[i], &camera, UnknownKeys::Refuse);
     if (problem.isEmpty()) problem = Duplicate(&seen, camera, line);
     if (!problem.isEmpty())
       return LineError(line, QStringLiteral("entry %1: %2").arg(i).arg(problem));

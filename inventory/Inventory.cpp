@@ -82,6 +82,7 @@ Error Inventory::Upsert(const Sighting& seen, const QString& now, UpsertOutcome*
     found.name = stored->name.isEmpty() ? found.name : stored->name;
     found.groups = stored->groups;
     found.lastResult = stored->lastResult;
+    found.record = stored->record;
     *stored = found;
   }
   if (outcome) *outcome = result;
@@ -186,13 +187,55 @@ Error Inventory::Merge(const std::vector<Camera>& imported) {
   for (const Camera& camera : checked) {
     const QString key = CameraKey(camera);
     if (const auto it = index.constFind(key); it != index.constEnd()) {
-      *m_entries[*it].camera = camera;
+      // A CSV export has no record of what Sonvelle put on the card: what is known stays.
+      Camera& stored = *m_entries[*it].camera;
+      const CameraRecord kept = stored.record;
+      stored = camera;
+      if (camera.record == CameraRecord{}) stored.record = kept;
     } else {
       index.insert(key, m_entries.size());
       m_entries.push_back({camera, {}, {}});
     }
   }
   return {};
+}
+
+Error Inventory::ChangeCamera(const QString& key, const std::function<QString(Camera*)>& change) {
+  Camera* camera = FindMutable(key);
+  if (!camera) return NoCamera(key);
+  Camera changed = *camera;
+  QString problem = change(&changed);
+  if (problem.isEmpty()) problem = CheckCamera(&changed);
+  if (!problem.isEmpty()) return Fail(ErrorKind::Invalid, problem);
+  *camera = changed;
+  return {};
+}
+
+namespace {
+
+// A member's key as the file spells it at its start; our own keys are plain ASCII.
+bool MemberHasKey(const QByteArray& member, const QString& key) {
+  return member.startsWith('"' + key.toUtf8() + '"');
+}
+
+}  // namespace
+
+QByteArray Inventory::OtherMember(const QString& key) const {
+  for (const QByteArray& member : m_otherMembers)
+    if (MemberHasKey(member, key)) return member;
+  return {};
+}
+
+void Inventory::SetOtherMember(const QString& key, const QByteArray& member) {
+  for (auto it = m_otherMembers.begin(); it != m_otherMembers.end(); ++it) {
+    if (!MemberHasKey(*it, key)) continue;
+    if (member.isEmpty())
+      m_otherMembers.erase(it);
+    else
+      *it = member;
+    return;
+  }
+  if (!member.isEmpty()) m_otherMembers.push_back(member);
 }
 
 }  // namespace inventory

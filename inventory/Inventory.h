@@ -4,6 +4,7 @@
 // read as a camera kept as they were written so that no change here ever loses one.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -52,6 +53,13 @@ class Inventory {
   Error RemoveFromGroup(const QString& key, const QString& group);
   // Longer results are cut to kMaxTextLength characters: a job's outcome is always kept.
   Error RecordResult(const QString& key, const QString& result);
+  // Lets change alter the camera of that key (inventory/CameraRecords.h uses it); the change is
+  // kept when it returns no problem and the camera still checks, else it is an Invalid error.
+  Error ChangeCamera(const QString& key, const std::function<QString(Camera*)>& change);
+  // The file's member of that key, as written ("\"key\": value"); empty when absent. Set
+  // replaces or adds it, and an empty member removes it.
+  QByteArray OtherMember(const QString& key) const;
+  void SetOtherMember(const QString& key, const QByteArray& member);
   // All or nothing: each imported camera replaces the one with its key or is added.
   Error Merge(const std::vector<Camera>& imported);
 
