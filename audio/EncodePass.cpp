@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "audio/Loudness.h"
+#include "audio/Lowpass.h"
 #include "audio/Mp3Encoder.h"
 #include "audio/PeakLimiter.h"
 #include "audio/Resampler.h"
@@ -20,25 +21,17 @@ namespace {
 constexpr int kBlockFrames = 8192;
 constexpr double kFadeSeconds = 1.5;
 
+// The encoder aborts the process on a NaN; nothing that is not a number may reach it.
+void ZeroNonFinite(std::vector<float>& samples) {
+  for (float& v : samples)
+    if (!std::isfinite(v)) v = 0.0f;
+}
+
 }  // namespace
 
 void MixDown(const float* in, int64_t frames, int inChannels, int outChannels, double gain,
              std::vector<float>& out) {
-  out.resize(static_cast<size_t>(frames * outChannels));
-  if (outChannels == 1) {
-    const float scale = static_cast<float>(gain / inChannels);
-    for (int64_t i = 0; i < frames; ++i) {
-      float sum = 0.0f;
-      for (int c = 0; c < inChannels; ++c) sum += in[i * inChannels + c];
-      out[i] = sum * scale;
-    }
-  } else {
-    const float scale = static_cast<float>(gain);
-    for (int64_t i = 0; i < frames; ++i) {
-      out[2 * i] = in[i * inChannels] * scale;
-      out[2 * i + 1] = in[i * inChannels + 1] * scale;
-    }
-  }
+  ApplyMix(DownMixMatrix(DefaultLayout(inChannels, false), outChannels), in, frames, gain, out);
 }
 
 namespace {
@@ -60,6 +53,7 @@ class OutputChain {
       *error = m_encoder.error();
       return false;
     }
+    m_lowpass = Lowpass(p.outChannels, p.outRate, m_encoder.lowpassHz());
     return true;
   }
 
@@ -71,6 +65,8 @@ class OutputChain {
       *error = m_resampler.error();
       return false;
     }
+    ZeroNonFinite(m_resampled);
+    m_lowpass.Process(m_resampled.data(), Frames(m_resampled));
     m_limiter.Process(m_resampled.data(), Frames(m_resampled), m_limited);
     if (!m_encoder.Encode(m_limited.data(), Frames(m_limited))) {
       *error = m_encoder.error();
@@ -87,6 +83,8 @@ class OutputChain {
       outcome.error = m_resampler.error();
       return outcome;
     }
+    ZeroNonFinite(m_resampled);
+    m_lowpass.Process(m_resampled.data(), Frames(m_resampled));
     m_limiter.Process(m_resampled.data(), Frames(m_resampled), m_limited);
     m_limiter.Flush(m_limited);
     if (!m_encoder.Encode(m_limited.data(), Frames(m_limited)) || !m_encoder.Finish()) {
@@ -106,6 +104,7 @@ class OutputChain {
   int m_channels;
   Resampler m_resampler;
   PeakLimiter m_limiter;
+  Lowpass m_lowpass{0, 0, 0.0};
   Mp3Encoder m_encoder;
   std::vector<float> m_resampled, m_limited;
 };
@@ -125,7 +124,7 @@ EncodeOutcome EncodeMixed(const float* mixed, int64_t frames, const EncodeParams
   for (int64_t done = 0; done < frames; done += kBlockFrames) {
     const int64_t n = std::min<int64_t>(kBlockFrames, frames - done);
     block.assign(mixed + done * p.outChannels, mixed + (done + n) * p.outChannels);
-    for (float& v : block) v *= gain;
+    for (float& v : block) v = std::isfinite(v) ? v * gain : 0.0f;
     if (!chain.Push(block.data(), n, &outcome.error)) return outcome;
   }
   return chain.Drain(outcome);
@@ -157,7 +156,9 @@ EncodeOutcome EncodePass(const std::string& in, const EncodeParams& p, int fd,
       return outcome;
     }
     if (got == 0) break;
-    MixDown(block.data(), got, p.inChannels, p.outChannels, gain, mixed);
+    for (int64_t i = 0; i < got * p.inChannels; ++i)
+      if (!std::isfinite(block[static_cast<size_t>(i)])) block[static_cast<size_t>(i)] = 0.0f;
+    ApplyMix(p.mix, block.data(), got, gain, mixed);
     for (int64_t i = std::max<int64_t>(0, fadeFrom - done); i < got && fadeFrames > 0; ++i) {
       const double left = static_cast<double>(p.inputLimit - (done + i)) / fadeFrames;
       for (int c = 0; c < p.outChannels; ++c)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/DownMix.h"
+
 namespace audio {
 
 class SoundReader;
@@ -14,6 +16,7 @@ class SoundReader;
 struct EncodeParams {
   int inRate = 0, inChannels = 0;
   int outRate = 0, outChannels = 0;
+  MixMatrix mix;  // inChannels to outChannels
   int kbps = 0;
   double gainDb = 0.0;
   double ceilingDb = 0.0;  // the limiter's sample-peak ceiling
@@ -28,8 +31,8 @@ struct EncodeOutcome {
   bool limited = false;
 };
 
-// Mixes interleaved frames of inChannels into outChannels (1: the mean of all; 2: the first
-// two), times gain, into out (resized).
+// Mixes interleaved frames of inChannels into outChannels by the down-mix of the default
+// layout, times gain, into out (resized).
 void MixDown(const float* in, int64_t frames, int inChannels, int outChannels, double gain,
              std::vector<float>& out);
 

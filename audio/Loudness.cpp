@@ -40,6 +40,21 @@ double LoudnessMeter::TruePeakDb() const {
   return GainToDb(highest);
 }
 
+void LoudnessMeter::SetRoles(const std::vector<int>& roles) {
+  for (size_t c = 0; m_state && c < roles.size() && c < static_cast<size_t>(m_channels); ++c)
+    ebur128_set_channel(m_state, static_cast<unsigned>(c), roles[c]);
+}
+
+double ShortSoundLufs(const float* interleaved, int64_t frames, int channels, int rate,
+                      const std::vector<int>& roles) {
+  if (frames <= 0) return -std::numeric_limits<double>::infinity();
+  LoudnessMeter meter(channels, rate, false);
+  meter.SetRoles(roles);
+  const int64_t wanted = 2 * static_cast<int64_t>(rate);
+  for (int64_t done = 0; done < wanted; done += frames) meter.Add(interleaved, frames);
+  return meter.IntegratedLufs();
+}
+
 double DbToGain(double db) { return std::pow(10.0, db / 20.0); }
 
 double GainToDb(double gain) {

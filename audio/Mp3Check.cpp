@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -79,7 +80,8 @@ DecodedSound DecodeAndMeasure(const std::string& path, const std::atomic<bool>* 
     d.error = "the loudness meter could not start";
     return d;
   }
-  std::vector<float> buffer(16384 * channels);
+  std::vector<float> buffer(16384 * channels), head;
+  const int64_t shortFrames = static_cast<int64_t>(kGateBlockSeconds * d.rate) + 1;
   int64_t lastReport = 0;
   for (;;) {
     if (cancel && cancel->load(std::memory_order_relaxed)) {
@@ -92,6 +94,9 @@ DecodedSound DecodeAndMeasure(const std::string& path, const std::atomic<bool>* 
     const int64_t frames = static_cast<int64_t>(done / sizeof(float) / channels);
     meter.Add(buffer.data(), frames);
     peaks.Add(buffer.data(), frames);
+    if (d.frames < shortFrames)
+      head.insert(head.end(), buffer.begin(),
+                  buffer.begin() + std::min(frames, shortFrames - d.frames) * channels);
     d.frames += frames;
     if (rc == MPG123_DONE) break;
     if (rc == MPG123_NEW_FORMAT) {
@@ -112,6 +117,10 @@ DecodedSound DecodeAndMeasure(const std::string& path, const std::atomic<bool>* 
     }
   }
   d.integratedLufs = meter.IntegratedLufs();
+  if (d.frames < shortFrames && !(d.integratedLufs >= kSilenceLufs)) {
+    d.integratedLufs = ShortSoundLufs(head.data(), d.frames, channels, d.rate);
+    d.shortMeasure = true;
+  }
   d.truePeakDb = peaks.TruePeakDb();
   d.ok = true;
   return d;

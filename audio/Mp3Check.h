@@ -15,6 +15,7 @@ struct DecodedSound {
   int channels = 0;
   int64_t frames = 0;  // after the encoder's delay and padding are taken off
   double integratedLufs = 0.0;
+  bool shortMeasure = false;  // under one gating block: ShortSoundLufs measured it
   double truePeakDb = 0.0;
   int kbps = 0;  // of the first frame
   bool constantBitrate = true;

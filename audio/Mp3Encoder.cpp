@@ -40,6 +40,8 @@ bool Mp3Encoder::Open(int fd, int rate, int channels, int kbps, const std::vecto
   return Write(tag.data(), tag.size());
 }
 
+int Mp3Encoder::lowpassHz() const { return m_lame ? lame_get_lowpassfreq(m_lame) : 0; }
+
 bool Mp3Encoder::Write(const uint8_t* bytes, size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(m_fd, bytes, length);

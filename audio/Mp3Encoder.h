@@ -23,6 +23,7 @@ class Mp3Encoder {
   bool Finish();  // flushes, then writes the Info frame over its place holder
   const std::string& error() const { return m_error; }
   int64_t written() const { return m_written; }
+  int lowpassHz() const;  // the cut-off the encoder chose; valid after Open
 
  private:
   bool Write(const uint8_t* bytes, size_t length);

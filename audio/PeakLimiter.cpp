@@ -11,7 +11,7 @@ namespace audio {
 
 namespace {
 constexpr double kLookaheadSeconds = 0.005;
-constexpr double kReleaseSeconds = 0.15;
+constexpr double kReleaseSeconds = 0.02;
 }  // namespace
 
 PeakLimiter::PeakLimiter(int channels, int rate, double ceiling)

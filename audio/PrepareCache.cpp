@@ -52,6 +52,11 @@ const InfoField kInfoFields[] = {
     {"silence-kept", &PrepareResult::silenceKept},
     {"trimmed", &PrepareResult::trimmed},
     {"used-as-is", &PrepareResult::usedAsIs},
+    {"ready-levelled", &PrepareResult::readyLevelled},
+    {"short-sound", &PrepareResult::shortSound},
+    {"solo-channel", &PrepareResult::soloChannel},
+    {"target-missed", &PrepareResult::targetMissed},
+    {"shortfall-lu", &PrepareResult::shortfallLu},
 };
 
 std::string FileHash(const std::string& path, int64_t* size) {

@@ -3,7 +3,8 @@
 // excerpts, the second mixes, resamples, applies one gain, limits and encodes. A trial encoding
 // of the excerpts first corrects the gain for what the limiter and encoder take off. The
 // encoded file is then decoded and measured; when its true peak or loudness still misses, the
-// second pass runs again with a lower ceiling or a corrected gain.
+// second pass runs again with a lower ceiling or a gain corrected by the slope seen so far
+// (a limiter working hard gives less loudness for each decibel of gain).
 #include "audio/SoundPrepare.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "audio/EncodePass.h"
 #include "audio/Id3Tag.h"
 #include "audio/Loudness.h"
+#include "audio/MeasurePass.h"
 #include "audio/Mp3Check.h"
 #include "audio/PrepareCache.h"
 #include "audio/SoundReader.h"
@@ -31,12 +34,21 @@ namespace audio {
 namespace {
 
 // Bumped whenever the same input and options would give other bytes.
-constexpr const char* kFormatVersion = "sonvelle-prepared-1";
-constexpr int kBlockFrames = 8192;
+constexpr const char* kFormatVersion = "sonvelle-prepared-2";
 constexpr double kFirstCeilingDb = -2.0;  // sample peak into the encoder; the rest is its overshoot
 constexpr double kCeilingMarginDb = 0.2;
+constexpr double kRaiseMarginDb = 0.05;  // when the ceiling may rise into headroom left
+// Our meter oversamples 8x; other meters' interpolators read a little differently, so ours
+// holds the peak this much under the ceiling.
+constexpr double kPeakMarginDb = 0.1;
+// Aimed at, so that a meter reading a tenth differently still finds kTargetToleranceLu.
 constexpr double kLoudnessToleranceLu = 0.3;
-constexpr int kMaxEncodings = 4;
+constexpr int kMaxEncodings = 6;
+// Past this much gain over what the loudness alone asks, the limiter only flattens the sound
+// into noise: the shortfall is reported instead.
+constexpr double kMaxExtraGainDb = 18.0;
+// An MP3's header length is an estimate: refused from it only when clearly too long.
+constexpr double kMpegEstimateSlack = 1.05;
 // A long sound is first tried on a few short excerpts spread over it, so that the one full
 // encoding already lands on the target: the encoder's low-pass and the limiter take some
 // loudness off that depends on the sound and the bitrate.
@@ -97,7 +109,7 @@ std::string OptionsText(const PrepareOptions& o) {
   return text + o.title;
 }
 
-// The cache key: the options, then every byte of the input.
+// The cache key: the options, the name a title may come from, then every byte of the input.
 bool CacheKey(const std::string& path, const PrepareOptions& o, Progress& progress,
               std::string* key) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -106,6 +118,7 @@ bool CacheKey(const std::string& path, const PrepareOptions& o, Progress& progre
   ::lseek(fd, 0, SEEK_SET);
   ContentHash hash;
   hash.Add(OptionsText(o));
+  if (o.title.empty()) hash.Add("|name:" + Stem(path));
   std::vector<uint8_t> buffer(1 << 20);
   int64_t done = 0;
   ssize_t n = 0;
@@ -138,13 +151,30 @@ int64_t FileSize(int fd) {
   return end < 0 ? -1 : static_cast<int64_t>(end);
 }
 
-PrepareResult UseAsIs(PrepareResult r, const std::string& in, const std::string& out,
-                      Progress& progress, const PrepareOptions& o) {
-  const DecodedSound d = DecodeAndMeasure(in, o.cancel, progress.Phase(0.0, 0.9));
-  if (progress.Cancelled()) return Cancelled(std::move(r));
-  if (!d.ok) return Fail(std::move(r), in + ": " + d.error);
+// A camera-ready MP3 goes as it is when it already measures at the target (or asIs says so);
+// false, with nothing written, when it must be levelled like any other input.
+bool UseAsIs(PrepareResult& r, const std::string& in, const std::string& out, Progress& progress,
+             const PrepareOptions& o) {
+  const DecodedSound d = DecodeAndMeasure(in, o.cancel, progress.Phase(0.0, kHashShare));
+  if (progress.Cancelled()) {
+    r = Cancelled(std::move(r));
+    return true;
+  }
+  if (!d.ok) {
+    r = Fail(std::move(r), in + ": " + d.error);
+    return true;
+  }
+  const bool atTarget = std::fabs(d.integratedLufs - o.loudnessLufs) <= kReadyToleranceLu &&
+                        d.truePeakDb <= kTruePeakCeilingDb;
+  if (!atTarget && !o.asIs) {
+    r.readyLevelled = true;
+    return false;
+  }
   std::string error;
-  if (!CopyFileAtomically(in, out, &error)) return Fail(std::move(r), error);
+  if (!CopyFileAtomically(in, out, &error)) {
+    r = Fail(std::move(r), error);
+    return true;
+  }
   const int fd = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
   TakeMeasurement(r, d, fd >= 0 ? FileSize(fd) : 0);
   if (fd >= 0) ::close(fd);
@@ -153,10 +183,47 @@ PrepareResult UseAsIs(PrepareResult r, const std::string& in, const std::string&
   r.inputChannels = d.channels;
   r.inputSeconds = r.outputSeconds;
   r.loudnessBefore = d.integratedLufs;
+  r.shortSound = d.shortMeasure;
   r.usedAsIs = true;
+  r.asIsAsked = !atTarget;
   r.ok = true;
-  return r;
+  progress.Report(1.0);
+  return true;
 }
+
+// "m:ss.mmm": where in the file a bad sample sits.
+std::string Timestamp(int64_t frame, int rate) {
+  const double seconds = static_cast<double>(frame) / rate;
+  const int64_t whole = static_cast<int64_t>(seconds);
+  char ms[8];
+  std::snprintf(ms, sizeof ms, ".%03d", static_cast<int>((seconds - whole) * 1000));
+  return FormatDuration(static_cast<double>(whole)) + ms;
+}
+
+std::string TooLong(const std::string& in, double seconds, double longest, int64_t limit) {
+  return in + " lasts " + FormatDuration(seconds) + ", longer than the " + FormatDuration(longest) +
+         " that fits into " + std::to_string(limit) + " bytes even at 32 kbit/s; trim cuts it to " +
+         FormatDuration(longest);
+}
+
+// The gain for the next encoding: the miss divided by the loudness each decibel bought last
+// time, which is below one while the limiter takes peaks off.
+class GainSteps {
+ public:
+  double Next(double gain, double reached, double target) {
+    double slope = 1.0;
+    if (m_have && std::fabs(gain - m_gain) > 0.05)
+      slope = std::clamp((reached - m_reached) / (gain - m_gain), 0.2, 1.5);
+    m_have = true;
+    m_gain = gain;
+    m_reached = reached;
+    return gain + (target - reached) / slope;
+  }
+
+ private:
+  bool m_have = false;
+  double m_gain = 0.0, m_reached = 0.0;
+};
 
 }  // namespace
 
@@ -175,8 +242,9 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
   const std::string refusal = RefuseNonRegular(in);
   if (!refusal.empty()) return Fail(r, in + " " + refusal);
 
-  if (o.keepReady && CheckCameraReady(in, o.sizeLimit).ready)
-    return UseAsIs(r, in, out, progress, o);
+  if ((o.keepReady || o.asIs) && CheckCameraReady(in, o.sizeLimit).ready &&
+      UseAsIs(r, in, out, progress, o))
+    return r;
 
   const PrepareCache cache(
       o.useCache ? (o.cacheFolder.empty() ? DefaultCacheFolder() : o.cacheFolder) : std::string());
@@ -195,7 +263,6 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
   }
   if (progress.Cancelled()) return Cancelled(r);
 
-  // Pass 1: how long, how loud.
   SoundReader reader;
   std::string error;
   if (!reader.Open(in, &error)) return Fail(r, in + " " + error);
@@ -207,45 +274,56 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
                                                  : Stem(in));
   if (r.title.empty()) r.title = CleanTitle(Stem(in));
   const std::vector<uint8_t> tag = MakeId3Tag(r.title);
+  const std::vector<Speaker> layout = reader.layout();
 
   EncodeParams p;
   p.inRate = reader.rate();
   p.inChannels = reader.channels();
   p.outRate = o.sampleRate;
   p.outChannels = o.stereo && reader.channels() >= 2 ? 2 : 1;
+  p.mix = DownMixMatrix(layout, p.outChannels);
   p.tag = tag;
   const BitrateChoice longest = ChooseBitrate(0, p.outRate, o.sizeLimit, tag.size());
   r.longestSeconds = static_cast<double>(longest.longestFrames) / p.outRate;
   const int64_t keptInput = longest.longestFrames * p.inRate / p.outRate;
-
-  LoudnessMeter all(p.outChannels, p.inRate, false), kept(p.outChannels, p.inRate, false);
-  if (!all.ok() || !kept.ok()) return Fail(r, "the loudness meter could not start");
   const int64_t header = reader.headerFrames();
-  const int64_t excerptFrames = std::llround(kTrialExcerptSeconds * p.inRate);
-  const bool trial = header >= std::llround(kTrialMinimumSeconds * p.inRate);
-  std::vector<float> excerpts;
-  if (trial) excerpts.reserve(static_cast<size_t>(kTrialExcerpts * excerptFrames * p.outChannels));
-  std::vector<float> block(static_cast<size_t>(kBlockFrames) * p.inChannels), mixed;
-  int64_t frames = 0;
-  for (;;) {
-    if (progress.Cancelled()) return Cancelled(r);
-    const int64_t got = reader.Read(block.data(), kBlockFrames);
-    if (got < 0) return Fail(r, in + ": " + reader.error());
-    if (got == 0) break;
-    MixDown(block.data(), got, p.inChannels, p.outChannels, 1.0, mixed);
-    all.Add(mixed.data(), got);
-    if (frames < keptInput) kept.Add(mixed.data(), std::min(got, keptInput - frames));
-    for (int k = 0; trial && k < kTrialExcerpts; ++k) {
-      const int64_t from = header * (2 * k + 1) / (2 * kTrialExcerpts) - excerptFrames / 2;
-      const int64_t first = std::max(from, frames),
-                    last = std::min(from + excerptFrames, frames + got);
-      if (first < last)
-        excerpts.insert(excerpts.end(), mixed.begin() + (first - frames) * p.outChannels,
-                        mixed.begin() + (last - frames) * p.outChannels);
-    }
-    frames += got;
-    if (header > 0) progress.Report(kHashShare + kMeasureShare * frames / std::max(header, frames));
+  // Refused before it is read through: hours of sound take many seconds to read.
+  const double announced = IsMpegInput(reader) ? header / kMpegEstimateSlack : header;
+  if (!o.trim && announced > 0 &&
+      !ChooseBitrate(static_cast<int64_t>(announced) * p.outRate / p.inRate, p.outRate, o.sizeLimit,
+                     tag.size())
+           .fits)
+    return Fail(r,
+                TooLong(in, static_cast<double>(header) / p.inRate, r.longestSeconds, o.sizeLimit));
+
+  // Pass 1: how long, how loud; again with one channel when the mix cancels.
+  MeasureParams mp;
+  mp.mix = p.mix;
+  mp.inputRoles = LoudnessRoles(layout);
+  mp.keptFrames = keptInput;
+  mp.excerptFrames = std::llround(kTrialExcerptSeconds * p.inRate);
+  mp.excerpts = header >= std::llround(kTrialMinimumSeconds * p.inRate) ? kTrialExcerpts : 0;
+  Measured m = MeasurePass(reader, mp, o.cancel, progress.Phase(kHashShare, kMeasureShare));
+  if (m.ok && m.cancels) {
+    r.soloChannel = m.loudestChannel;
+    p.outChannels = 1;
+    p.mix = mp.mix = SoloMatrix(p.inChannels, m.loudestChannel);
+    const double inputLufs = m.inputLufs;
+    SoundReader again;
+    if (!again.Open(in, &error)) return Fail(r, in + " " + error);
+    m = MeasurePass(again, mp, o.cancel, {});
+    m.inputLufs = inputLufs;
   }
+  if (m.cancelled || progress.Cancelled()) return Cancelled(r);
+  if (m.badFrame >= 0) {
+    return Fail(r, in + " holds a sample that is " +
+                       (m.badIsNan ? "not a number (NaN)" : "infinite") + " at " +
+                       Timestamp(m.badFrame, p.inRate) + " in channel " +
+                       std::to_string(m.badChannel + 1) +
+                       "; such a file is refused: export it again as 16- or 24-bit PCM");
+  }
+  if (!m.ok) return Fail(r, in + ": " + m.error);
+  const int64_t frames = m.frames;
   r.inputSeconds = static_cast<double>(frames) / p.inRate;
   if (frames == 0) return Fail(r, in + " holds no audio (" + r.inputFormat + ", 0 samples)");
   if (!IsMpegInput(reader) && header > 0 && frames < header) {
@@ -258,13 +336,7 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
   BitrateChoice choice = ChooseBitrate(outFrames, p.outRate, o.sizeLimit, tag.size());
   p.inputLimit = frames;
   if (!choice.fits) {
-    if (!o.trim) {
-      return Fail(r, in + " lasts " + FormatDuration(r.inputSeconds) + ", longer than the " +
-                         FormatDuration(r.longestSeconds) + " that fits into " +
-                         std::to_string(o.sizeLimit) +
-                         " bytes even at 32 kbit/s; trim cuts it to " +
-                         FormatDuration(r.longestSeconds));
-    }
+    if (!o.trim) return Fail(r, TooLong(in, r.inputSeconds, r.longestSeconds, o.sizeLimit));
     r.trimmed = true;
     p.inputLimit = keptInput;
     p.fadeOut = true;
@@ -273,31 +345,35 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
       return Fail(r, in + ": nothing of it fits into " + std::to_string(o.sizeLimit) + " bytes");
   }
   p.kbps = choice.kbps;
-  r.loudnessBefore = r.trimmed ? kept.IntegratedLufs() : all.IntegratedLufs();
-  r.silenceKept = !(r.loudnessBefore >= kSilenceLufs);
-  r.gainDb = r.silenceKept ? 0.0 : o.loudnessLufs - r.loudnessBefore;
+  r.loudnessBefore = m.inputLufs;
+  r.shortSound = m.shortSound;
+  const double encodedLufs = r.trimmed ? m.keptLufs : m.mixLufs;
+  r.silenceKept = !(encodedLufs >= kSilenceLufs);
+  r.gainDb = r.silenceKept ? 0.0 : o.loudnessLufs - encodedLufs;
   p.ceilingDb = kFirstCeilingDb;
 
   // Pass 2, as often as the check asks.
   AtomicFile file;
   if (!file.Create(out, &error)) return Fail(r, error);
   const double encodeFrom = kHashShare + kMeasureShare;
-  const int64_t trialFrames = static_cast<int64_t>(excerpts.size()) / p.outChannels;
-  if (!r.silenceKept && trialFrames >= excerptFrames) {
+  const int64_t trialFrames = static_cast<int64_t>(m.excerpts.size()) / p.outChannels;
+  if (!r.silenceKept && trialFrames >= mp.excerptFrames) {
     LoudnessMeter before(p.outChannels, p.inRate, false);
-    before.Add(excerpts.data(), trialFrames);
+    before.Add(m.excerpts.data(), trialFrames);
     p.gainDb = r.gainDb;
     if (!file.Restart(&error)) return Fail(r, error);
-    const EncodeOutcome e = EncodeMixed(excerpts.data(), trialFrames, p, file.fd());
+    const EncodeOutcome e = EncodeMixed(m.excerpts.data(), trialFrames, p, file.fd());
     if (!e.ok) return Fail(r, in + ": " + e.error);
     const DecodedSound d = DecodeAndMeasure(file.temporaryPath(), o.cancel);
     if (progress.Cancelled()) return Cancelled(r);
     const double loss = before.IntegratedLufs() + r.gainDb - d.integratedLufs;
     if (d.ok && std::isfinite(loss)) r.gainDb += loss;
-    if (d.ok && d.truePeakDb > kTruePeakCeilingDb - kCeilingMarginDb)
-      p.ceilingDb -= d.truePeakDb - kTruePeakCeilingDb + kCeilingMarginDb;
+    if (d.ok && d.truePeakDb > kTruePeakCeilingDb - kPeakMarginDb - kCeilingMarginDb)
+      p.ceilingDb -= d.truePeakDb - kTruePeakCeilingDb + kPeakMarginDb + kCeilingMarginDb;
   }
-  std::vector<float>().swap(excerpts);
+  std::vector<float>().swap(m.excerpts);
+  const double peakCeiling = kTruePeakCeilingDb - kPeakMarginDb;
+  GainSteps steps;
   for (;;) {
     p.gainDb = r.gainDb;
     if (!file.Restart(&error)) return Fail(r, error);
@@ -315,21 +391,27 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
     if (r.outputBytes > o.sizeLimit)
       return Fail(r, out + ": the encoded file came out larger than " +
                          std::to_string(o.sizeLimit) + " bytes");
-    const bool peakOk = r.truePeakAfter <= kTruePeakCeilingDb;
+    const bool peakOk = r.truePeakAfter <= peakCeiling;
     const bool loudOk =
         r.silenceKept || std::fabs(r.loudnessAfter - o.loudnessLufs) <= kLoudnessToleranceLu;
     if (peakOk && loudOk) break;
-    if (r.encodings >= kMaxEncodings) {
-      if (peakOk) break;  // the level is near enough; the peak is what the camera needs
-      return Fail(r, in + ": the true peak stays at " + std::to_string(r.truePeakAfter) +
-                         " dBTP after " + std::to_string(r.encodings) + " encodings");
+    const double gainCap = o.loudnessLufs - encodedLufs + kMaxExtraGainDb;
+    if (r.encodings >= kMaxEncodings || (peakOk && r.gainDb >= gainCap - 0.01)) {
+      if (!peakOk)
+        return Fail(r, in + ": the true peak stays at " + std::to_string(r.truePeakAfter) +
+                           " dBTP after " + std::to_string(r.encodings) + " encodings");
+      // Near enough needs no word; anything further is said, with the number.
+      r.shortfallLu = o.loudnessLufs - r.loudnessAfter;
+      r.targetMissed = std::fabs(r.shortfallLu) > kTargetToleranceLu - 0.1;
+      if (!r.targetMissed) r.shortfallLu = 0.0;
+      break;
     }
-    if (!peakOk) p.ceilingDb -= r.truePeakAfter - kTruePeakCeilingDb + kCeilingMarginDb;
+    if (!peakOk) p.ceilingDb -= r.truePeakAfter - peakCeiling + kCeilingMarginDb;
     if (!loudOk && std::isfinite(r.loudnessAfter)) {
-      r.gainDb += o.loudnessLufs - r.loudnessAfter;
+      r.gainDb = std::min(gainCap, steps.Next(r.gainDb, r.loudnessAfter, o.loudnessLufs));
       // Peaky sounds reach the level only when the limiter may use the headroom left.
       if (peakOk && r.limited)
-        p.ceilingDb += kTruePeakCeilingDb - r.truePeakAfter - kCeilingMarginDb;
+        p.ceilingDb += std::max(0.0, peakCeiling - r.truePeakAfter - kRaiseMarginDb);
     }
   }
   if (!file.Commit(&error)) return Fail(r, error);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform/read_at.h"
 
@@ -55,6 +56,36 @@ std::string UnreadableFlac(const ReadAt& readAt) {
   return "is FLAC with " + std::to_string(bits) +
          "-bit samples, which libsndfile does not decode; FLAC of 8, 16 or 24 bits is read, "
          "and so is 32-bit sound as WAV or AIFF";
+}
+
+// Containers libsndfile does not read that people often have, named by their first bytes with
+// what to do instead of a bare "not a sound file".
+struct KnownFormat {
+  size_t at;
+  std::string_view magic;
+  const char* name;
+};
+constexpr const char* kConvert =
+    ", which is not read here; convert it to WAV, FLAC or MP3 first (any audio editor or "
+    "converter does)";
+const KnownFormat kUnreadFormats[] = {
+    {4, "ftyp", "is an MPEG-4 audio file (M4A: AAC or ALAC)"},
+    {0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11", "is a WMA file (an ASF container)"},
+};
+
+template <class ReadAt>
+std::string UnreadFormat(const ReadAt& readAt) {
+  uint8_t head[16] = {};
+  const size_t got = readAt(0, head, sizeof head);
+  for (const KnownFormat& f : kUnreadFormats) {
+    if (got >= f.at + f.magic.size() &&
+        std::memcmp(head + f.at, f.magic.data(), f.magic.size()) == 0)
+      return std::string(f.name) + kConvert;
+  }
+  // Raw AAC (ADTS): a 12-bit sync with layer bits 00, where MPEG audio has a layer.
+  if (got >= 2 && head[0] == 0xFF && (head[1] & 0xF6) == 0xF0)
+    return std::string("is raw AAC (ADTS)") + kConvert;
+  return {};
 }
 
 }  // namespace
@@ -155,6 +186,17 @@ bool SoundReader::Opened(std::string* error) {
       *error = flac;
       return false;
     }
+    const std::string unread = UnreadFormat([this](uint64_t offset, uint8_t* into, size_t n) {
+      if (m_fd >= 0) return platform::ReadAt(m_fd, into, n, offset);
+      if (offset >= m_memory.size()) return size_t{0};
+      const size_t count = std::min<size_t>(n, m_memory.size() - offset);
+      std::memcpy(into, m_memory.data() + offset, count);
+      return count;
+    });
+    if (!unread.empty()) {
+      *error = unread;
+      return false;
+    }
     *error = code == SF_ERR_UNRECOGNISED_FORMAT
                  ? std::string("is not a sound file in any format libsndfile reads")
                  : std::string("is not a readable sound file (") + sf_strerror(nullptr) + ")";
@@ -185,6 +227,15 @@ std::string SoundReader::formatName() const {
   const std::string sub = FormatInfoName(m_info.format & SF_FORMAT_SUBMASK);
   if (sub.empty()) return major;
   return major + " / " + sub;
+}
+
+std::vector<Speaker> SoundReader::layout() const {
+  const bool vorbis = (m_info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG;
+  std::vector<int> map(static_cast<size_t>(m_info.channels), 0);
+  if (m_info.channels < 2 || sf_command(m_file, SFC_GET_CHANNEL_MAP_INFO, map.data(),
+                                        static_cast<int>(map.size() * sizeof(int))) != SF_TRUE)
+    return DefaultLayout(m_info.channels, vorbis);
+  return LayoutFromMap(map, vorbis);
 }
 
 std::string SoundReader::title() const {

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "audio/DownMix.h"
 
 namespace audio {
 
@@ -31,8 +34,9 @@ class SoundReader {
   int rate() const { return m_info.samplerate; }
   int channels() const { return m_info.channels; }
   int64_t headerFrames() const { return m_info.frames; }
-  std::string formatName() const;  // "container / encoding"
-  std::string title() const;       // from the tags; may be empty
+  std::string formatName() const;       // "container / encoding"
+  std::string title() const;            // from the tags; may be empty
+  std::vector<Speaker> layout() const;  // from the file's channel map, else the default order
   const std::string& error() const { return m_error; }
 
  private:

@@ -12,28 +12,38 @@
 namespace audio {
 
 namespace {
-constexpr int kTaps = 49;
-constexpr double kNegligible = 1e-6;
+constexpr int kTapsPerPhase = 64;
+constexpr double kKaiserBeta = 8.0;
+constexpr double kNegligible = 1e-7;
+
+// The zeroth-order modified Bessel function, for the Kaiser window.
+double BesselI0(double x) {
+  double sum = 1.0, term = 1.0;
+  for (int k = 1; k < 40 && term > 1e-12 * sum; ++k) {
+    term *= (x / (2.0 * k)) * (x / (2.0 * k));
+    sum += term;
+  }
+  return sum;
+}
 }  // namespace
 
 TruePeakMeter::TruePeakMeter(int channels, int rate)
     : m_channels(channels), m_lines(static_cast<size_t>(std::max(channels, 0))) {
-  const int factor = rate < 96000 ? 4 : rate < 192000 ? 2 : 1;
-  m_history = (kTaps + factor - 1) / factor;
+  const int factor = rate < 192000 ? 8 : 4;
+  const int taps = factor * kTapsPerPhase + 1;
+  m_history = (taps + factor - 1) / factor;
   m_phases.resize(static_cast<size_t>(factor));
-  if (factor == 1) {
-    m_history = 1;
-    m_phases[0].push_back({0, 1.0f});
-  } else {
-    for (int j = 0; j < kTaps; ++j) {
-      const double m = j - (kTaps - 1) / 2.0;
-      const double x = m * std::numbers::pi / factor;
-      const double sinc = std::fabs(m) > kNegligible ? std::sin(x) / x : 1.0;
-      const double window = 0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * j / (kTaps - 1)));
-      const double c = sinc * window;
-      if (std::fabs(c) > kNegligible)
-        m_phases[static_cast<size_t>(j % factor)].push_back({j / factor, static_cast<float>(c)});
-    }
+  const double half = (taps - 1) / 2.0;
+  for (int j = 0; j < taps; ++j) {
+    const double m = j - half;
+    const double x = m * std::numbers::pi / factor;
+    const double sinc = std::fabs(m) > kNegligible ? std::sin(x) / x : 1.0;
+    const double r = m / half;
+    const double window =
+        BesselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) / BesselI0(kKaiserBeta);
+    const double c = sinc * window;
+    if (std::fabs(c) > kNegligible)
+      m_phases[static_cast<size_t>(j % factor)].push_back({j / factor, static_cast<float>(c)});
   }
   for (auto& line : m_lines) line.assign(static_cast<size_t>(m_history), 0.0f);
 }

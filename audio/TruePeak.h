@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// True peak (dBTP) by 4x oversampling below 96 kHz (2x below 192 kHz), with the same
-// 49-tap Hann-windowed sinc interpolator as libebur128's meter, so both read alike; ours runs
-// each phase over a whole block at a time, which is many times cheaper.
+// True peak (dBTP) by 8x oversampling (4x from 192 kHz on) with a long
+// Kaiser-windowed sinc: a shorter 4x interpolator reads drums, clicks and square waves up to
+// half a decibel low, and a meter that reads low lets peaks through. Each phase runs over a
+// whole block at a time, which keeps it cheap.
 #include <cstdint>
 #include <vector>
 

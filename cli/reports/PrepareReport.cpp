@@ -42,7 +42,11 @@ QString PrepareNotes(const audio::PrepareResult& r) {
     const char* word;
   } notes[] = {{r.cached, "cached"},
                {r.usedAsIs, "used as is"},
+               {r.readyLevelled, "levelled though camera-ready"},
                {r.silenceKept, "silence kept"},
+               {r.shortSound, "short sound"},
+               {r.soloChannel >= 0, "one channel"},
+               {r.targetMissed, "target missed"},
                {r.trimmed, "trimmed"},
                {r.limited, "limited"}};
   QStringList words;
@@ -69,8 +73,24 @@ QString PrepareLines(const QString& input, const QString& output, const audio::P
               .arg(r.truePeakAfter, 0, 'f', 1);
   QStringList notes;
   if (r.cached) notes.append(QStringLiteral("taken from the cache"));
-  if (r.usedAsIs) notes.append(QStringLiteral("already camera-ready, used as is"));
+  if (r.usedAsIs && !r.asIsAsked) notes.append(QStringLiteral("already camera-ready, used as is"));
+  if (r.asIsAsked)
+    notes.append(QStringLiteral("camera-ready, used as is as asked, at %1 and %2 dBTP")
+                     .arg(Lufs(r.loudnessAfter))
+                     .arg(r.truePeakAfter, 0, 'f', 1));
+  if (r.readyLevelled)
+    notes.append(QStringLiteral("camera-ready, but not at the target and under -1 dBTP: levelled"));
   if (r.silenceKept) notes.append(QStringLiteral("too quiet to measure: level kept"));
+  if (r.shortSound)
+    notes.append(QStringLiteral("shorter than 0.4 s: levelled by its mean power over its length"));
+  if (r.soloChannel >= 0)
+    notes.append(
+        QStringLiteral("the channels cancel when mixed (anti-phase): channel %1 taken alone")
+            .arg(r.soloChannel + 1));
+  if (r.targetMissed)
+    notes.append(QStringLiteral("the target was missed by %1 LU: more gain would only flatten the "
+                                "sound under the peak ceiling")
+                     .arg(r.shortfallLu, 0, 'f', 1));
   if (r.trimmed)
     notes.append(QStringLiteral("trimmed to %1, the longest that fits a slot")
                      .arg(Duration(r.outputSeconds)));
@@ -96,11 +116,18 @@ QByteArray PrepareJson(const QString& input, const QString& output, const audio:
                              {"after", Number(r.loudnessAfter, 2)},
                              {"truePeak", Number(r.truePeakAfter, 2)},
                              {"gainDb", Number(r.gainDb, 2)}};
-  const QJsonObject notes{{"cached", r.cached},
-                          {"usedAsIs", r.usedAsIs},
-                          {"silenceKept", r.silenceKept},
-                          {"trimmed", r.trimmed},
-                          {"limited", r.limited}};
+  const QJsonObject notes{
+      {"cached", r.cached},
+      {"usedAsIs", r.usedAsIs},
+      {"asIsAsked", r.asIsAsked},
+      {"readyLevelled", r.readyLevelled},
+      {"silenceKept", r.silenceKept},
+      {"shortSound", r.shortSound},
+      {"soloChannel", r.soloChannel >= 0 ? QJsonValue(r.soloChannel + 1) : QJsonValue()},
+      {"targetMissed", r.targetMissed},
+      {"shortfallLu", r.targetMissed ? Number(r.shortfallLu, 2) : QJsonValue()},
+      {"trimmed", r.trimmed},
+      {"limited", r.limited}};
   const QJsonObject all{{"input", input}, {"output", output},     {"found", found},
                         {"made", made},   {"loudness", loudness}, {"notes", notes}};
   return JsonLine(all);

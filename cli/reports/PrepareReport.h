@@ -12,8 +12,9 @@
 QString PrepareLines(const QString& input, const QString& output, const audio::PrepareResult& r);
 // One compact JSON object with the keys input, output, found, made, loudness and notes.
 QByteArray PrepareJson(const QString& input, const QString& output, const audio::PrepareResult& r);
-// What the notes say, as short words: "cached", "used as is", "silence kept", "trimmed",
-// "limited"; empty when none applies.
+// What the notes say, as short words: "cached", "used as is", "levelled though camera-ready",
+// "silence kept", "short sound", "one channel", "target missed", "trimmed", "limited"; empty
+// when none applies.
 QString PrepareNotes(const audio::PrepareResult& r);
 
 // Draws "label [#####-----]  42%" on standard error when it is a terminal; else does nothing.

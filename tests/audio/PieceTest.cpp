@@ -16,6 +16,7 @@
 #include "audio/Id3Tag.h"
 #include "audio/PeakLimiter.h"
 #include "audio/TruePeak.h"
+#include "tests/audio/SoundFiles.h"
 
 namespace {
 
@@ -157,8 +158,8 @@ TEST(PeakLimiter, HoldsTheCeilingWithoutTouchingQuietParts) {
   EXPECT_NEAR(out[out.size() - 10], in[in.size() - 10], 2e-3);
 }
 
-// Ours must read what libebur128's meter reads (the tests' independent check uses it), on
-// sounds whose peaks fall between samples, fed in uneven blocks.
+// Ours must read what an independent 8x reference reads, and never less than libebur128's 4x
+// meter, on sounds whose peaks fall between samples, fed in uneven blocks.
 struct PeakCase {
   const char* name;
   int channels;
@@ -179,24 +180,37 @@ double Noise(int64_t i, int c, int) {
 }
 double Silence(int64_t, int, int) { return 0.0; }
 
-TEST(TruePeakMeter, ReadsLikeLibebur128) {
+double Click(int64_t i, int c, int) {  // single-sample clicks: all of the peak is between
+  return i % 1000 == 500 ? (c == 0 ? 0.9 : -0.9) : 0.0;
+}
+double Drums(int64_t i, int, int rate) {  // decaying hits with a sharp attack
+  const double t = static_cast<double>(i % (rate / 4)) / rate;
+  return 0.95 * std::exp(-t * 40) * std::sin(2 * std::numbers::pi * 3000 * t + 1.0);
+}
+
+TEST(TruePeakMeter, ReadsLikeAn8xReferenceAndNeverBelowLibebur128) {
   const PeakCase cases[] = {
       {"quarter-rate sine 44.1 kHz mono", 1, 44100, QuarterRateSine},
       {"quarter-rate sine 48 kHz stereo", 2, 48000, QuarterRateSine},
       {"clipped square 32 kHz stereo", 2, 32000, ClippedSquare},
       {"noise with overs 44.1 kHz mono", 1, 44100, Noise},
-      {"noise 96 kHz stereo (2x)", 2, 96000, Noise},
-      {"noise 192 kHz mono (sample peak)", 1, 192000, Noise},
+      {"noise 96 kHz stereo", 2, 96000, Noise},
+      {"noise 192 kHz mono (4x)", 1, 192000, Noise},
+      {"clicks 44.1 kHz stereo", 2, 44100, Click},
+      {"drums 48 kHz mono", 1, 48000, Drums},
       {"silence", 1, 44100, Silence},
   };
   for (const PeakCase& c : cases) {
     SCOPED_TRACE(c.name);
     const int64_t frames = c.rate / 2;
     std::vector<float> sound(static_cast<size_t>(frames * c.channels));
+    // Faded in and out over 10 ms: a hard edge rings by as much as each interpolator's length.
+    const int64_t fade = c.rate / 100;
     for (int64_t i = 0; i < frames; ++i)
       for (int ch = 0; ch < c.channels; ++ch)
-        sound[static_cast<size_t>(i * c.channels + ch)] =
-            static_cast<float>(c.sample(i, ch, c.rate));
+        sound[static_cast<size_t>(i * c.channels + ch)] = static_cast<float>(
+            c.sample(i, ch, c.rate) *
+            std::min({1.0, static_cast<double>(i) / fade, static_cast<double>(frames - i) / fade}));
     ebur128_state* reference = ebur128_init(c.channels, c.rate, EBUR128_MODE_TRUE_PEAK);
     ASSERT_NE(reference, nullptr);
     audio::TruePeakMeter ours(c.channels, c.rate);
@@ -218,7 +232,11 @@ TEST(TruePeakMeter, ReadsLikeLibebur128) {
       EXPECT_EQ(ours.TruePeakDb(), -std::numeric_limits<double>::infinity());
       continue;
     }
-    EXPECT_NEAR(ours.TruePeakDb(), 20 * std::log10(expected), 0.001);
+    // libebur128's short filter ripples: it may read a few hundredths above the crest.
+    EXPECT_GE(ours.TruePeakDb(), 20 * std::log10(expected) - 0.03);
+    if (c.rate < 192000) {
+      EXPECT_NEAR(ours.TruePeakDb(), audiotest::ReferenceTruePeakDb(sound, c.channels), 0.05);
+    }
     EXPECT_GE(ours.TruePeakDb(), 20 * std::log10(sampleHigh) - 1e-4);
   }
   // The quarter-rate sine's samples sit 3 dB under its crest; a sample-peak reading would miss.

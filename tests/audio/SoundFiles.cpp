@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -116,6 +119,7 @@ Mp3Facts DecodeIndependently(const std::string& path) {
     rc = mpg123_read(h, reinterpret_cast<unsigned char*>(buffer.data()), buffer.size() * 4, &done);
     const size_t frames = done / 4 / channels;
     ebur128_add_frames_float(st, buffer.data(), frames);
+    facts.samples.insert(facts.samples.end(), buffer.begin(), buffer.begin() + frames * channels);
     facts.frames += frames;
     if (rc != MPG123_OK) break;
   }
@@ -133,11 +137,87 @@ Mp3Facts DecodeIndependently(const std::string& path) {
     ebur128_true_peak(st, c, &p);
     peak = std::max(peak, p);
   }
-  facts.truePeakDb = 20 * std::log10(peak);
+  facts.truePeak4xDb = 20 * std::log10(peak);
+  facts.truePeakDb = ReferenceTruePeakDb(facts.samples, channels);
   ebur128_destroy(&st);
   mpg123_close(h);
   mpg123_delete(h);
   return facts;
+}
+
+bool WriteSamples(const std::string& path, int format, int rate, int channels,
+                  const std::vector<float>& interleaved) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!f) return false;
+  const sf_count_t frames = static_cast<sf_count_t>(interleaved.size()) / channels;
+  const bool ok = sf_writef_float(f, interleaved.data(), frames) == frames;
+  return sf_close(f) == 0 && ok;
+}
+
+double ReferenceTruePeakDb(const std::vector<float>& interleaved, int channels) {
+  constexpr int kFactor = 8, kHalf = 32;
+  // taps[phase][n + kHalf]: the weight of x[i - n] for the point phase/8 past x[i].
+  std::vector<std::vector<double>> taps(kFactor, std::vector<double>(2 * kHalf));
+  for (int phase = 1; phase < kFactor; ++phase) {
+    for (int n = -kHalf; n < kHalf; ++n) {
+      const double t = n + static_cast<double>(phase) / kFactor;
+      const double sinc = std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+      const double w = (t + kHalf) / (2.0 * kHalf);
+      const double blackman = 0.42 - 0.5 * std::cos(2 * std::numbers::pi * w) +
+                              0.08 * std::cos(4 * std::numbers::pi * w);
+      taps[phase][n + kHalf] = sinc * blackman;
+    }
+  }
+  const int64_t frames = static_cast<int64_t>(interleaved.size()) / channels;
+  double peak = 0.0;
+  std::vector<double> x(static_cast<size_t>(frames + 2 * kHalf + 1), 0.0);
+  for (int c = 0; c < channels; ++c) {
+    for (int64_t i = 0; i < frames; ++i) {
+      x[i + kHalf] = interleaved[i * channels + c];
+      peak = std::max(peak, std::fabs(x[i + kHalf]));  // phase 0 is the sample itself
+    }
+    for (int64_t i = -1; i < frames; ++i) {
+      const double* at = x.data() + (i + kHalf);  // at[-n] is x[i - n]
+      for (int phase = 1; phase < kFactor; ++phase) {
+        double sum = 0.0;
+        for (int n = -kHalf; n < kHalf && i - n + kHalf >= 0; ++n)
+          sum += taps[phase][n + kHalf] * at[-n];
+        peak = std::max(peak, std::fabs(sum));
+      }
+    }
+  }
+  return 20 * std::log10(peak);
+}
+
+JudgeFacts JudgeWithFfmpeg(const std::string& path) {
+  JudgeFacts j;
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) return j;
+  j.available = true;
+  const std::string command = "ffmpeg -nostdin -hide_banner -nostats -i '" + path +
+                              "' -af ebur128=peak=true -f null - 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return j;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) j.output.append(buffer, n);
+  const int status = pclose(pipe);
+  const size_t summary = j.output.rfind("Summary:");
+  if (status != 0 || summary == std::string::npos) return j;
+  const auto after = [&](const char* label, double* value) {
+    const size_t at = j.output.find(label, summary);
+    if (at == std::string::npos) return false;
+    const std::string number = j.output.substr(at + std::strlen(label));
+    if (number.find("-inf") < number.find_first_of("0123456789")) {
+      *value = -std::numeric_limits<double>::infinity();
+      return true;
+    }
+    return std::sscanf(number.c_str(), "%lf", value) == 1;
+  };
+  j.ok = after("I:", &j.lufs) && after("Peak:", &j.truePeakDb);
+  return j;
 }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
