@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 
 #include "audio/SoundPrepare.h"
@@ -25,7 +27,11 @@ enum class Make {
   LowRateWav,
   ZeroBytes,
   Missing,
-  Folder
+  Folder,
+  M4a,
+  Wma,
+  NanSample,
+  InfSample
 };
 
 struct BadCase {
@@ -47,7 +53,31 @@ const BadCase kBad[] = {
     {"zero_bytes", Make::ZeroBytes, "is empty"},
     {"missing", Make::Missing, "No such file"},
     {"folder", Make::Folder, "is a folder"},
+    {"m4a", Make::M4a,
+     "is an MPEG-4 audio file (M4A: AAC or ALAC), which is not read here; convert it to WAV, "
+     "FLAC or MP3 first"},
+    {"wma", Make::Wma, "is a WMA file (an ASF container), which is not read here; convert it"},
+    // 1.25 s into a 48 kHz float WAV, in its second channel.
+    {"nan_sample", Make::NanSample,
+     "holds a sample that is not a number (NaN) at 0:01.250 in channel 2; such a file is refused"},
+    {"infinite_sample", Make::InfSample,
+     "holds a sample that is infinite at 0:01.250 in channel 2"},
 };
+
+// A float WAV whose one sample at 1.25 s in the second channel is not finite.
+void WriteWithBadSample(const std::string& path, float bad) {
+  std::vector<float> samples(static_cast<size_t>(48000 * 2 * 2));
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.3f * std::sin(0.05f * i);
+  samples[(48000 + 12000) * 2 + 1] = bad;
+  WriteSamples(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, samples);
+}
+
+void WriteBytes(const std::string& path, std::vector<uint8_t> bytes) {
+  bytes.resize(4096, 0);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
 
 class BadInput : public ::testing::TestWithParam<BadCase> {};
 
@@ -87,6 +117,14 @@ std::string MakeInput(const TempDir& dir, Make make) {
     case Make::ZeroBytes: std::ofstream{path}; break;
     case Make::Missing: break;
     case Make::Folder: std::filesystem::create_directory(path); break;
+    case Make::M4a:
+      WriteBytes(path, {0, 0, 0, 0x20, 'f', 't', 'y', 'p', 'M', '4', 'A', ' ', 0, 0, 2, 0});
+      break;
+    case Make::Wma:
+      WriteBytes(path, {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA});
+      break;
+    case Make::NanSample: WriteWithBadSample(path, std::numeric_limits<float>::quiet_NaN()); break;
+    case Make::InfSample: WriteWithBadSample(path, -std::numeric_limits<float>::infinity()); break;
   }
   return path;
 }
@@ -107,6 +145,32 @@ TEST_P(BadInput, IsRefusedByNameAndLeavesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, BadInput, ::testing::ValuesIn(kBad),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Two hours of WAV by its header, all of it a hole in a sparse file: refused from the header's
+// length, so the refusal says 2:00:00 rather than what reading it through would find.
+TEST(BadInputLength, TooLongIsRefusedFromTheHeader) {
+  TempDir dir;
+  const std::string path = dir / "long.wav";
+  ASSERT_TRUE(WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Signal::Tone, 1.0, 44100, 1));
+  const int64_t data = int64_t{2} * 3600 * 44100 * 2;
+  std::vector<uint8_t> bytes = ReadAll(path);
+  ASSERT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+  const auto put32 = [&](size_t at, int64_t v) {
+    for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<uint8_t>(v >> (8 * k));
+  };
+  put32(4, 36 + data);
+  put32(40, data);
+  bytes.resize(44);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), 44);
+  std::filesystem::resize_file(path, 44 + data);
+  audio::PrepareOptions o;
+  o.useCache = false;
+  const audio::PrepareResult r = audio::PrepareSound(path, dir / "out.mp3", o);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find(path + " lasts 2:00:00, longer than the "), std::string::npos) << r.error;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.mp3"));
+}
 
 TEST(BadInputDevice, DevZeroIsRefusedWithoutReading) {
   TempDir dir;

@@ -162,6 +162,40 @@ TEST_F(PrepareFixture, ACameraReadyFileIsUsedAsItIs) {
   EXPECT_EQ(ReadAll(m_dir / "copy.mp3"), ReadAll(m_dir / "ready.mp3"));
 }
 
+TEST_F(PrepareFixture, ACameraReadyFileOffTheTargetIsLevelledUnlessAsIsIsAsked) {
+  ASSERT_TRUE(audio::PrepareSound(m_in, m_dir / "ready.mp3", m_options).ok);
+  m_options.useCache = false;
+  m_options.loudnessLufs = -23;
+  const audio::PrepareResult levelled =
+      audio::PrepareSound(m_dir / "ready.mp3", m_dir / "quiet.mp3", m_options);
+  ASSERT_TRUE(levelled.ok) << levelled.error;
+  EXPECT_FALSE(levelled.usedAsIs);
+  EXPECT_TRUE(levelled.readyLevelled);
+  EXPECT_NEAR(DecodeIndependently(m_dir / "quiet.mp3").lufs, -23, 0.5);
+
+  m_options.asIs = true;
+  const audio::PrepareResult kept =
+      audio::PrepareSound(m_dir / "ready.mp3", m_dir / "kept.mp3", m_options);
+  ASSERT_TRUE(kept.ok) << kept.error;
+  EXPECT_TRUE(kept.usedAsIs);
+  EXPECT_TRUE(kept.asIsAsked);
+  EXPECT_NEAR(kept.loudnessAfter, -16, 0.5);
+  EXPECT_EQ(ReadAll(m_dir / "kept.mp3"), ReadAll(m_dir / "ready.mp3"));
+}
+
+// The same bytes under another name get another title when the name is where it comes from.
+TEST_F(PrepareFixture, TheNameATitleComesFromIsPartOfTheCacheKey) {
+  const std::string other = m_dir / "other.flac";
+  std::filesystem::copy_file(m_in, other);
+  const audio::PrepareResult first = audio::PrepareSound(m_in, m_dir / "a.mp3", m_options);
+  const audio::PrepareResult second = audio::PrepareSound(other, m_dir / "b.mp3", m_options);
+  ASSERT_TRUE(first.ok && second.ok) << first.error << second.error;
+  EXPECT_FALSE(second.cached);
+  EXPECT_EQ(second.title, "other");
+  EXPECT_NE(ReadAll(m_dir / "a.mp3"), ReadAll(m_dir / "b.mp3"));
+  EXPECT_TRUE(audio::PrepareSound(other, m_dir / "c.mp3", m_options).cached);
+}
+
 TEST_F(PrepareFixture, CancelLeavesNothingBehind) {
   std::atomic<bool> cancel{false};
   m_options.cancel = &cancel;
