@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/ManyLayout.h"
+#include "app/ManyPageTips.h"
 #include "discovery/ClippedCellTips.h"
 #include "discovery/ReportListStyle.h"
 #include "fleet/SharedBodies.h"
@@ -85,6 +86,7 @@ bool CDlgMany::OnInitDialog() {
   for (int slot = 1; slot <= kSlotCount; ++slot)
     if (QWidget* edit = GetDlgItem(SlotControlsOf(slot).pathEdit))
       edit->setAccessibleName(QStringLiteral("Slot %1 file").arg(slot, 2, 10, QLatin1Char('0')));
+  ApplyManyPageTips(this);
   if (QWidget* top = window(); top != this) m_windowTitle = top->windowTitle();
   std::vector<int> unchecked;
   for (int row = 0; row < m_grid.Size(); ++row)
@@ -317,11 +319,11 @@ void CDlgMany::OnJobFinished() {
   // A caption speaks for the cameras that answered; those that did not say so in their row.
   if (m_playSucceeded > 0) {
     if (m_playingSlot != 0)
-      SetDlgItemText(SlotControlsOf(m_playingSlot).playButton, QStringLiteral("Play"));
+      SetCaption(SlotControlsOf(m_playingSlot).playButton, QStringLiteral("Play"));
     m_playingSlot = 0;
     if (request.command == FleetCommand::Play) {
       m_playingSlot = static_cast<int>(request.playSlot);
-      SetDlgItemText(SlotControlsOf(m_playingSlot).playButton, QStringLiteral("Stop"));
+      SetCaption(SlotControlsOf(m_playingSlot).playButton, QStringLiteral("Stop"));
     }
   }
   std::sort(m_lastFailedRows.begin(), m_lastFailedRows.end());
@@ -333,6 +335,12 @@ void CDlgMany::OnJobFinished() {
     list.command = FleetCommand::List;
     StartJob(std::move(list), std::exchange(m_listWanted, {}));
   }
+}
+
+void CDlgMany::SetCaption(int id, const QString& text) {
+  SetDlgItemText(id, text);
+  // Assistive tools say what the button now does, not what it did.
+  if (QWidget* button = GetDlgItem(id)) button->setAccessibleName(text);
 }
 
 void CDlgMany::RedrawRow(int row) {

@@ -58,6 +58,8 @@ class CDlgMany : public platform::ui::CDialog {
   void OnJobFinished();
   void ApplyOutcome(const CameraOutcome& outcome);
   void RedrawRow(int row);
+  // A button's text and its accessible name together.
+  void SetCaption(int id, const QString& text);
   void EnableControls();
   // ManyPageLogins.cpp
   void StartLogins(const std::vector<int>& rows);

@@ -75,7 +75,6 @@ void CDlgMany::ShowLoginState(int row) {
 void CDlgMany::ShowCount() {
   const QString count = m_grid.CountText();
   setWindowTitle(count);
-  if (m_table) m_table->setAccessibleDescription(count);
   if (QWidget* top = window(); top != this && !isHidden())
     top->setWindowTitle(m_windowTitle.isEmpty() ? count
                                                 : m_windowTitle + QStringLiteral(" - ") + count);

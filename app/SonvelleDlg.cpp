@@ -63,7 +63,7 @@ bool CSonvelleDlg::OnInitDialog() {
   m_searchPage->Create(this);
   // Under the labels and the note, which stay visible on both pages.
   m_searchPage->lower();
-  new LabelsOverPage(this, m_searchPage);
+  new LabelsOverPage(this);
   ApplyPanelToolTips(this);
   new SlotFileClearing(
       this, [this](int slot) { OnClearSlotFile(slot); },
