@@ -78,6 +78,9 @@ constexpr OptionRow kStereoOption[] = {
 constexpr OptionRow kTrimAndJsonOptions[] = {
     {OptionId::Trim, "--trim", nullptr, nullptr, S::Options,
      "cut a sound too long for a slot to the longest that fits, with a short fade-out", R::kOption},
+    {kAsIsOption, "--as-is", nullptr, nullptr, S::Options,
+     "copy a camera-ready MP3 as it is, even off the target loudness or over the peak ceiling",
+     R::kOption},
     {OptionId::Json, "--json", nullptr, nullptr, S::Options,
      "print what was found and made as one JSON object on standard output", R::kOption},
 };
@@ -91,7 +94,7 @@ constinit const CommandDescriptor kPrepareCommand = {
     "prepare",
     "make any sound file into a camera-ready MP3",
     "prepare [--loudness LUFS] [--stereo] [--rate HZ] [--trim] [--json]\n"
-    "                            IN -o OUT",
+    "                            [--as-is] IN -o OUT",
     kOptions,
     {},
     kExamples,

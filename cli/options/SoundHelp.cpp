@@ -13,10 +13,12 @@ constexpr const char* kPrepareText =
     "into a camera-ready MP3: MPEG-1 Layer III at a constant bitrate with an ID3v2 tag first,\n"
     "mono unless --stereo, its loudness set to a target and its true peak held at or under\n"
     "{peak} dBTP, at the highest bitrate up to 128 kbit/s whose file fits a slot ({size-limit}\n"
-    "bytes). A camera-ready MP3 is copied as it is. Results are kept in a per-user cache\n"
-    "($XDG_CACHE_HOME/sonvelle/prepared), so preparing the same sound again is a copy.\n"
-    "Prints what it found and what it made; on a terminal a progress bar runs on standard\n"
-    "error. Ctrl-C stops it and leaves no OUT.\n\n"
+    "bytes). A camera-ready MP3 is copied as it is when it already measures within 1 LU of\n"
+    "the target and under the peak ceiling (or with --as-is); otherwise it is levelled like\n"
+    "any other sound. The target is met, or the notes say by how much it was missed. Results\n"
+    "are kept in a per-user cache ($XDG_CACHE_HOME/sonvelle/prepared), so preparing the same\n"
+    "sound again is a copy. Prints what it found and what it made; on a terminal a progress\n"
+    "bar runs on standard error. Ctrl-C stops it and leaves no OUT.\n\n"
     "options:\n";
 
 constexpr const char* kPrepareEnd =

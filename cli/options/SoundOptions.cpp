@@ -108,6 +108,10 @@ bool ParsePrepareArgs(int argc, char** argv, PrepareArgs* out, QString* error) {
     if (!TakeSoundOption(reader.Row().id, reader.Value(), &args.options, error, &taken))
       return false;
     if (taken) continue;
+    if (reader.Row().id == kAsIsOption) {
+      args.options.asIs = true;
+      continue;
+    }
     switch (reader.Row().id) {
       case OptionId::Help: out->help = true; return true;
       case OptionId::Json: args.json = true; break;

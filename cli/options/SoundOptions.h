@@ -14,6 +14,9 @@ bool ParseRate(const QString& text, int* rate, QString* error);
 bool ParseRepeat(const QString& text, int* repeat, QString* error);
 bool ParseVoice(const QString& text, std::string* voice, QString* error);
 
+// prepare's own: a camera-ready MP3 is copied whatever it measures.
+inline constexpr OptionId kAsIsOption = OwnOptionId(1);
+
 // prepare's options and its two files; the rest of PrepareOptions keeps its defaults.
 struct PrepareArgs {
   bool help = false;

@@ -34,7 +34,7 @@ std::string Described(const audio::PrepareOptions& o) {
 
 std::string Described(const PrepareArgs& a) {
   return QStringLiteral("%1 -> %2 ").arg(a.input, a.output).toStdString() + Described(a.options) +
-         (a.json ? " json" : "");
+         (a.options.asIs ? " as-is" : "") + (a.json ? " json" : "");
 }
 
 std::string Described(const AnnounceOptions& a) {
@@ -68,6 +68,8 @@ const Case kPrepareGood[] = {
     // After "--" an input may start with '-'.
     {{"prepare", "--loudness=-10", "--rate=48000", "-o", "x.mp3", "--", "-odd.wav"},
      "-odd.wav -> x.mp3 lufs=-10 rate=48000"},
+    {{"prepare", "ready.mp3", "--as-is", "-o", "x.mp3"},
+     "ready.mp3 -> x.mp3 lufs=-16 rate=44100 as-is"},
 };
 
 const Case kPrepareBad[] = {
@@ -89,6 +91,7 @@ const Case kPrepareBad[] = {
     {{"prepare", "a.wav", "-o", "x.mp3", "--rate", "+44100"},
      "rate '+44100' is not one of 44100, 48000, 32000 (Hz)"},
     {{"prepare", "a.wav", "-o", "x.mp3", "--stereo=yes"}, "--stereo takes no value"},
+    {{"prepare", "a.wav", "-o", "x.mp3", "--as-is=1"}, "--as-is takes no value"},
     {{"prepare", "a.wav", "-o", "x.mp3", "--camera", "h"}, "unknown option '--camera'"},
     {{"prepare", "a.wav", "--rate"}, "--rate needs a value"},
 };
