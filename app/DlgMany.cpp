@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QPushButton>
-#include <QSet>
 #include <QTreeWidget>
 #include <algorithm>
 #include <iterator>
@@ -11,6 +10,7 @@
 
 #include "app/ManyLayout.h"
 #include "app/ManyPageTips.h"
+#include "app/SlotFileClearing.h"
 #include "discovery/ClippedCellTips.h"
 #include "discovery/ReportListStyle.h"
 #include "fleet/SharedBodies.h"
@@ -25,23 +25,8 @@ using namespace res::many;
 
 namespace {
 
-struct ManySlotControls {
-  int pathEdit;
-  int chooseButton;
-  int uploadButton;
-  int playButton;
-};
-
-// The page's controls of a slot row follow slot order from each column's first id.
-ManySlotControls SlotControlsOf(int slot) {
-  return {kPathEdit1 + slot - 1, kChooseButton1 + slot - 1, kUploadButton1 + slot - 1,
-          kPlayButton1 + slot - 1};
-}
-
 constexpr int kColumnWidths[] = {90, 80, 75, 95, 95, 95, 95, 95, 330};
 
-const char* const kChooseTitle = "Select the upload music files";
-const char* const kChooseFilters[] = {"mp3 file (*.mp3)", "All files(*.*)"};
 const char* const kExportFilters[] = {"CSV file (*.csv)", "All files(*.*)"};
 
 // Empty when the report is in place, else why not. A link is written through to its file; a
@@ -87,6 +72,11 @@ bool CDlgMany::OnInitDialog() {
     if (QWidget* edit = GetDlgItem(SlotControlsOf(slot).pathEdit))
       edit->setAccessibleName(QStringLiteral("Slot %1 file").arg(slot, 2, 10, QLatin1Char('0')));
   ApplyManyPageTips(this);
+  std::vector<int> pathEdits;
+  for (int slot = 1; slot <= kSlotCount; ++slot) pathEdits.push_back(SlotControlsOf(slot).pathEdit);
+  new SlotFileClearing(
+      this, pathEdits, [this](int slot) { OnClearSlotFile(slot); },
+      [this](int slot) { OnPrepareSlotFile(slot); });
   if (QWidget* top = window(); top != this) m_windowTitle = top->windowTitle();
   std::vector<int> unchecked;
   for (int row = 0; row < m_grid.Size(); ++row)
@@ -158,30 +148,6 @@ void CDlgMany::OnCancel() {
 
 void CDlgMany::OnTimer(uint32_t id) {
   if (id == kRefreshTimer) Refresh();
-}
-
-void CDlgMany::OnChooseSlotFile(int slot) {
-  FileOpenRequest request;
-  request.owner = this;
-  request.title = QString::fromUtf8(kChooseTitle);
-  for (const char* filter : kChooseFilters) request.filters.append(QString::fromUtf8(filter));
-  request.defaultSuffix = QStringLiteral("mp3");
-  QString path;
-  if (!GetOpenFileName(request, &path)) return;
-  // The file must suit every chosen camera; each model and firmware is asked once.
-  QSet<QString> asked;
-  for (const ManyRow& row : m_grid.Rows()) {
-    const QString key = row.camera.model + QLatin1Char('\n') + row.camera.firmware;
-    if (asked.contains(key)) continue;
-    asked.insert(key);
-    const AdmissionVerdict verdict = AdmitMusicFile(path, row.camera.model, row.camera.firmware);
-    if (verdict.verdict != Admission::Admitted) {
-      AppMessageBox(verdict.reason);
-      return;
-    }
-  }
-  SetDlgItemText(SlotControlsOf(slot).pathEdit, path);
-  EnableControls();
 }
 
 void CDlgMany::OnUpload(const QList<uint32_t>& entrySlots) {

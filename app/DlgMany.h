@@ -13,9 +13,24 @@
 #include "app/ManyJob.h"
 #include "app/ManyLogins.h"
 #include "music/ConnectionSettings.h"
+#include "music/FileAdmission.h"
 #include "platform/ui/Dialog.h"
+#include "res/ResourceIds.h"
 
 class QTreeWidget;
+
+struct ManySlotControls {
+  int pathEdit;
+  int chooseButton;
+  int uploadButton;
+  int playButton;
+};
+
+// The page's controls of a slot row follow slot order from each column's first id.
+inline ManySlotControls SlotControlsOf(int slot) {
+  return {res::many::kPathEdit1 + slot - 1, res::many::kChooseButton1 + slot - 1,
+          res::many::kUploadButton1 + slot - 1, res::many::kPlayButton1 + slot - 1};
+}
 
 class CDlgMany : public platform::ui::CDialog {
  public:
@@ -46,7 +61,13 @@ class CDlgMany : public platform::ui::CDialog {
 
  private:
   void InitTable();
+  // ManyPageSlots.cpp: a slot's file, admitted for every camera as the slot panel admits it.
   void OnChooseSlotFile(int slot);
+  void OnClearSlotFile(int slot);
+  void OnPrepareSlotFile(int slot);
+  void PrepareIntoSlot(int slot, const QString& input);
+  // The first refusal among the cameras' models and firmware (each pair asked once).
+  AdmissionVerdict AdmitForAll(const QString& path) const;
   void OnUpload(const QList<uint32_t>& entrySlots);
   void OnPlay(int slot);
   void OnRetry();

@@ -11,13 +11,28 @@
 #include "platform/ui/Dialog.h"
 #include "res/ResourceIds.h"
 
+namespace {
+
+std::vector<int> PanelPathEdits() {
+  std::vector<int> ids;
+  for (const SlotControls& row : kSlotTable) ids.push_back(row.pathEdit);
+  return ids;
+}
+
+}  // namespace
+
 SlotFileClearing::SlotFileClearing(platform::ui::CDialog* window,
                                    std::function<void(int slot)> clear,
                                    std::function<void(int slot)> prepare)
+    : SlotFileClearing(window, PanelPathEdits(), std::move(clear), std::move(prepare)) {}
+
+SlotFileClearing::SlotFileClearing(platform::ui::CDialog* window, const std::vector<int>& pathEdits,
+                                   std::function<void(int slot)> clear,
+                                   std::function<void(int slot)> prepare)
     : QObject(window), m_clear(std::move(clear)), m_prepare(std::move(prepare)) {
-  for (const SlotControls& row : kSlotTable) {
-    if (auto* field = window->Item<QLineEdit>(row.pathEdit)) {
-      m_slotOfField[field] = row.slot;
+  for (size_t i = 0; i < pathEdits.size(); ++i) {
+    if (auto* field = window->Item<QLineEdit>(pathEdits[i])) {
+      m_slotOfField[field] = static_cast<int>(i) + 1;
       field->installEventFilter(this);
     }
   }

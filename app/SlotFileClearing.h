@@ -6,6 +6,7 @@
 #include <QObject>
 #include <functional>
 #include <map>
+#include <vector>
 
 class QLineEdit;
 class QPoint;
@@ -19,6 +20,9 @@ class SlotFileClearing : public QObject {
   // Watches the window's five path fields; owned by the window. clear(slot) does the work.
   SlotFileClearing(platform::ui::CDialog* window, std::function<void(int slot)> clear,
                    std::function<void(int slot)> prepare = nullptr);
+  // The same for another window's path fields, pathEdits[i] being slot i + 1's.
+  SlotFileClearing(platform::ui::CDialog* window, const std::vector<int>& pathEdits,
+                   std::function<void(int slot)> clear, std::function<void(int slot)> prepare);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

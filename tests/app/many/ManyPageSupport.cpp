@@ -7,7 +7,8 @@
 
 namespace testmany {
 
-void ManyPageTest::OpenPage(const std::vector<CamSimCamera>& cameras) {
+void ManyPageTest::OpenPage(const std::vector<CamSimCamera>& cameras, const QString& model,
+                            const QString& firmware) {
   ASSERT_NE(m_dlg->m_searchPage, nullptr);
   m_dlg->m_searchPage->m_chosenCameras.clear();
   for (const CamSimCamera& c : cameras) {
@@ -16,8 +17,8 @@ void ManyPageTest::OpenPage(const std::vector<CamSimCamera>& cameras) {
     fields.ipAddress = QString::fromStdString(c.host);
     fields.httpPort = c.port;
     fields.macText = QString::fromStdString(c.mac);
-    fields.modelName = QStringLiteral("QVM-445T");
-    fields.firmwareVersion = QStringLiteral("2.10");
+    fields.modelName = model;
+    fields.firmwareVersion = firmware;
     m_dlg->m_searchPage->m_chosenCameras.push_back(fields);
   }
   m_dlg->m_searchPage->hide();

@@ -20,7 +20,9 @@ inline constexpr int kJobBoundMs = 30000;
 class ManyPageTest : public testapp::MainWindowTest {
  protected:
   // Shows the page for the cameras and waits for the music lists asked for at once.
-  void OpenPage(const std::vector<CamSimCamera>& cameras);
+  void OpenPage(const std::vector<CamSimCamera>& cameras,
+                const QString& model = QStringLiteral("QVM-445T"),
+                const QString& firmware = QStringLiteral("2.10"));
   CDlgMany* Page() const { return m_dlg->m_manyPage; }
   bool WaitIdle(int timeoutMs = kJobBoundMs) const;
   // What the grid shows, in the widget.
