@@ -248,6 +248,14 @@ void SimCamera::OnList(const httplib::Request& req, httplib::Response& res) {
   res.set_content(listing, "text/plain");
 }
 
+void SimCamera::LogPlay(const std::string& file) {
+  constexpr size_t kKept = 64;
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  m_playLog.push_back(
+      {file, uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count())});
+  if (m_playLog.size() > kKept) m_playLog.pop_front();
+}
+
 void SimCamera::OnPlay(const httplib::Request& req, httplib::Response& res) {
   Count("play");
   if (Faulted(req, res)) return;
@@ -259,6 +267,7 @@ void SimCamera::OnPlay(const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(m_mutex);
     m_lastPlayQuery = query;
     if (stored) m_playing = file;
+    if (stored) LogPlay(file);
   }
   res.status = stored ? 200 : 404;
   res.set_content(stored ? "OK\n" : "no such file\n", "text/plain");
@@ -270,6 +279,7 @@ void SimCamera::OnStop(const httplib::Request& req, httplib::Response& res) {
   {
     std::lock_guard lock(m_mutex);
     m_playing.clear();
+    LogPlay({});
   }
   res.status = 200;
   res.set_content("OK\n", "text/plain");
@@ -312,6 +322,14 @@ void SimCamera::OnStatus(const httplib::Request&, httplib::Response& res) {
     json.Key("playing").String(m_playing);
     json.Key("lastPlayQuery").String(m_lastPlayQuery);
     json.Key("lastUploadError").String(m_lastUploadError);
+    json.Key("playLog").Open('[');
+    for (const LoggedPlay& play : m_playLog) {
+      json.Open('{');
+      json.Key("file").String(play.file);
+      json.Key("atMs").Number(play.atMs);
+      json.Close('}');
+    }
+    json.Close(']');
     json.Key("requests").Open('{');
     for (const char* kind : {"upload", "list", "play", "stop", "login"}) {
       const auto it = m_requests.find(kind);

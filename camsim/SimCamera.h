@@ -4,6 +4,7 @@
 // login check, the four music requests and a status page for tests).
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,7 @@ class SimCamera {
   void OnUpload(const httplib::Request& req, httplib::Response& res,
                 const httplib::ContentReader& read);
   void OnList(const httplib::Request& req, httplib::Response& res);
+  void LogPlay(const std::string& file);  // m_mutex held
   void OnPlay(const httplib::Request& req, httplib::Response& res);
   void OnStop(const httplib::Request& req, httplib::Response& res);
   void OnLogin(const httplib::Request& req, httplib::Response& res);
@@ -81,6 +83,13 @@ class SimCamera {
   std::string m_lastPlayQuery;
   std::string m_lastUploadError;
   std::map<std::string, int> m_requests;
+  // The latest plays and stops with their wall-clock times, oldest first, for tests that ask
+  // what played when; an empty file is a stop.
+  struct LoggedPlay {
+    std::string file;
+    uint64_t atMs = 0;
+  };
+  std::deque<LoggedPlay> m_playLog;
 };
 
 }  // namespace camsim

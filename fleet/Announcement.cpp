@@ -2,9 +2,13 @@
 #include "fleet/Announcement.h"
 
 #include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
 
 #include "fleet/FleetEngine.h"
 #include "fleet/SharedBodies.h"
+#include "fleet/SoundLength.h"
 #include "music/CameraMusic.h"
 #include "platform/receive_timeout.h"
 
@@ -93,6 +97,23 @@ AnnounceResult Announcement::Run(AnnounceFrontEnd& frontEnd) {
     return result;
   }
 
+  // Held from the upload on, since it writes the slot another announcement may be playing.
+  result.lengthMs = Mp3LengthMs(m_plan.soundPath);
+  AnnounceLocks locks;
+  if (const QString why = locks.Take(cameras, m_plan.lockWaitMs, m_plan.urgent, m_cancel);
+      !why.isEmpty()) {
+    result.busy = !m_cancel;
+    result.cancelled = m_cancel;
+    result.error = why;
+    return result;
+  }
+  result.cutIn = locks.cutIn();
+  std::vector<uint32_t> before;
+  for (const CameraAddress& camera : cameras) {
+    const uint32_t slot = m_plan.resume ? frontEnd.PlayingSlot(camera) : 0;
+    before.push_back(slot == m_plan.slot ? 0 : slot);  // written over by the announcement
+  }
+
   // One body, read once from the file, that every camera's upload sends.
   FleetRequest upload;
   int failed = 0;
@@ -120,7 +141,12 @@ AnnounceResult Announcement::Run(AnnounceFrontEnd& frontEnd) {
     FleetEngine engine(std::move(upload), cameras);
     uploaded = RunStage(frontEnd, AnnounceStage::Uploading, engine);
   }
-  for (const CameraOutcome& row : uploaded) result.rows.push_back(AnnounceRow{row, false, {}});
+  for (size_t i = 0; i < uploaded.size(); ++i) {
+    AnnounceRow row;
+    row.upload = uploaded[i];
+    row.resumeSlot = i < before.size() ? before[i] : 0;
+    result.rows.push_back(row);
+  }
 
   // Those that took it, where they took it: a camera that moved is played at its new address.
   QList<CameraAddress> ready;
@@ -136,15 +162,45 @@ AnnounceResult Announcement::Run(AnnounceFrontEnd& frontEnd) {
   }
   if (ready.isEmpty()) return result;
 
-  FleetEngine playing(std::move(play), ready);
+  FleetEngine playing(play, ready);
   const std::vector<CameraOutcome> played = RunStage(frontEnd, AnnounceStage::Playing, playing);
   for (size_t i = 0; i < readyRows.size() && i < played.size(); ++i) {
     AnnounceRow& row = result.rows[readyRows[i]];
     row.askedToPlay = true;
     row.play = played[i];
   }
+  if (result.Played() > 0) WaitForEnd(frontEnd, result.lengthMs);
+  if (!Stopping(frontEnd)) Resume(frontEnd, play, &result);
   result.cancelled = Stopping(frontEnd);
   return result;
+}
+
+void Announcement::WaitForEnd(const AnnounceFrontEnd& frontEnd, int64_t lengthMs) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lengthMs);
+  while (lengthMs > 0 && !Stopping(frontEnd) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void Announcement::Resume(AnnounceFrontEnd& frontEnd, const FleetRequest& play,
+                          AnnounceResult* result) {
+  // One play per slot, each to the cameras that played it, where they took the announcement.
+  std::map<uint32_t, std::vector<size_t>> bySlot;
+  for (size_t i = 0; i < result->rows.size(); ++i)
+    if (result->rows[i].Played() && result->rows[i].resumeSlot != 0)
+      bySlot[result->rows[i].resumeSlot].push_back(i);
+  for (const auto& [slot, rows] : bySlot) {
+    if (Stopping(frontEnd)) return;
+    FleetRequest again = play;
+    again.playSlot = slot;
+    QList<CameraAddress> cameras;
+    for (size_t i : rows) cameras.append(result->rows[i].play.camera);
+    FleetEngine engine(std::move(again), cameras);
+    const std::vector<CameraOutcome> resumed = RunStage(frontEnd, AnnounceStage::Resuming, engine);
+    for (size_t k = 0; k < rows.size() && k < resumed.size(); ++k) {
+      result->rows[rows[k]].askedToResume = true;
+      result->rows[rows[k]].resumed = resumed[k];
+    }
+  }
 }
 
 void Announcement::Cancel() {

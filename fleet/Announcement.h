@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "fleet/AnnounceLocks.h"
 #include "fleet/CameraAddress.h"
 #include "fleet/CameraOutcome.h"
 #include "fleet/FleetRequest.h"
@@ -23,7 +24,8 @@ class FleetEngine;
 // written without a slot and the desktop dialog's first choice both take it.
 inline constexpr uint32_t kDefaultAnnounceSlot = kSlotCount;
 
-enum class AnnounceStage { Speaking, Uploading, Playing };
+// Resuming: the slots that played before are started again once the announcement has ended.
+enum class AnnounceStage { Speaking, Uploading, Playing, Resuming };
 
 // What making the sound came to.
 struct AnnounceSound {
@@ -40,15 +42,24 @@ struct AnnouncePlan {
   int jobs = 0;       // cameras uploaded to at a time; 0: the engine's default
   QString soundPath;  // where the front end makes the sound, read from there once
   QString shownName;  // how messages name the upload's file; empty: soundPath
+  // What was playing starts again once the announcement's length has passed.
+  bool resume = true;
+  // Cuts in on cameras another announcement holds, instead of waiting for it.
+  bool urgent = false;
+  int lockWaitMs = kAnnounceLockWaitMs;
 };
 
 // One camera's part, in camera order.
 struct AnnounceRow {
   CameraOutcome upload;  // its camera is where it was last asked
   bool askedToPlay = false;
-  CameraOutcome play;  // when askedToPlay
+  CameraOutcome play;       // when askedToPlay
+  uint32_t resumeSlot = 0;  // the slot playing before, as the front end knew it; 0: none
+  bool askedToResume = false;
+  CameraOutcome resumed;  // when askedToResume
   bool Uploaded() const { return upload.end == CameraOutcome::End::Succeeded; }
   bool Played() const { return askedToPlay && play.end == CameraOutcome::End::Succeeded; }
+  bool Resumed() const { return askedToResume && resumed.end == CameraOutcome::End::Succeeded; }
 };
 
 struct AnnounceResult {
@@ -56,7 +67,10 @@ struct AnnounceResult {
   bool readable = true;           // false: the sound made could not be read back, nothing was sent
   bool cancelled = false;         // Cancel, or the front end stopped it
   bool tookCameras = true;        // false: the front end's TakeCameras ended the announcement
-  QString error;                  // why the sound was not made
+  QString error;                  // why the sound was not made, or the cameras not taken
+  bool busy = false;              // another announcement held a camera past the wait
+  int64_t lengthMs = -1;          // the announcement's, from its file; -1 unknown
+  QStringList cutIn;              // cameras an urgent announcement cut in on
   std::vector<AnnounceRow> rows;  // once cameras were asked
   int Took() const;
   int Played() const;
@@ -75,6 +89,12 @@ class AnnounceFrontEnd {
   virtual bool TakeCameras(QList<CameraAddress>* cameras) {
     (void)cameras;
     return true;
+  }
+  // The slot that plays on a camera before the announcement, as the front end knows it, to
+  // start again when the announcement has ended; 0 when none.
+  virtual uint32_t PlayingSlot(const CameraAddress& camera) {
+    (void)camera;
+    return 0;
   }
   // Where the announcement is, and how far the stage has come (0..1).
   virtual void OnStage(AnnounceStage stage, double fraction) {
@@ -102,6 +122,9 @@ class Announcement {
   std::vector<CameraOutcome> RunStage(AnnounceFrontEnd& frontEnd, AnnounceStage stage,
                                       FleetEngine& engine);
   bool Stopping(const AnnounceFrontEnd& frontEnd) const;
+  // Until the announcement's length has passed since it was played, or a stop.
+  void WaitForEnd(const AnnounceFrontEnd& frontEnd, int64_t lengthMs) const;
+  void Resume(AnnounceFrontEnd& frontEnd, const FleetRequest& play, AnnounceResult* result);
 
   const AnnouncePlan m_plan;
   std::atomic<bool> m_cancel{false};

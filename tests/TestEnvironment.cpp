@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #ifdef SONVELLE_TEST_GUI
@@ -17,10 +18,16 @@ namespace {
 
 std::string g_registryFile;
 std::string g_inventoryFile;
+std::string g_stateFolder;
 
 void RemoveRegistryFile() {
   std::remove(g_registryFile.c_str());
   std::remove((g_registryFile + ".lock").c_str());
+}
+
+void RemoveStateFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(g_stateFolder, ignored);
 }
 
 void RemoveInventoryFile() {
@@ -52,6 +59,12 @@ struct TestEnvironment {
       g_inventoryFile = PrivateFile(".cameras.json");
       setenv("SONVELLE_INVENTORY_FILE", g_inventoryFile.c_str(), 1);
       std::atexit(RemoveInventoryFile);
+    }
+    // Announcements lock their cameras in the state folder: tests lock only their own.
+    if (!getenv("XDG_STATE_HOME")) {
+      g_stateFolder = PrivateFile(".state");
+      setenv("XDG_STATE_HOME", g_stateFolder.c_str(), 1);
+      std::atexit(RemoveStateFolder);
     }
   }
 };
