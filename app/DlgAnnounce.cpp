@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTreeWidget>
 #include <system_error>
 
@@ -47,6 +48,28 @@ constexpr StageSpan kStages[] = {
     {AnnounceStage::Uploading, 0.4, 0.5, "Uploading..."},
     {AnnounceStage::Playing, 0.9, 0.1, "Playing..."},
 };
+
+// Each language a heading that cannot be chosen, its voices under it, its default first; the
+// default of the fallback language chosen. With no voice installed the list is the fallback
+// alone, so that "Play now" names the package to install.
+void FillVoices(QComboBox* box) {
+  auto* model = qobject_cast<QStandardItemModel*>(box->model());
+  const QString chosen = deskaudio::DefaultVoice();
+  for (const deskaudio::VoiceGroup& group : deskaudio::SpeechVoiceGroups()) {
+    box->addItem(group.language);
+    if (model != nullptr) {
+      QStandardItem* heading = model->item(box->count() - 1);
+      heading->setFlags(heading->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+      QFont bold = box->font();
+      bold.setBold(true);
+      heading->setFont(bold);
+      heading->setAccessibleText(QStringLiteral("Language %1").arg(group.language));
+    }
+    for (const QString& voice : group.voices) box->addItem(voice, voice);
+  }
+  if (box->findData(chosen) < 0) box->addItem(chosen, chosen);
+  box->setCurrentIndex(box->findData(chosen));
+}
 
 }  // namespace
 
@@ -99,10 +122,8 @@ void CDlgAnnounce::MakeChoices() {
     widget->show();
   };
   m_language = new QComboBox(this);
-  m_language->addItems(deskaudio::SpeechLanguages());
-  const int english = m_language->findText(deskaudio::FallbackVoice());
-  m_language->setCurrentIndex(english < 0 ? 0 : english);
-  m_language->setAccessibleName(QStringLiteral("Language"));
+  FillVoices(m_language);
+  m_language->setAccessibleName(QStringLiteral("Voice"));
   place(m_language, kLanguageBox);
 
   m_slot = new QComboBox(this);
@@ -163,7 +184,7 @@ void CDlgAnnounce::OnPlayNow() {
   }
   deskaudio::AnnounceRequest request;
   request.text = text.toStdString();
-  request.speech.voice = m_language->currentText().toStdString();
+  request.speech.voice = m_language->currentData().toString().toStdString();
   request.speech.chime = m_chime->isChecked();
   request.slot = static_cast<uint32_t>(m_slot->currentIndex() + 1);
   request.cameras = m_cameras;

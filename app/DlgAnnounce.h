@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // CDlgAnnounce: text spoken on a set of cameras, on template 141. "Play now" speaks the text
-// (espeak-ng), uploads it to the chosen slot of every camera and plays it on all of them
+// (in the chosen voice), uploads it to the chosen slot of every camera and plays it on all of them
 // together, off this thread; the table shows per camera "played" or why not. A page for one
 // camera or many opens it with their addresses and the connection settings.
 #include <QList>

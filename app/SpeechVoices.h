@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The languages espeak-ng speaks, for a choice in a dialog: asked of the program once per run.
-#include <QByteArray>
+// The voices installed here, for a choice in a dialog: grouped by language, the default of each
+// first; asked of the system once per run.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,12 +13,16 @@ namespace deskaudio {
 // The voice an announcement takes when none is chosen, the same as the command line's.
 inline QString FallbackVoice() { return QString::fromStdString(audio::SpeechOptions().voice); }
 
-// The language column of `espeak-ng --voices` output, each once, in the order listed; the
-// heading and lines that are no voice are skipped.
-QStringList ParseVoiceLanguages(const QByteArray& listing);
+struct VoiceGroup {
+  QString language;    // "en"
+  QStringList voices;  // "flite:rms", ...; the language's default first
+};
 
-// Runs `program --voices` the first time (later calls give the same list); when it cannot be
-// run or lists nothing, the list is the fallback alone; the fallback is always in it.
-QStringList SpeechLanguages(const QString& program = QStringLiteral("espeak-ng"));
+// The installed voices (later calls give the same list); empty when none is installed.
+QList<VoiceGroup> SpeechVoiceGroups();
+
+// What the fallback language is spoken with here ("flite:rms"), or the fallback itself when
+// no voice speaks it, so that "Play now" says which package is missing.
+QString DefaultVoice();
 
 }  // namespace deskaudio

@@ -1,31 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The program gets an argument vector and the text on its standard input, so no shell sees
-// the text and a text starting with '-' is never read as an option. Its input is one end of a
-// socket pair, written with MSG_NOSIGNAL: a program that quits early costs an error, not our
-// process.
+// The program gets an argument vector and the text in a private file (mode 0600, in a folder
+// of mode 0700), so no shell and no other user sees the text, a long text fits, and a text
+// starting with '-' is never read as an option.
 #include "audio/Speech.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "audio/Chime.h"
 #include "audio/SoundReader.h"
+#include "audio/SpeakerRun.h"
+#include "audio/Voices.h"
 #include "res/TextRules.h"
-
-extern char** environ;
 
 namespace audio {
 
@@ -34,116 +24,91 @@ namespace {
 constexpr double kAfterChimeSeconds = 0.25;
 constexpr double kBetweenSeconds = 0.8;
 
-// A private folder in the temporary folder, removed with all it holds when this goes out of
-// scope: the speaker's sound and whatever the speaker itself leaves there.
-class TempFolder {
- public:
-  bool Create(std::string* error) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(dir && dir[0] == '/' ? dir : "/tmp") + "/sonvelle-speech-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data())) {  // mode 0700
-      *error = std::string("cannot make a temporary folder: ") + std::strerror(errno);
-      return false;
-    }
-    m_path = name.data();
-    return true;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-  }
-  const std::string& path() const { return m_path; }
-
- private:
-  std::string m_path;
-};
-
-bool VoiceNameOk(const std::string& voice) {
-  if (voice.empty() || voice.size() > 64 || voice[0] == '-') return false;
-  for (const char c : voice)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '+' ||
-          c == '/'))
-      return false;
-  return true;
-}
-
-bool RunSpeaker(const std::string& text, const SpeechOptions& s, const std::string& folder,
-                const std::string& wav, std::string* error) {
-  int sockets[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-    *error = std::string("cannot start espeak-ng: ") + std::strerror(errno);
+bool WriteText(const std::string& path, const std::string& text, std::string* error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *error = std::string("cannot write the text for the speaker: ") + std::strerror(errno);
     return false;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, sockets[1], 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {s.program, "-b", "1", "-v", s.voice, "-w", wav, "--stdin"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = SpeakerEnvironment(folder + "/run");
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned =
-      ::posix_spawnp(&pid, s.program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(sockets[1]);
-  if (spawned != 0) {
-    ::close(sockets[0]);
-    *error = spawned == ENOENT
-                 ? s.program + " was not found; install the Debian package \"espeak-ng\""
-                 : "cannot start " + s.program + ": " + std::strerror(spawned);
-    return false;
-  }
-  const std::string input = text + "\n";
-  for (size_t done = 0; done < input.size();) {
-    const ssize_t n = ::send(sockets[0], input.data() + done, input.size() - done, MSG_NOSIGNAL);
+  bool ok = true;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // it quit; its exit status tells why
-    done += static_cast<size_t>(n);
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
   }
-  ::close(sockets[0]);
+  if (!ok) *error = std::string("cannot write the text for the speaker: ") + std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    *error = std::string("cannot write the text for the speaker: ") + std::strerror(errno);
+    ok = false;
+  }
+  return ok;
+}
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s.timeLimitSeconds);
-  int status = 0;
-  for (;;) {
-    const pid_t w = ::waitpid(pid, &status, WNOHANG);
-    if (w == pid) break;
-    if (w < 0 && errno != EINTR) {
-      *error = std::string("lost track of espeak-ng: ") + std::strerror(errno);
-      return false;
+// The program's words for one saying of the text file into the WAV file.
+std::vector<std::string> SpeakerArgs(const ChosenVoice& voice, bool markup,
+                                     const std::string& textFile, const std::string& wav) {
+  const char* program = EngineOf(voice.engine).program;
+  switch (voice.engine) {
+    case Engine::Flite: {
+      std::vector<std::string> args = {program, "-voice", voice.engineVoice};
+      if (markup) args.push_back("-ssml");
+      args.insert(args.end(), {"-f", textFile, "-o", wav});
+      return args;
     }
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      *error = s.program + " took longer than " + std::to_string(s.timeLimitSeconds) +
-               " s and was stopped";
-      return false;
+    case Engine::Festival: {
+      const std::string name = voice.engineVoice.substr(voice.engineVoice.rfind('/') + 1);
+      return {program, "-eval", "(voice_" + name + ")", "-o", wav, textFile};
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    case Engine::EspeakNg: {
+      std::vector<std::string> args = {program, "-b", "1", "-v", voice.engineVoice};
+      if (markup) args.push_back("-m");
+      args.insert(args.end(), {"-w", wav, "-f", textFile});
+      return args;
+    }
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    *error = s.program + " failed (" +
-             (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
-                                : "signal " + std::to_string(WTERMSIG(status))) +
-             ") for voice \"" + s.voice + "\"";
+  return {};
+}
+
+bool RunSpeaker(const std::string& text, const ChosenVoice& voice, const SpeechOptions& s,
+                const std::string& folder, const std::string& wav, std::string* error) {
+  const EngineRow& engine = EngineOf(voice.engine);
+  const std::string tag = FirstMarkupTag(text);
+  if (!tag.empty() && !engine.markup) {
+    *error = voice.id + " takes no markup such as " + tag +
+             ": remove it, or choose a flite or espeak-ng voice, which read it as markup";
+    return false;
+  }
+  const std::string textFile = folder + "/text.txt";
+  if (!WriteText(textFile, text + "\n", error)) return false;
+  SpeakerRun run;
+  run.args = SpeakerArgs(voice, !tag.empty(), textFile, wav);
+  run.env = SpeakerEnvironment(folder + "/run");
+  run.timeLimitSeconds = s.timeLimitSeconds;
+  const SpeakerOutcome outcome = RunSpeakerProgram(run);
+  if (outcome.notFound) {
+    *error = MissingProgramMessage(engine);
+    return false;
+  }
+  if (!outcome.started || outcome.timedOut) {
+    *error = outcome.error;
+    return false;
+  }
+  if (!outcome.ok()) {
+    *error = std::string(engine.program) + " failed (" +
+             (outcome.signal == 0 ? "exit status " + std::to_string(outcome.exitStatus)
+                                  : "signal " + std::to_string(outcome.signal)) +
+             ") for voice \"" + voice.id + "\"";
     return false;
   }
   return true;
 }
 
-bool ReadMono(const std::string& path, std::vector<float>* samples, int* rate, std::string* error) {
+bool ReadMono(const std::string& path, const std::string& voice, std::vector<float>* samples,
+              int* rate, std::string* error) {
   SoundReader reader;
   if (!reader.Open(path, error)) {
-    *error = "espeak-ng gave no sound: its output " + *error;
+    *error = voice + " gave no sound: its output " + *error;
     return false;
   }
   *rate = reader.rate();
@@ -151,7 +116,7 @@ bool ReadMono(const std::string& path, std::vector<float>* samples, int* rate, s
   for (;;) {
     const int64_t got = reader.Read(block.data(), 4096);
     if (got < 0) {
-      *error = "espeak-ng gave a damaged sound: " + reader.error();
+      *error = voice + " gave a damaged sound: " + reader.error();
       return false;
     }
     if (got == 0) break;
@@ -161,16 +126,6 @@ bool ReadMono(const std::string& path, std::vector<float>* samples, int* rate, s
 }
 
 }  // namespace
-
-std::vector<std::string> SpeakerEnvironment(const std::string& runtimeFolder) {
-  static const std::string kKey = "PULSE_RUNTIME_PATH=";
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, kKey.c_str(), kKey.size()) != 0) env.emplace_back(*e);
-  }
-  env.push_back(kKey + runtimeFolder);
-  return env;
-}
 
 bool SpeakToWav(const std::string& text, const SpeechOptions& s, const std::string& wavPath,
                 std::string* error) {
@@ -182,24 +137,22 @@ bool SpeakToWav(const std::string& text, const SpeechOptions& s, const std::stri
     *error = std::move(problem);
     return false;
   }
-  if (!VoiceNameOk(s.voice)) {
-    *error = "\"" + s.voice + "\" is not a voice name";
-    return false;
-  }
   if (s.repeat < 1 || s.repeat > kMaxRepeat) {
     *error = "repeat must be 1.." + std::to_string(kMaxRepeat);
     return false;
   }
+  ChosenVoice voice;
+  if (!ResolveVoice(s.voice, &voice, error)) return false;
   std::string flat = text;
   for (char& c : flat)
     if (c == '\n' || c == '\r') c = ' ';  // one saying; a line break would be a pause
-  TempFolder scratch;
+  ScratchFolder scratch;
   if (!scratch.Create(error)) return false;
   const std::string spoken = scratch.path() + "/spoken.wav";
-  if (!RunSpeaker(flat, s, scratch.path(), spoken, error)) return false;
-  std::vector<float> voice;
+  if (!RunSpeaker(flat, voice, s, scratch.path(), spoken, error)) return false;
+  std::vector<float> said;
   int rate = 0;
-  if (!ReadMono(spoken, &voice, &rate, error)) return false;
+  if (!ReadMono(spoken, voice.id, &said, &rate, error)) return false;
 
   std::vector<float> all;
   const std::vector<float> chime = s.chime ? MakeChime(rate) : std::vector<float>{};
@@ -209,7 +162,7 @@ bool SpeakToWav(const std::string& text, const SpeechOptions& s, const std::stri
       all.insert(all.end(), chime.begin(), chime.end());
       all.resize(all.size() + static_cast<size_t>(kAfterChimeSeconds * rate), 0.0f);
     }
-    all.insert(all.end(), voice.begin(), voice.end());
+    all.insert(all.end(), said.begin(), said.end());
   }
   SF_INFO info{};
   info.samplerate = rate;
@@ -232,11 +185,11 @@ bool SpeakToWav(const std::string& text, const SpeechOptions& s, const std::stri
 PrepareResult PrepareSpeech(const std::string& text, const std::string& outPath,
                             const SpeechOptions& speech, PrepareOptions prepare) {
   PrepareResult r;
-  TempFolder scratch;
+  ScratchFolder scratch;
   if (!scratch.Create(&r.error)) return r;
   const std::string wav = scratch.path() + "/speech.wav";
   if (!SpeakToWav(text, speech, wav, &r.error)) return r;
-  if (prepare.title.empty()) prepare.title = text;
+  if (prepare.title.empty()) prepare.title = WithoutMarkup(text);
   return PrepareSound(wav, outPath, prepare);
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Text spoken by espeak-ng (a separate program, never linked), optionally after a two-tone
-// chime and said several times, then prepared like any other sound.
+// Text spoken by one of the speech programs of audio/Voices.h (each a separate program, never
+// linked), optionally after a two-tone chime and said several times, then prepared like any
+// other sound.
 #include <string>
 #include <vector>
 
@@ -11,28 +12,22 @@
 namespace audio {
 
 struct SpeechOptions {
-  std::string voice = "en";  // an espeak-ng voice or language name
-  bool chime = false;        // a short two-tone ding before each saying
-  int repeat = 1;            // 1..kMaxRepeat sayings in one file
-  std::string program = "espeak-ng";
+  std::string voice = "en";   // "engine:voice" or a language (its clearest installed voice)
+  bool chime = false;         // a short two-tone ding before each saying
+  int repeat = 1;             // 1..kMaxRepeat sayings in one file
   int timeLimitSeconds = 60;  // for each run of the program
 };
 
 constexpr int kMaxRepeat = kMaxAnnounceRepeat;
 constexpr size_t kMaxSpeechText = kMaxAnnounceTextBytes;  // bytes
 
-// This process's environment for a run of the speaker. Its sound-output library sets up a
-// runtime folder even when only a file is written, and where the session has none it would
-// leave one behind in the temporary folder; so it is pointed at runtimeFolder, which the caller
-// removes afterwards.
-std::vector<std::string> SpeakerEnvironment(const std::string& runtimeFolder);
-
-// Writes the whole spoken sound (chimes, sayings and pauses) as a WAV file.
+// Writes the whole spoken sound (chimes, sayings and pauses) as a WAV file. Markup (<speak>,
+// <break/>) is read as markup by a voice whose program takes it and refused for the others.
 bool SpeakToWav(const std::string& text, const SpeechOptions& speech, const std::string& wavPath,
                 std::string* error);
 
 // SpeakToWav into a private temporary file, then PrepareSound into outPath; the title is the
-// text unless prepare.title says otherwise.
+// text (without its markup) unless prepare.title says otherwise.
 PrepareResult PrepareSpeech(const std::string& text, const std::string& outPath,
                             const SpeechOptions& speech, PrepareOptions prepare);
 

@@ -162,7 +162,7 @@ constexpr ControlTemplate kAnnounce[] = {
     {announce::kTextLabel, ControlKind::Static, "Text:", 7, 9, 40, 10, kShown},
     {announce::kTextEdit, ControlKind::Edit, "", 50, 7, 203, 14,
      kShown | CsBorder | CsTabStop | CsAutoHScroll},
-    {announce::kLanguageLabel, ControlKind::Static, "Language:", 7, 27, 42, 10, kShown},
+    {announce::kLanguageLabel, ControlKind::Static, "Voice:", 7, 27, 42, 10, kShown},
     {announce::kSlotLabel, ControlKind::Static, "Slot:", 136, 27, 22, 10, kShown},
     {announce::kOutcomes, ControlKind::ListView, "", 7, 44, 246, 70,
      kShown | CsReportView | CsBorder | CsTabStop | CsSingleSel},

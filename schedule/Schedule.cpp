@@ -143,11 +143,13 @@ ScheduleStatus CheckAction(const ScheduleAction& action) {
     return BadAction(QString::fromStdString(problem));
   }
   // A voice never starts with '-', so the CLI cannot read it as an option of its own.
-  bool voiceGood = announce.voice.size() <= kMaxVoiceLength && !announce.voice.startsWith(u'-');
-  for (QChar c : announce.voice) voiceGood = voiceGood && (IsNameChar(c) || c == u'+');
+  bool voiceGood = announce.voice.size() <= kMaxVoiceLength && !announce.voice.startsWith(u'-') &&
+                   !announce.voice.contains(QStringLiteral(":-"));
+  // ':' parts an engine from its voice (flite:rms).
+  for (QChar c : announce.voice) voiceGood = voiceGood && (IsNameChar(c) || c == u'+' || c == u':');
   if (!voiceGood) {
     return BadAction(QStringLiteral("the voice '%1' is refused: use up to %2 letters, digits, "
-                                    "'-', '_' or '+', not first '-'")
+                                    "'-', '_', '+' or ':', not first '-' nor after ':'")
                          .arg(announce.voice)
                          .arg(kMaxVoiceLength));
   }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// sonvelle-cli announce: text spoken by espeak-ng, prepared once, uploaded as one shared body
-// into a slot of every camera, then played on all of them together.
+// sonvelle-cli announce: text spoken by a voice installed here, prepared once, uploaded as one
+// shared body into a slot of every camera, then played on all of them together.
 #include <cstdio>
+#include <string>
+
+#include "audio/Voices.h"
 
 #include "cli/commands/Commands.h"
 #include "cli/options/AnnounceOptions.h"
@@ -16,6 +19,28 @@ constexpr const char* kExamples[] = {
     "sonvelle-cli announce --chime --slot 5 --cameras shop.txt -- \"The shop closes in ten "
     "minutes\""};
 
+// One line per language, its default first; then the table's voices that are not installed,
+// each with the package that brings it.
+int ListVoices() {
+  const std::vector<audio::LanguageVoices> groups = audio::InstalledVoices(audio::EspeakListing());
+  std::string text;
+  for (const audio::LanguageVoices& group : groups) {
+    text += group.language + ":";
+    for (size_t i = 0; i < group.voices.size(); ++i)
+      text += (i == 0 ? " " : ", ") + group.voices[i] + (i == 0 ? " (default)" : "");
+    text += '\n';
+  }
+  for (const audio::VoiceRow* row : audio::MissingVoices())
+    text += std::string("not installed: ") + row->id + " (" + row->about + "; Debian package " +
+            row->package + ")\n";
+  std::fputs(text.c_str(), stdout);
+  if (groups.empty())
+    SayToUser(kAnnounceCommand,
+              QStringLiteral("no voice is installed; install the Debian package \"%1\"")
+                  .arg(QString::fromUtf8(audio::VoiceTable()[0].package)));
+  return kExitOk;
+}
+
 int RunAnnounce(int argc, char** argv) {
   AnnounceOptions a;
   QString error;
@@ -24,6 +49,7 @@ int RunAnnounce(int argc, char** argv) {
     PrintAnnounceUsage(stdout);
     return kExitOk;
   }
+  if (a.listVoices) return ListVoices();
   for (const QString& note : a.music.proxy.notes) SayToUser(kAnnounceCommand, note);
   if (!a.output.isEmpty()) return MakeAnnouncement(a, a.output, true);
   return AnnounceOnCameras(a);
@@ -39,8 +65,12 @@ constexpr OptionRow kAnnounceSlotOption[] = {
      R::kOption},
 };
 constexpr OptionRow kSpeechOptions[] = {
-    {OptionId::Voice, "--voice", nullptr, "LANG", S::Options,
-     "the espeak-ng voice or language (default {voice-default})", R::kOption},
+    {OptionId::Voice, "--voice", nullptr, "VOICE", S::Options,
+     "ENGINE:VOICE (flite:rms, festival:us-slt-hts, espeak-ng:de) or a language (en, de),\n"
+     "which takes its clearest installed voice (default {voice-default})",
+     R::kOption},
+    {kVoicesOption, "--voices", nullptr, nullptr, S::Options,
+     "list the voices installed here by language, each language's default first", R::kOption},
     {OptionId::Chime, "--chime", nullptr, nullptr, S::Options,
      "a short two-tone chime before each saying", R::kOption},
     {OptionId::Repeat, "--repeat", nullptr, "N", S::Options,
@@ -61,10 +91,11 @@ constexpr HelpWord kWords[] = {{"{jobs-default}", "{jobs-default}; play: all"}};
 constinit const CommandDescriptor kAnnounceCommand = {
     "announce",
     "speak a text, upload it into a slot and play it everywhere",
-    "announce TEXT [--voice LANG] [--chime] [--repeat N] [--slot K]\n"
+    "announce TEXT [--voice VOICE] [--chime] [--repeat N] [--slot K]\n"
     "                             [--loudness LUFS] [--rate HZ] CAMERAS...\n"
     "announce TEXT [options] --output FILE\n"
-    "announce [options] CAMERAS... -- TEXT",
+    "announce [options] CAMERAS... -- TEXT\n"
+    "announce --voices",
     kOptions,
     {},
     kExamples,

@@ -16,6 +16,10 @@ bool ParseAnnounceOptions(int argc, char** argv, AnnounceOptions* out, QString* 
                    bool taken = false;
                    if (!TakeSoundOption(id, value, &a.prepare, why, &taken)) return false;
                    if (taken) return true;
+                   if (id == kVoicesOption) {
+                     a.listVoices = true;
+                     return true;
+                   }
                    switch (id) {
                      case OptionId::Voice: return ParseVoice(value, &a.speech.voice, why);
                      case OptionId::Repeat: return ParseRepeat(value, &a.speech.repeat, why);
@@ -39,6 +43,10 @@ bool ParseAnnounceOptions(int argc, char** argv, AnnounceOptions* out, QString* 
   if (!ParseMusicOptions(MusicCommand::Play, argc, argv, &a.music, error, &own)) return false;
   if (a.music.help) {
     out->help = true;
+    return true;
+  }
+  if (a.listVoices) {  // nothing else is needed, and nothing else is done
+    out->listVoices = true;
     return true;
   }
   a.text = words.join(u' ');

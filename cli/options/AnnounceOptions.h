@@ -7,10 +7,15 @@
 #include "audio/SoundPrepare.h"
 #include "audio/Speech.h"
 #include "cli/options/MusicOptions.h"
+#include "cli/options/OptionTable.h"
 #include "fleet/Announcement.h"  // kDefaultAnnounceSlot, where a schedule without --slot plays
+
+// announce --voices: list the installed voices instead of announcing.
+inline constexpr OptionId kVoicesOption = OwnOptionId(1);
 
 struct AnnounceOptions {
   bool help = false;
+  bool listVoices = false;
   QString text;        // the operands, joined with spaces
   MusicOptions music;  // cameras, time limit, proxy, fleet options; playSlot is the slot
   audio::SpeechOptions speech;

@@ -132,6 +132,10 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
       return false;
     }
     const QString& value = args.Value();
+    if (own != nullptr && static_cast<int>(args.Row().id) >= static_cast<int>(OwnOptionId(0))) {
+      if (!own->option(args.Row().id, value, error)) return false;  // the command's own option
+      continue;
+    }
     switch (args.Row().id) {
       case OptionId::Help: out->help = true; return true;
       case OptionId::Camera:

@@ -29,19 +29,22 @@ constexpr const char* kPrepareEnd =
     "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM (nothing was written)\n";
 
 constexpr const char* kAnnounceText =
-    "Speaks TEXT with espeak-ng (the Debian package espeak-ng), prepares it as 'sonvelle-cli\n"
-    "prepare' does (its cache included), uploads that one file into slot K of every camera\n"
-    "and then plays slot K on all of them together. Several words of TEXT are joined with\n"
-    "spaces. CAMERAS are given as the music commands take them (--camera, --cameras, --all).\n"
-    "Only cameras that took the upload are asked to play. Standard output has a line (or with\n"
-    "--json a JSON object) per camera for the upload and then for the play; standard error\n"
-    "sums each up and gives the spread between the first and the last start.\n\n"
+    "Speaks TEXT (up to {text-max} bytes of UTF-8) with a voice installed here (flite,\n"
+    "festival or espeak-ng, each run as a program of its own; --voices lists them),\n"
+    "prepares it as 'sonvelle-cli prepare' does (its cache included), uploads that one file\n"
+    "into slot K of every camera and then plays slot K on all of them together. Several\n"
+    "words of TEXT are joined with spaces. Markup such as <speak> and <break/> is read as\n"
+    "markup by the flite and espeak-ng voices and refused by festival's. CAMERAS are given\n"
+    "as the music commands take them (--camera, --cameras, --all). Only cameras that took\n"
+    "the upload are asked to play. Standard output has a line (or with --json a JSON object)\n"
+    "per camera for the upload and then for the play; standard error sums each up and gives\n"
+    "the spread between the first and the last start.\n\n"
     "options:\n";
 
 constexpr const char* kAnnounceEnd =
     "\nexit status:\n"
     "  0  every camera took the announcement and started playing it (or FILE was written)\n"
-    "  1  espeak-ng or the preparation failed, or a camera failed to take or play it\n"
+    "  1  the voice or the preparation failed, or a camera failed to take or play it\n"
     "  2  a usage error\n"
     "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM\n";
 

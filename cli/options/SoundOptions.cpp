@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "audio/Voices.h"
 #include "cli/commands/Commands.h"
 
 namespace {
@@ -59,15 +60,11 @@ bool ParseRepeat(const QString& text, int* repeat, QString* error) {
 }
 
 bool ParseVoice(const QString& text, std::string* voice, QString* error) {
-  // The voice goes to espeak-ng as one argument; a leading '-' would read as its option.
-  bool good = !text.isEmpty() && text.size() <= 64 && !text.startsWith(u'-');
-  for (const QChar c : text)
-    good = good && c.unicode() < 128 &&
-           (c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'+' || c == u'/');
-  if (!good) {
+  // The voice goes to a speech program as one argument; a leading '-' would read as its option.
+  if (!audio::VoiceNameForm(text.toStdString())) {
     *error = QStringLiteral(
-                 "voice '%1' is not a voice name (letters, digits, '-', '_', '+', "
-                 "'/'; see espeak-ng --voices)")
+                 "voice '%1' is not a voice name: ENGINE:VOICE or a language (letters, digits, "
+                 "'-', '_', '+', '/'; see sonvelle-cli announce --voices)")
                  .arg(text);
     return false;
   }

@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: MIT
-// Real espeak-ng, real files: the spoken sound decodes and lasts as long as its words.
+// Real speech programs, real files: each engine's sound decodes, is not silent and lasts as
+// long as its words; markup is read as markup or refused; the text never rides on argv.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "audio/SoundReader.h"
 #include "audio/Speech.h"
 #include "tests/audio/SoundFiles.h"
+#include "tests/audio/VoicePath.h"
 
 using namespace audiotest;
 
@@ -71,9 +78,9 @@ TEST_F(SpeechFixture, BadRequestsAreClearErrors) {
     audio::SpeechOptions options;
     const char* phrase;
   } cases[] = {
-      {"hello", {.program = "sonvelle-no-such-speaker"}, "Debian package \"espeak-ng\""},
       {"hello", {.voice = "-w/etc/passwd"}, "not a voice name"},
-      {"hello", {.voice = "zz-nonexistent"}, "for voice \"zz-nonexistent\""},
+      {"hello", {.voice = "zz-nonexistent"}, "for voice \"espeak-ng:zz-nonexistent\""},
+      {"hello", {.voice = "flite:zz"}, "flite has no voice \"zz\""},
       {"   \n", {}, "no text"},
       {"hello", {.repeat = 0}, "repeat must be"},
   };
@@ -84,6 +91,106 @@ TEST_F(SpeechFixture, BadRequestsAreClearErrors) {
     EXPECT_NE(r.error.find(c.phrase), std::string::npos) << r.error;
     EXPECT_FALSE(std::filesystem::exists(m_out / "x.mp3"));
   }
+}
+
+struct Heard {
+  double seconds = 0;
+  double rms = 0;
+};
+
+Heard Listen(const std::string& wav) {
+  audio::SoundReader reader;
+  std::string error;
+  EXPECT_TRUE(reader.Open(wav, &error)) << error;
+  if (!error.empty()) return {};
+  std::vector<float> block(4096 * reader.channels());
+  double sum = 0;
+  int64_t frames = 0;
+  for (int64_t got; (got = reader.Read(block.data(), 4096)) > 0; frames += got)
+    for (int64_t i = 0; i < got * reader.channels(); ++i) sum += double(block[i]) * block[i];
+  return {double(frames) / reader.rate(),
+          frames ? std::sqrt(sum / double(frames * reader.channels())) : 0.0};
+}
+
+TEST_F(SpeechFixture, EveryEngineSpeaksASentenceIntoSound) {
+  for (const char* voice : {"flite:rms", "flite:slt", "flite:awb", "flite:kal16",
+                            "festival:us-slt-hts", "espeak-ng:en", "en", "de"}) {
+    SCOPED_TRACE(voice);
+    const std::string wav = m_out / "said.wav";
+    std::string error;
+    ASSERT_TRUE(audio::SpeakToWav("The shop closes in ten minutes", {.voice = voice}, wav, &error))
+        << error << " (scripts/setup installs the voices)";
+    const Heard heard = Listen(wav);
+    EXPECT_GE(heard.seconds, 6 * 0.2);
+    EXPECT_LE(heard.seconds, 6 * 1.0);
+    EXPECT_GT(heard.rms, 0.01) << "silent";
+    std::filesystem::remove(wav);
+  }
+}
+
+// Read as markup, the tags are not spoken: the sound lasts about as long as the words alone
+// (flite reads no break time; espeak-ng adds it), where the tags read aloud would add seconds.
+TEST_F(SpeechFixture, MarkupIsTakenWhereTheEngineReadsItAndRefusedWhereNot) {
+  const std::string words = "Please come to the front desk";
+  const std::string marked =
+      "<speak>Please come to the <emphasis>front desk</emphasis><break time=\"300ms\"/></speak>";
+  for (const char* voice : {"flite:rms", "espeak-ng:en"}) {
+    SCOPED_TRACE(voice);
+    std::string error;
+    ASSERT_TRUE(audio::SpeakToWav(words, {.voice = voice}, m_out / "plain.wav", &error)) << error;
+    ASSERT_TRUE(audio::SpeakToWav(marked, {.voice = voice}, m_out / "marked.wav", &error)) << error;
+    const double plain = Listen(m_out / "plain.wav").seconds;
+    const double withTags = Listen(m_out / "marked.wav").seconds;
+    EXPECT_GT(withTags, plain - 0.3);
+    EXPECT_LT(withTags, plain + 0.8);
+  }
+  const audio::PrepareResult titled =
+      audio::PrepareSpeech(marked, m_out / "titled.mp3", {.voice = "flite:rms"}, m_prepare);
+  ASSERT_TRUE(titled.ok) << titled.error;
+  EXPECT_EQ(titled.title, "Please come to the front desk");
+
+  std::string error;
+  EXPECT_FALSE(
+      audio::SpeakToWav(marked, {.voice = "festival:us-slt-hts"}, m_out / "f.wav", &error));
+  EXPECT_EQ(error,
+            "festival:us-slt-hts takes no markup such as <speak>: remove it, or choose a flite or "
+            "espeak-ng voice, which read it as markup");
+  EXPECT_FALSE(std::filesystem::exists(m_out / "f.wav"));
+  // A '<' that opens no tag is text, for festival too.
+  EXPECT_TRUE(audio::SpeakToWav("5 < 6", {.voice = "festival:us-slt-hts"}, m_out / "f.wav", &error))
+      << error;
+}
+
+// The real flite behind a script that notes its arguments and its text file's mode first.
+TEST_F(SpeechFixture, TheTextGoesInAPrivateFileNeverOnTheCommandLine) {
+  audiotest::ProgramsOnly path({});
+  const std::string notes = m_out / "notes.txt";
+  {
+    std::ofstream script(path.dir() / "flite");
+    script << "#!/bin/sh\n"
+              "for a in \"$@\"; do echo \"arg $a\"; done > '"
+           << notes
+           << "'\n"
+              "prev=\n"
+              "for a in \"$@\"; do\n"
+              "  [ \"$prev\" = -f ] && /usr/bin/stat -c 'mode %a' \"$a\" >> '"
+           << notes
+           << "'\n"
+              "  prev=$a\n"
+              "done\n"
+              "exec /usr/bin/flite \"$@\"\n";
+  }
+  std::filesystem::permissions(path.dir() / "flite", std::filesystem::perms::owner_all);
+  const std::string secret = "The safe code is four two seven";
+  std::string error;
+  ASSERT_TRUE(audio::SpeakToWav(secret, {.voice = "flite:rms"}, m_out / "s.wav", &error)) << error;
+  std::ifstream in(notes);
+  std::stringstream said;
+  said << in.rdbuf();
+  EXPECT_EQ(said.str().find("safe code"), std::string::npos) << said.str();
+  EXPECT_NE(said.str().find("arg -voice\narg rms\n"), std::string::npos) << said.str();
+  EXPECT_NE(said.str().find("mode 600\n"), std::string::npos) << said.str();
+  EXPECT_GT(Listen(m_out / "s.wav").rms, 0.01);
 }
 
 }  // namespace

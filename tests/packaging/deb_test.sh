@@ -39,8 +39,8 @@ expected_debs=$(for package in $packages; do echo "${package}_${version}_$arch.d
 # sound-server client libraries, which a headless box that never announces should not get.
 #            package          declared by hand                              recommends                                          suggests   never
 declared=$(cat <<TABLE
-sonvelle         sonvelle-common_(=_$version),qt6-qpa-plugins  espeak-ng,fonts-dejavu-core,sonvelle-cli_(=_$version)  -          -
-sonvelle-cli     sonvelle-common_(=_$version)                  systemd                                             espeak-ng  libqt6gui6,libqt6widgets6,qt6-qpa-plugins,sonvelle-camsim,sonvelle,espeak-ng
+sonvelle         sonvelle-common_(=_$version),qt6-qpa-plugins  flite,festival,festvox-us-slt-hts,espeak-ng,fonts-dejavu-core,sonvelle-cli_(=_$version)  -          -
+sonvelle-cli     sonvelle-common_(=_$version)                  systemd,flite,festival,festvox-us-slt-hts           espeak-ng  libqt6gui6,libqt6widgets6,qt6-qpa-plugins,sonvelle-camsim,sonvelle,espeak-ng
 sonvelle-camsim  -                                             -                                                   -          sonvelle-common,libqt6gui6,libqt6widgets6,sonvelle,sonvelle-cli
 sonvelle-common  -                                             -                                                   -          libqt6gui6,libqt6widgets6,sonvelle,sonvelle-cli
 TABLE

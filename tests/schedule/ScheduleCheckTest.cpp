@@ -75,6 +75,7 @@ TEST(ScheduleCheckTest, ActionsOutsideLimitsAreRefused) {
       AnnounceAction{QString(schedule::kMaxTextLength + 1, u'x'), {}, false, 1, 0},
       AnnounceAction{QStringLiteral("hi"), QStringLiteral("en us"), false, 1, 0},
       AnnounceAction{QStringLiteral("hi"), QStringLiteral("--rm"), false, 1, 0},
+      AnnounceAction{QStringLiteral("hi"), QStringLiteral("flite:-o"), false, 1, 0},
       AnnounceAction{QStringLiteral("hi"), {}, false, 0, 0},
       AnnounceAction{QStringLiteral("hi"), {}, false, schedule::kMaxRepeat + 1, 0},
       AnnounceAction{QStringLiteral("hi"), {}, false, 1, 6},
@@ -120,6 +121,7 @@ TEST(ScheduleCheckTest, ActionWordsReadBackAsTheAction) {
       PlayAction{5, schedule::kMaxStopAfterSeconds},
       AnnounceAction{QStringLiteral("--fire drill-- at 50% \"now\""), {}, false, 1, 0},
       AnnounceAction{QStringLiteral("Guten Tag"), QStringLiteral("de+f3"), true, 3, 4},
+      AnnounceAction{QStringLiteral("Closing"), QStringLiteral("festival:us-slt-hts"), false, 1, 5},
   };
   for (const ScheduleAction& action : actions) {
     ScheduleAction back = PlayAction{3, 3};

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The announcement dialog: espeak-ng's speech uploaded to a slot of every camera and played on
-// them, reached from the window menu for the logged-in camera and usable for many cameras;
-// closing it while an upload hangs ends the announcement.
+// The announcement dialog: speech in the chosen voice uploaded to a slot of every camera and
+// played on them, reached from the window menu for the logged-in camera and usable for many
+// cameras; closing it while an upload hangs ends the announcement.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -53,28 +53,6 @@ void Announce(CDlgAnnounce& dlg, const QString& text, int slot, bool chime) {
 
 QString SlotFile(int slot) { return QStringLiteral("%1.mp3").arg(slot, 2, 10, QLatin1Char('0')); }
 
-TEST(SpeechVoices, TheLanguageColumnOnceEachInListedOrder) {
-  const struct {
-    const char* what;
-    QByteArray listing;
-    QStringList languages;
-  } cases[] = {
-      {"heading and voices",
-       "Pty Language       Age/Gender VoiceName          File                 Other Languages\n"
-       " 5  af              --/M      Afrikaans          gmw/af\n"
-       " 5  en-gb           --/M      English_(Great_Britain) gmw/en  (en 2)\n"
-       " 2  en-gb           --/M      Another            gmw/en2\n"
-       " 5  de              --/M      German             gmw/de\n",
-       {"af", "en-gb", "de"}},
-      {"nothing", "", {}},
-      {"no voice lines", "espeak-ng: error\n\n   \n", {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(deskaudio::ParseVoiceLanguages(c.listing), c.languages);
-  }
-}
-
 class AnnounceTest : public MainWindowTest {};
 
 TEST_F(AnnounceTest, TheWindowMenuAnnouncesOnTheLoggedInCameraAndItPlays) {
@@ -91,7 +69,8 @@ TEST_F(AnnounceTest, TheWindowMenuAnnouncesOnTheLoggedInCameraAndItPlays) {
     if (!pressed) {
       pressed = true;
       EXPECT_EQ(Made<QComboBox>(*dlg, kSlotCombo)->currentText(), QStringLiteral("5"));
-      EXPECT_EQ(Made<QComboBox>(*dlg, kLanguageCombo)->currentText(), QStringLiteral("en"));
+      EXPECT_EQ(Made<QComboBox>(*dlg, kLanguageCombo)->currentData().toString(),
+                QStringLiteral("flite:rms"));
       EXPECT_FALSE(Made<QCheckBox>(*dlg, kChimeCheck)->isChecked());
       for (QWidget* child : dlg->findChildren<QWidget*>())
         if (child->focusPolicy() != Qt::NoFocus && child->isVisibleTo(dlg) &&
@@ -116,7 +95,7 @@ TEST_F(AnnounceTest, TheWindowMenuAnnouncesOnTheLoggedInCameraAndItPlays) {
   EXPECT_TRUE(ready.ready) << ready.why;
   // Each control a user reaches is named by what it shows.
   for (const QString& expected :
-       {QStringLiteral("1070=Text"), QStringLiteral("1071=Language"), QStringLiteral("1072=Slot"),
+       {QStringLiteral("1070=Text"), QStringLiteral("1071=Voice"), QStringLiteral("1072=Slot"),
         QStringLiteral("1073=Chime"), QStringLiteral("1074=Play now"), QStringLiteral("2=Close"),
         QStringLiteral("1075=Outcome per camera")})
     EXPECT_TRUE(names.contains(expected))
@@ -188,10 +167,52 @@ TEST_F(AnnounceTest, ClosingDuringTheUploadEndsItAndNothingPlays) {
   EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
 }
 
-TEST_F(AnnounceTest, WithoutEspeakTheMessageNamesThePackageAndNothingIsSent) {
+// The voices grouped under their languages, whose headings cannot be chosen; the voice chosen
+// is the one that speaks (festival's refuses markup, which flite's would read).
+TEST_F(AnnounceTest, VoicesAreListedByLanguageAndTheChosenOneSpeaks) {
   CamSimProcess sim;
   ASSERT_TRUE(sim.Started()) << sim.Error();
-  deskaudio::SpeechLanguages();  // the list is asked once, while the program is there
+  CDlgAnnounce dlg({CameraAddress{QString::fromStdString(sim.Host()), sim.Port()}},
+                   ConnectionSettings{}, m_dlg.get());
+  ASSERT_TRUE(dlg.Create());
+  QComboBox* voices = Made<QComboBox>(dlg, kLanguageCombo);
+  const int english = voices->findText(QStringLiteral("en"));
+  ASSERT_GE(english, 0);
+  EXPECT_FALSE(voices->itemData(english).isValid());
+  EXPECT_FALSE(voices->model()->flags(voices->model()->index(english, 0)) & Qt::ItemIsEnabled);
+  EXPECT_EQ(voices->itemText(english + 1), QStringLiteral("flite:rms"));
+  EXPECT_EQ(voices->currentIndex(), english + 1);
+  const int german = voices->findText(QStringLiteral("de"));
+  ASSERT_GE(german, 0);
+  EXPECT_FALSE(voices->itemData(german).isValid());
+  EXPECT_EQ(voices->itemText(german + 1), QStringLiteral("espeak-ng:de"));
+  // festival's voice is in the English group: no heading between the two.
+  const int festival = voices->findData(QStringLiteral("festival:us-slt-hts"));
+  ASSERT_GT(festival, english);
+  for (int i = english + 1; i <= festival; ++i) EXPECT_TRUE(voices->itemData(i).isValid()) << i;
+
+  voices->setCurrentIndex(festival);
+  m_script->Clear();
+  m_script->QueueAnswer(IDOK);
+  Announce(dlg, QStringLiteral("<speak>Closing</speak>"), 5, false);
+  ASSERT_TRUE(WaitUntil([&dlg] { return !dlg.Running(); }, 30000));
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("festival:us-slt-hts takes no markup")))
+      << Messages()[0].toStdString();
+  EXPECT_EQ(sim.Status()["requests"].toObject()["upload"].toInt(), 0);
+
+  voices->setCurrentIndex(voices->findData(QStringLiteral("flite:rms")));
+  m_script->Clear();
+  Announce(dlg, QStringLiteral("<speak>Closing</speak>"), 5, false);
+  ASSERT_TRUE(WaitUntil([&dlg] { return !dlg.Running(); }, 60000));
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+  EXPECT_EQ(sim.Status()["playing"].toString(), SlotFile(5));
+}
+
+TEST_F(AnnounceTest, WithoutAVoiceTheMessageNamesThePackageAndNothingIsSent) {
+  CamSimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  deskaudio::SpeechVoiceGroups();  // the list is asked once, while the programs are there
   QTemporaryDir empty;
   const QByteArray oldPath = qgetenv("PATH");
   qputenv("PATH", empty.path().toLocal8Bit());
@@ -205,7 +226,7 @@ TEST_F(AnnounceTest, WithoutEspeakTheMessageNamesThePackageAndNothingIsSent) {
   qputenv("PATH", oldPath);
   ASSERT_TRUE(ended);
   ASSERT_EQ(Messages().size(), 1);
-  EXPECT_TRUE(Messages()[0].contains(QStringLiteral("Debian package \"espeak-ng\"")))
+  EXPECT_TRUE(Messages()[0].contains(QStringLiteral("Debian package \"flite\"")))
       << Messages()[0].toStdString();
   EXPECT_EQ(sim.Status()["requests"].toObject()["upload"].toInt(), 0);
   EXPECT_EQ(sim.Status()["playing"].toString(), QString());

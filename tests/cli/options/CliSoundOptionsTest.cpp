@@ -127,6 +127,8 @@ const Case kAnnounceGood[] = {
      "'Hi' cameras= files= slot=0 voice=en repeat=1 out=said.mp3 lufs=-20 rate=48000"},
     {{"announce", "--all", "--voice=en-us+f3", "x"},
      "'x' cameras= files= slot=5 voice=en-us+f3 repeat=1 out= lufs=-16 rate=44100"},
+    {{"announce", "--all", "--voice", "festival:us-slt-hts", "x"},
+     "'x' cameras= files= slot=5 voice=festival:us-slt-hts repeat=1 out= lufs=-16 rate=44100"},
     // Cameras by name and group alone, as schedules write them.
     {{"announce", "--camera", "name:Gate", "--group", "lobby", "Open"},
      "'Open' cameras= files= slot=5 voice=en repeat=1 out= lufs=-16 rate=44100 "
@@ -153,11 +155,14 @@ const Case kAnnounceBad[] = {
     {{"announce", "Hi", "--camera", "h", "--repeat", "0"},
      "repeat '0' is not a number from 1 to 10"},
     {{"announce", "Hi", "--camera", "h", "--voice", "-x"},
-     "voice '-x' is not a voice name (letters, digits, '-', '_', '+', '/'; see espeak-ng "
-     "--voices)"},
+     "voice '-x' is not a voice name: ENGINE:VOICE or a language (letters, digits, '-', '_', "
+     "'+', '/'; see sonvelle-cli announce --voices)"},
     {{"announce", "Hi", "--camera", "h", "--voice", "en us"},
-     "voice 'en us' is not a voice name (letters, digits, '-', '_', '+', '/'; see espeak-ng "
-     "--voices)"},
+     "voice 'en us' is not a voice name: ENGINE:VOICE or a language (letters, digits, '-', '_', "
+     "'+', '/'; see sonvelle-cli announce --voices)"},
+    {{"announce", "Hi", "--camera", "h", "--voice", "flite:-o"},
+     "voice 'flite:-o' is not a voice name: ENGINE:VOICE or a language (letters, digits, '-', "
+     "'_', '+', '/'; see sonvelle-cli announce --voices)"},
     {{"announce", "Hi", "--camera", "h", "--loudness", "-5"},
      "loudness '-5' is not a number of LUFS from -30 to -10"},
     {{"announce", "Hi", "--camera", "h", "--stereo"}, "unknown option '--stereo'"},

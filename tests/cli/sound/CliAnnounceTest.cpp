@@ -2,10 +2,12 @@
 // sonvelle-cli announce against three simulated cameras: the same spoken file lands in the
 // slot of each and all of them play it, with play's spread line; without --slot the last
 // slot is used (as schedules write it); a camera that moved is played at its new address;
-// --output only writes the file; Ctrl-C during the upload plays nothing; and a missing
-// espeak-ng names its package before any camera is asked.
+// --output only writes the file; Ctrl-C during the upload plays nothing; a missing voice names
+// its package before any camera is asked; --voices lists what is installed by language; and
+// markup is spoken as markup or refused.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
@@ -167,17 +169,92 @@ TEST_F(CliAnnounceTest, OutputOnlyWritesTheFile) {
   EXPECT_EQ(sim.Status()["requests"].toObject()["upload"].toInt(), 0);
 }
 
-TEST_F(CliAnnounceTest, AMissingSpeakerNamesItsPackageAndNoCameraIsAsked) {
+TEST_F(CliAnnounceTest, AMissingVoiceNamesItsPackageAndNoCameraIsAsked) {
   CamSimProcess sim;
   ASSERT_TRUE(sim.Started()) << sim.Error();
+  const struct {
+    const char* voice;
+    const char* phrase;
+  } cases[] = {
+      {"en", "no voice for \"en\" is installed; install the Debian package \"flite\""},
+      {"festival:us-slt-hts", "install the Debian package \"festival\""},
+      {"de", "espeak-ng was not found; install the Debian package \"espeak-ng\""},
+  };
   CliRunOptions env = m_env;
-  env.env.append(QStringLiteral("PATH=") + m_dir.path());  // a folder without espeak-ng
-  const CliResult r = RunCli(
-      {"announce", "--camera", QString::fromStdString(CameraOf(sim)), "--slot", "1", "Hello"}, env);
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.err.contains("install the Debian package \"espeak-ng\"")) << r.err.constData();
+  env.env.append(QStringLiteral("PATH=") + m_dir.path());  // a folder without a speech program
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.voice);
+    const CliResult r = RunCli({"announce", "--camera", QString::fromStdString(CameraOf(sim)),
+                                "--voice", c.voice, "--slot", "1", "Hello"},
+                               env);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(c.phrase)) << r.err.constData();
+  }
   EXPECT_EQ(sim.Status()["requests"].toObject()["upload"].toInt(), 0);
   EXPECT_EQ(sim.Status()["requests"].toObject()["play"].toInt(), 0);
+}
+
+// Links to only some of the real programs, in a folder that becomes the command's PATH.
+QString PathWith(const QString& folder, const QStringList& programs) {
+  QDir().mkpath(folder);
+  for (const QString& program : programs)
+    QFile::link(QStringLiteral("/usr/bin/") + program, folder + u'/' + program);
+  return QStringLiteral("PATH=") + folder;
+}
+
+TEST_F(CliAnnounceTest, VoicesAreListedByLanguageWithTheDefaultFirst) {
+  const CliResult all = RunCli({"announce", "--voices"}, m_env);
+  ASSERT_EQ(all.exitCode, 0) << all.err.constData();
+  const QStringList lines = QString::fromUtf8(all.out).split(u'\n', Qt::SkipEmptyParts);
+  const auto line = [&lines](const QString& language) {
+    for (const QString& l : lines)
+      if (l.startsWith(language + QStringLiteral(": "))) return l;
+    return QString();
+  };
+  EXPECT_TRUE(line(QStringLiteral("en"))
+                  .startsWith(QStringLiteral(
+                      "en: flite:rms (default), festival:us-slt-hts, flite:slt, flite:awb, "
+                      "flite:kal16, espeak-ng:")))
+      << all.out.constData();
+  EXPECT_TRUE(line(QStringLiteral("de")).startsWith(QStringLiteral("de: espeak-ng:de (default)")))
+      << all.out.constData();
+  EXPECT_TRUE(all.err.isEmpty()) << all.err.constData();
+
+  CliRunOptions espeakOnly = m_env;
+  espeakOnly.env.append(PathWith(m_dir.path() + QStringLiteral("/espeak"), {"espeak-ng"}));
+  const CliResult some = RunCli({"announce", "--voices"}, espeakOnly);
+  ASSERT_EQ(some.exitCode, 0) << some.err.constData();
+  EXPECT_TRUE(some.out.contains("\nen: espeak-ng:en (default), espeak-ng:en-"))
+      << some.out.constData();
+  EXPECT_FALSE(some.out.contains("en: flite")) << some.out.constData();
+  EXPECT_TRUE(
+      some.out.contains("not installed: festival:us-slt-hts (US English, female; Debian package "
+                        "festvox-us-slt-hts)\n"))
+      << some.out.constData();
+
+  CliRunOptions none = m_env;
+  none.env.append(QStringLiteral("PATH=") + m_dir.path());
+  const CliResult nothing = RunCli({"announce", "--voices"}, none);
+  EXPECT_EQ(nothing.exitCode, 0);
+  EXPECT_TRUE(nothing.out.startsWith("not installed: flite:rms")) << nothing.out.constData();
+  EXPECT_TRUE(nothing.err.contains("no voice is installed; install the Debian package \"flite\""))
+      << nothing.err.constData();
+}
+
+TEST_F(CliAnnounceTest, MarkupIsSpokenAsMarkupOrRefusedWithTheReason) {
+  const QString out = m_dir.path() + QStringLiteral("/said.mp3");
+  const QString marked = QStringLiteral("<speak>Doors close <break time=\"500ms\"/> now</speak>");
+  const CliResult taken =
+      RunCli({"announce", "--voice", "flite:rms", "-o", out, "--", marked}, m_env);
+  ASSERT_EQ(taken.exitCode, 0) << taken.err.constData();
+  EXPECT_TRUE(audio::CheckCameraReady(out.toStdString()).ready);
+  QFile::remove(out);
+  const CliResult refused =
+      RunCli({"announce", "--voice", "festival:us-slt-hts", "-o", out, "--", marked}, m_env);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(refused.err.contains("festival:us-slt-hts takes no markup such as <speak>"))
+      << refused.err.constData();
+  EXPECT_FALSE(QFile::exists(out));
 }
 
 }  // namespace
