@@ -18,4 +18,11 @@ std::string FormatDuration(double seconds) {
   return text;
 }
 
+std::string FormatTimestamp(double seconds) {
+  const double whole = std::floor(std::max(0.0, seconds));
+  char ms[16];
+  std::snprintf(ms, sizeof ms, ".%03d", std::min(999, static_cast<int>((seconds - whole) * 1000)));
+  return FormatDuration(whole) + ms;
+}
+
 }  // namespace audio

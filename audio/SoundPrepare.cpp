@@ -22,6 +22,7 @@
 #include "audio/CameraReady.h"
 #include "audio/ContentHash.h"
 #include "audio/EncodePass.h"
+#include "audio/GainSteps.h"
 #include "audio/Id3Tag.h"
 #include "audio/Loudness.h"
 #include "audio/MeasurePass.h"
@@ -191,39 +192,11 @@ bool UseAsIs(PrepareResult& r, const std::string& in, const std::string& out, Pr
   return true;
 }
 
-// "m:ss.mmm": where in the file a bad sample sits.
-std::string Timestamp(int64_t frame, int rate) {
-  const double seconds = static_cast<double>(frame) / rate;
-  const int64_t whole = static_cast<int64_t>(seconds);
-  char ms[8];
-  std::snprintf(ms, sizeof ms, ".%03d", static_cast<int>((seconds - whole) * 1000));
-  return FormatDuration(static_cast<double>(whole)) + ms;
-}
-
 std::string TooLong(const std::string& in, double seconds, double longest, int64_t limit) {
   return in + " lasts " + FormatDuration(seconds) + ", longer than the " + FormatDuration(longest) +
          " that fits into " + std::to_string(limit) + " bytes even at 32 kbit/s; trim cuts it to " +
          FormatDuration(longest);
 }
-
-// The gain for the next encoding: the miss divided by the loudness each decibel bought last
-// time, which is below one while the limiter takes peaks off.
-class GainSteps {
- public:
-  double Next(double gain, double reached, double target) {
-    double slope = 1.0;
-    if (m_have && std::fabs(gain - m_gain) > 0.05)
-      slope = std::clamp((reached - m_reached) / (gain - m_gain), 0.2, 1.5);
-    m_have = true;
-    m_gain = gain;
-    m_reached = reached;
-    return gain + (target - reached) / slope;
-  }
-
- private:
-  bool m_have = false;
-  double m_gain = 0.0, m_reached = 0.0;
-};
 
 }  // namespace
 
@@ -300,7 +273,9 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
   MeasureParams mp;
   mp.mix = p.mix;
   mp.inputRoles = LoudnessRoles(layout);
-  mp.keptFrames = keptInput;
+  // What a trim keeps is measured only where a trim may happen: the header's length is exact
+  // but for MP3.
+  mp.keptFrames = IsMpegInput(reader) || header <= 0 || header > keptInput ? keptInput : 0;
   mp.excerptFrames = std::llround(kTrialExcerptSeconds * p.inRate);
   mp.excerpts = header >= std::llround(kTrialMinimumSeconds * p.inRate) ? kTrialExcerpts : 0;
   Measured m = MeasurePass(reader, mp, o.cancel, progress.Phase(kHashShare, kMeasureShare));
@@ -318,8 +293,8 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
   if (m.badFrame >= 0) {
     return Fail(r, in + " holds a sample that is " +
                        (m.badIsNan ? "not a number (NaN)" : "infinite") + " at " +
-                       Timestamp(m.badFrame, p.inRate) + " in channel " +
-                       std::to_string(m.badChannel + 1) +
+                       FormatTimestamp(static_cast<double>(m.badFrame) / p.inRate) +
+                       " in channel " + std::to_string(m.badChannel + 1) +
                        "; such a file is refused: export it again as 16- or 24-bit PCM");
   }
   if (!m.ok) return Fail(r, in + ": " + m.error);

@@ -85,5 +85,7 @@ PrepareResult PrepareSound(const std::string& inPath, const std::string& outPath
 
 // "m:ss" (or "h:mm:ss") for messages.
 std::string FormatDuration(double seconds);
+// "m:ss.mmm": where in a file something sits.
+std::string FormatTimestamp(double seconds);
 
 }  // namespace audio
