@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+#include "agent/FleetActions.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "agent/AgentSetup.h"
+#include "agent/SiteCameras.h"
+#include "audio/SoundLibrary.h"
+#include "fleet/Announcement.h"
+#include "fleet/FleetEngine.h"
+#include "music/CameraMusic.h"
+
+namespace agent {
+
+namespace {
+
+class QuietObserver : public FleetObserver {
+ public:
+  void OnCameraEnded(const CameraOutcome&) override {}
+};
+
+CameraResult RowOf(const inventory::Camera& camera, const CameraOutcome& outcome) {
+  CameraResult row{
+      camera.name.isEmpty() ? camera.host : camera.name, MacKey(camera.mac), false, {}};
+  row.ok = outcome.end == CameraOutcome::End::Succeeded;
+  if (!row.ok) {
+    row.cause = !outcome.error.isEmpty() ? outcome.error
+                : outcome.end == CameraOutcome::End::NotStarted
+                    ? QStringLiteral("not started: the agent is stopping")
+                    : outcome.detail;
+    if (row.cause.isEmpty()) row.cause = QStringLiteral("the camera did not do it");
+  }
+  return row;
+}
+
+std::vector<CameraResult> AllFailed(const std::vector<inventory::Camera>& cameras,
+                                    const QString& cause) {
+  std::vector<CameraResult> rows;
+  for (const inventory::Camera& c : cameras)
+    rows.push_back({c.name.isEmpty() ? c.host : c.name, MacKey(c.mac), false, cause});
+  return rows;
+}
+
+QList<CameraAddress> AddressesOf(const std::vector<inventory::Camera>& cameras) {
+  QList<CameraAddress> addresses;
+  for (const inventory::Camera& c : cameras) addresses.append(CameraAddress{c.host, c.port});
+  return addresses;
+}
+
+MusicMaker MakerWith(int32_t timeLimitMs) {
+  return [timeLimitMs](const CameraAddress& camera) {
+    CameraMusic music;
+    music.m_settings.m_cameraHost = camera.host;
+    music.m_settings.m_cameraPort = camera.port;
+    music.m_settings.m_timeoutMs = timeLimitMs;
+    return music;
+  };
+}
+
+// The agent's side of the announcement flow: the sound is spoken or prepared from the sounds
+// folder, with the flow's cancel.
+class AgentFrontEnd : public AnnounceFrontEnd {
+ public:
+  AgentFrontEnd(const Action& action, const FleetSettings& settings)
+      : m_action(action), m_settings(settings) {}
+  AnnounceSound MakeSound(const QString& path, const std::atomic<bool>& cancel,
+                          const std::function<void(double)>&) override {
+    audio::PrepareOptions options;
+    options.cancel = &cancel;
+    audio::PrepareResult r;
+    const std::string out = path.toStdString();
+    if (m_action.kind == ActionKind::Announce) {
+      audio::SpeechOptions speech;
+      speech.voice = (m_action.voice.isEmpty() ? m_settings.voice : m_action.voice).toStdString();
+      speech.chime = m_action.chime;
+      const std::string text = m_action.text.toStdString();
+      sonvelle_prepare_speech(&text, &out, &speech, &options, &r);
+    } else {
+      QString why;
+      const QString file = SoundFile(m_settings.sounds, m_action.sound, &why);
+      if (file.isEmpty()) return {false, false, why};
+      const std::string in = file.toStdString();
+      sonvelle_prepare_sound(&in, &out, &options, &r);
+    }
+    return {r.ok, r.cancelled, QString::fromStdString(r.error)};
+  }
+
+ private:
+  const Action& m_action;
+  const FleetSettings& m_settings;
+};
+
+}  // namespace
+
+std::vector<CameraResult> FleetActions::Run(const Action& action,
+                                            const std::vector<inventory::Camera>& cameras) {
+  if (m_cancelled.load()) return AllFailed(cameras, QStringLiteral("the agent is stopping"));
+  if (action.kind == ActionKind::Play || action.kind == ActionKind::Stop)
+    return RunEngine(action, cameras);
+  return RunAnnouncement(action, cameras);
+}
+
+std::vector<CameraResult> FleetActions::RunEngine(const Action& action,
+                                                  const std::vector<inventory::Camera>& cameras) {
+  FleetRequest request;
+  request.command = action.kind == ActionKind::Play ? FleetCommand::Play : FleetCommand::Stop;
+  request.playSlot = action.slot;
+  request.timeLimitMs = m_settings.timeLimitMs;
+  request.makeMusic = MakerWith(m_settings.timeLimitMs);
+  FleetEngine engine(std::move(request), AddressesOf(cameras));
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_cancelled.load()) engine.Cancel();
+    m_engine = &engine;
+  }
+  QuietObserver observer;
+  const std::vector<CameraOutcome> outcomes = engine.Run(observer);
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_engine = nullptr;
+  }
+  std::vector<CameraResult> rows;
+  for (size_t i = 0; i < cameras.size(); ++i)
+    rows.push_back(i < outcomes.size()
+                       ? RowOf(cameras[i], outcomes[i])
+                       : AllFailed({cameras[i]}, QStringLiteral("not carried out"))[0]);
+  return rows;
+}
+
+std::vector<CameraResult> FleetActions::RunAnnouncement(
+    const Action& action, const std::vector<inventory::Camera>& cameras) {
+  const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/sonvelle-agent-XXXXXX"));
+  if (!folder.isValid())
+    return AllFailed(cameras,
+                     QStringLiteral("no private folder for the sound: ") + folder.errorString());
+  AnnouncePlan plan;
+  plan.slot = action.kind == ActionKind::Announce ? m_settings.announceSlot : m_settings.soundSlot;
+  plan.cameras = AddressesOf(cameras);
+  plan.makeMusic = MakerWith(m_settings.timeLimitMs);
+  plan.timeLimitMs = m_settings.timeLimitMs;
+  plan.soundPath = folder.filePath(QStringLiteral("sound.mp3"));
+  plan.shownName =
+      action.kind == ActionKind::Announce ? QStringLiteral("the announcement") : action.sound;
+  Announcement announcement(std::move(plan));
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_cancelled.load()) announcement.Cancel();
+    m_announcement = &announcement;
+  }
+  AgentFrontEnd frontEnd(action, m_settings);
+  const AnnounceResult result = announcement.Run(frontEnd);
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_announcement = nullptr;
+  }
+  if (!result.spoken)
+    return AllFailed(cameras, result.cancelled
+                                  ? QStringLiteral("the agent is stopping")
+                                  : QStringLiteral("the sound was not made: ") + result.error);
+  std::vector<CameraResult> rows;
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    if (i >= result.rows.size()) {
+      rows.push_back(AllFailed({cameras[i]}, QStringLiteral("not carried out"))[0]);
+      continue;
+    }
+    const AnnounceRow& r = result.rows[i];
+    if (!r.Uploaded())
+      rows.push_back(RowOf(cameras[i], r.upload));
+    else if (!r.askedToPlay)
+      rows.push_back(AllFailed(
+          {cameras[i]}, QStringLiteral("uploaded, but not played: the agent is stopping"))[0]);
+    else
+      rows.push_back(RowOf(cameras[i], r.play));
+  }
+  return rows;
+}
+
+void FleetActions::Cancel() {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  m_cancelled = true;
+  if (m_engine) m_engine->Cancel();
+  if (m_announcement) m_announcement->Cancel();
+}
+
+}  // namespace agent

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The agent's actions through the fleet engine every front end shares: play and stop as a fleet
+// job, announce and sound as the announcement flow (the sound made here, one shared body
+// uploaded into one slot, then played together). No camera request is written here.
+#include <QString>
+#include <atomic>
+#include <mutex>
+
+#include "agent/Dispatcher.h"
+
+class FleetEngine;
+class Announcement;
+
+namespace agent {
+
+struct FleetSettings {
+  QString sounds;  // the sounds folder
+  uint32_t soundSlot = 5;
+  uint32_t announceSlot = 5;
+  QString voice = QStringLiteral("en");
+  int32_t timeLimitMs = 60000;  // per camera request
+};
+
+class FleetActions : public ActionRunner {
+ public:
+  explicit FleetActions(FleetSettings settings) : m_settings(std::move(settings)) {}
+  std::vector<CameraResult> Run(const Action& action,
+                                const std::vector<inventory::Camera>& cameras) override;
+  void Cancel() override;
+
+ private:
+  std::vector<CameraResult> RunEngine(const Action& action,
+                                      const std::vector<inventory::Camera>& cameras);
+  std::vector<CameraResult> RunAnnouncement(const Action& action,
+                                            const std::vector<inventory::Camera>& cameras);
+
+  const FleetSettings m_settings;
+  std::atomic<bool> m_cancelled{false};
+  std::mutex m_mutex;  // what is in flight, for Cancel
+  FleetEngine* m_engine = nullptr;
+  Announcement* m_announcement = nullptr;
+};
+
+}  // namespace agent
