@@ -59,7 +59,7 @@ QScrollArea* LayOutManyPage(platform::ui::CDialog* page) {
   for (int slot = 1; slot <= kSlotCount; ++slot) {
     const QString label = QStringLiteral("%1").arg(slot, 2, 10, QLatin1Char('0'));
     for (QLabel* l : labels)
-      if (l->text() == label) rows->addWidget(l, slot - 1, 0);
+      if (l->text() == label) rows->addWidget(l, slot - 1, 0, Qt::AlignVCenter);
     const int ids[] = {kPathEdit1, kChooseButton1, kUploadButton1, kPlayButton1};
     for (int c = 0; c < static_cast<int>(std::size(ids)); ++c) {
       QWidget* w = page->GetDlgItem(ids[c] + slot - 1);

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 // Drives the desktop program's page for many cameras offscreen: the cameras of a file (one
 // HOST:PORT a line) as the search page hands them over, one file chosen for slot 1, Upload, and
-// the time until every camera has ended. A 10 ms timer measures how late the event loop runs
-// it: max_late_ms during the upload, open_late_ms while the page opens and lists, idle_late_ms
-// with the window idle for 2 s before (the machine's own floor). One line of NAME=VALUE.
+// the time until every camera has ended. The cameras are those the search page found, each
+// logged in by the page as after the login dialog (user admin, no password). A 10 ms timer
+// measures how late the event loop runs it: max_late_ms during the upload, open_late_ms while
+// the page opens, logs in and lists (login_ms), idle_late_ms with the window idle for 2 s
+// before (the machine's own floor). One line of NAME=VALUE.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
+#include <array>
 #include <cstdio>
 
 #include "app/DlgMany.h"
@@ -80,13 +84,47 @@ int main(int argc, char** argv) {
   const qint64 idleLateMs = maxLateMs;
   maxLateMs = 0;
 
+  // The cameras as the search page found them, with the login the dialog would hand over.
+  CDlgSearch* search = dlg.m_searchPage;
+  const auto found = [&] {
+    return search->IsDlgItemEnabled(res::search::kRescanButton) &&
+           search->m_cameraList->topLevelItemCount() >= static_cast<int>(cameras.size());
+  };
+  if (!RunUntil(found, 30000)) {
+    std::fprintf(stderr, "many_page_bench: the search found %d of %zu cameras\n",
+                 search->m_cameraList->topLevelItemCount(), cameras.size());
+    return 1;
+  }
+  search->m_chosenCameras.clear();
+  search->m_chosenIndexes.clear();
+  for (int row = 0; row < search->m_cameraList->topLevelItemCount(); ++row) {
+    const int32_t index = search->m_cameraList->topLevelItem(row)->data(0, Qt::UserRole).toInt();
+    std::array<uint8_t, PELQ_RECORD_SIZE> record{};
+    uint32_t size = PELQ_RECORD_SIZE;
+    if (PelqGetCameraInfoL(search->m_finder, index, record.data(), &size) != 0) return 1;
+    PelqSetLogin(search->m_finder, index, "admin", "");
+    search->m_chosenCameras.push_back(
+        discovery::ReadCameraRecord(discovery::RecordFrom(record.data())));
+    search->m_chosenIndexes.push_back(index);
+  }
+  maxLateMs = 0;
   QElapsedTimer clock;
   clock.start();
-  dlg.m_searchPage->m_chosenCameras = cameras;
-  dlg.m_searchPage->hide();
+  search->hide();
   dlg.PostMessage(platform::ui::WM_PAGE_DONE, CDlgSearch::kManyChosen, 0);
-  if (!RunUntil([&] { return dlg.m_manyPage && !dlg.m_manyPage->JobRunning(); }, 120000)) return 1;
+  if (!RunUntil(
+          [&] {
+            return dlg.m_manyPage && !dlg.m_manyPage->LoginsPending() &&
+                   !dlg.m_manyPage->JobRunning();
+          },
+          120000))
+    return 1;
   const qint64 listMs = clock.elapsed();
+  if (dlg.m_manyPage->Grid().RowsIn().size() != cameras.size()) {
+    std::fprintf(stderr, "many_page_bench: %zu of %zu cameras took the login\n",
+                 dlg.m_manyPage->Grid().RowsIn().size(), cameras.size());
+    return 1;
+  }
 
   CDlgMany* page = dlg.m_manyPage;
   script.QueueFile(QString::fromLocal8Bit(argv[2]));
@@ -101,7 +139,7 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (const ManyRow& row : page->Grid().Rows()) failed += row.failed ? 1 : 0;
   std::printf(
-      "list_ms=%lld upload_ms=%lld max_late_ms=%lld open_late_ms=%lld idle_late_ms=%lld "
+      "login_ms=%lld upload_ms=%lld max_late_ms=%lld open_late_ms=%lld idle_late_ms=%lld "
       "failed=%d\n",
       static_cast<long long>(listMs), static_cast<long long>(uploadMs),
       static_cast<long long>(maxLateMs), static_cast<long long>(openLateMs),
