@@ -427,9 +427,7 @@ constexpr OptionRow kOwnOptions[] = {
     {OptionId::Announce, "--announce", nullptr, "TEXT", S::Options,
      "speak TEXT on the cameras (up to {text-max} bytes of UTF-8)", R::kOption},
     {OptionId::Voice, "--voice", nullptr, "L", S::Options,
-     "with --announce: the voice (ENGINE:VOICE) or language\n"
-     "(sonvelle-cli announce --voices lists them)",
-     R::kOption},
+     "with --announce: the voice, ENGINE:VOICE or a language", R::kOption},
     {OptionId::Chime, "--chime", nullptr, nullptr, S::Options,
      "with --announce: a chime before the words", R::kOption},
     {OptionId::Repeat, "--repeat", nullptr, "N", S::Options,

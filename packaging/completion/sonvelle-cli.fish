@@ -154,7 +154,7 @@ complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l group -x -d 'the 
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l play -x -a '1 2 3 4 5' -d 'play music slot K (1-5)'
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l stop-after -x -d 'with --play: stop the cameras S seconds later (1-86400), even when the...'
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l announce -x -d 'speak TEXT on the cameras (up to 4000 bytes of UTF-8)'
-complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l voice -x -d 'with --announce: the voice (ENGINE:VOICE) or language (sonvelle-cli...'
+complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l voice -x -d 'with --announce: the voice, ENGINE:VOICE or a language'
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l chime -d 'with --announce: a chime before the words'
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l repeat -x -d 'with --announce: say it N times (1-10)'
 complete -c sonvelle-cli -n '__sonvelle_cli_using schedule' -l slot -x -a '1 2 3 4 5' -d 'with --announce: the slot the speech goes into (1-5)'

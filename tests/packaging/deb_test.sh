@@ -35,12 +35,12 @@ expected_debs=$(for package in $packages; do echo "${package}_${version}_$arch.d
 [ "$made" = "$expected_debs" ] || fail "cpack made '$(echo $made)', not '$(echo $expected_debs)'"
 
 # What each package must depend on beyond its libraries, must recommend and suggest, and must
-# never pull in. The command line only suggests espeak-ng: on Debian 12 it brings the X11 and
-# sound-server client libraries, which a headless box that never announces should not get.
+# never pull in. The command line only suggests espeak-ng and festival: on Debian 12 they bring
+# the X11 and sound-server client libraries, which a headless box should not get for a voice.
 #            package          declared by hand                              recommends                                          suggests   never
 declared=$(cat <<TABLE
 sonvelle         sonvelle-common_(=_$version),qt6-qpa-plugins  flite,festival,festvox-us-slt-hts,espeak-ng,fonts-dejavu-core,sonvelle-cli_(=_$version)  -          -
-sonvelle-cli     sonvelle-common_(=_$version)                  systemd,flite,festival,festvox-us-slt-hts           espeak-ng  libqt6gui6,libqt6widgets6,qt6-qpa-plugins,sonvelle-camsim,sonvelle,espeak-ng
+sonvelle-cli     sonvelle-common_(=_$version)                  systemd,flite                                       festival,festvox-us-slt-hts,espeak-ng  libqt6gui6,libqt6widgets6,qt6-qpa-plugins,sonvelle-camsim,sonvelle,espeak-ng,festival
 sonvelle-camsim  -                                             -                                                   -          sonvelle-common,libqt6gui6,libqt6widgets6,sonvelle,sonvelle-cli
 sonvelle-common  -                                             -                                                   -          libqt6gui6,libqt6widgets6,sonvelle,sonvelle-cli
 TABLE
