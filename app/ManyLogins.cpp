@@ -18,8 +18,8 @@ void ManyLogins::Check(int row, int32_t cameraIndex) {
   {
     std::lock_guard lock(m_mutex);
     m_queue.emplace_back(row, cameraIndex);
-    // Threads are started as the work needs them, up to the limit, and kept until the end.
-    if (m_threads.size() < static_cast<size_t>(kChecksAtOnce) && m_queue.size() > 0)
+    // A thread per check until the limit; they are kept, idle, until the page goes.
+    if (m_threads.size() < static_cast<size_t>(kChecksAtOnce))
       m_threads.emplace_back([this] { Work(); });
   }
   m_wake.notify_one();
