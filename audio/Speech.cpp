@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +25,7 @@ namespace {
 
 constexpr double kAfterChimeSeconds = 0.25;
 constexpr double kBetweenSeconds = 0.8;
+constexpr float kAudiblePeak = 0.01f;  // -40 dBFS; speech peaks far above it
 
 bool WriteText(const std::string& path, const std::string& text, std::string* error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -153,6 +156,16 @@ bool SpeakToWav(const std::string& text, const SpeechOptions& s, const std::stri
   std::vector<float> said;
   int rate = 0;
   if (!ReadMono(spoken, voice.id, &said, &rate, error)) return false;
+  // A voice given text outside its language (katakana to an English voice) may say nothing
+  // at all; a silent announcement would be uploaded and "played" without a word.
+  float peak = 0.0f;
+  for (const float x : said) peak = std::max(peak, std::fabs(x));
+  if (peak < kAudiblePeak) {
+    *error = voice.id +
+             " said nothing audible for this text: choose a voice of its language "
+             "(sonvelle-cli announce --voices lists them)";
+    return false;
+  }
 
   std::vector<float> all;
   const std::vector<float> chime = s.chime ? MakeChime(rate) : std::vector<float>{};

@@ -81,6 +81,13 @@ TEST_F(SpeechFixture, BadRequestsAreClearErrors) {
       {"hello", {.voice = "-w/etc/passwd"}, "not a voice name"},
       {"hello", {.voice = "zz-nonexistent"}, "for voice \"espeak-ng:zz-nonexistent\""},
       {"hello", {.voice = "flite:zz"}, "flite has no voice \"zz\""},
+      // Katakana to English voices: nothing audible comes out, and nothing is made.
+      {"\u30a2\u30a4\u30a6\u30a8\u30aa",
+       {.voice = "flite:rms"},
+       "flite:rms said nothing audible for this text"},
+      {"\u30a2\u30a4\u30a6\u30a8\u30aa",
+       {.voice = "festival:us-slt-hts"},
+       "festival:us-slt-hts said nothing audible"},
       {"   \n", {}, "no text"},
       {"hello", {.repeat = 0}, "repeat must be"},
   };

@@ -234,7 +234,7 @@ TEST_F(AnnounceTest, WithoutAVoiceTheMessageNamesThePackageAndNothingIsSent) {
 
 // The line edit counts characters, the voices bytes: 1500 katakana (4500 bytes) fit the edit
 // and are refused with the message announce and the schedules give; 1333 (3999 bytes) are
-// spoken.
+// spoken, in Japanese.
 TEST_F(AnnounceTest, TheTextLimitIsInBytesAsEverywhereElse) {
   CamSimProcess sim;
   ASSERT_TRUE(sim.Started()) << sim.Error();
@@ -252,6 +252,9 @@ TEST_F(AnnounceTest, TheTextLimitIsInBytesAsEverywhereElse) {
   EXPECT_EQ(sim.Status()["requests"].toObject()["upload"].toInt(), 0);
 
   m_script->Clear();
+  QComboBox* voices = Made<QComboBox>(dlg, kLanguageCombo);
+  voices->setCurrentIndex(voices->findData(QStringLiteral("espeak-ng:ja")));
+  ASSERT_GE(voices->currentIndex(), 0);
   Announce(dlg, katakana.repeated(1333), 5, false);
   ASSERT_TRUE(WaitUntil([&dlg] { return !dlg.Running(); }, 60000));
   EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
