@@ -10,6 +10,7 @@
 #include <httplib.h>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "camsim/CardUpload.h"
 #include "camsim/JsonText.h"
@@ -22,6 +23,22 @@ namespace {
 constexpr size_t kMaxUploadBytes = 64u << 20;
 constexpr const char* kFormTypeHeader = "X-Camsim-Form-Type";
 constexpr const char* kNoLengthHeader = "X-Camsim-No-Length";
+// When the request's head had arrived, for its log line (a slow answer logs its arrival).
+constexpr const char* kArrivedHeader = "X-Camsim-Arrived";
+
+// ISO 8601 in UTC with milliseconds: "2027-01-04T02:18:06.123Z".
+std::string UtcNow() {
+  const auto now = std::chrono::system_clock::now();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
+  const std::time_t seconds = static_cast<std::time_t>(ms.count() / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                static_cast<int>(ms.count() % 1000));
+  return text;
+}
 
 // httplib does not hand a handler its socket, so find it by its two ends and shut it:
 // the client then sees the connection end without a byte of answer.
@@ -154,6 +171,8 @@ void SimCamera::Route() {
     request.headers.erase("Accept-Encoding");
     request.headers.erase(kFormTypeHeader);
     request.headers.erase(kNoLengthHeader);
+    request.headers.erase(kArrivedHeader);
+    request.set_header(kArrivedHeader, UtcNow());
     if (q.method == "POST" && !q.has_header("Content-Length") &&
         !q.has_header("Transfer-Encoding")) {
       request.set_header("Content-Length", "0");
@@ -175,8 +194,14 @@ void SimCamera::Route() {
   m_server->Post("/music/music_stop.cgi", [this](const Request& q, Response& r) { OnStop(q, r); });
   m_server->Get("/login.cgi", [this](const Request& q, Response& r) { OnLogin(q, r); });
   m_server->Get("/status", [this](const Request& q, Response& r) { OnStatus(q, r); });
-  m_server->set_logger([](const Request& q, const Response& r) {
-    std::fprintf(stderr, "camsim: %s %s -> %d\n", q.method.c_str(), q.path.c_str(), r.status);
+  // One line per request: when it arrived, the camera, the request line's target with its
+  // query (never a header, so never a credential) and the status.
+  m_server->set_logger([this](const Request& q, const Response& r) {
+    const std::string arrived =
+        q.has_header(kArrivedHeader) ? q.get_header_value(kArrivedHeader) : UtcNow();
+    const std::string& target = q.target.empty() ? q.path : q.target;
+    std::fprintf(stderr, "camsim: %s port %u %s %s -> %d\n", arrived.c_str(), unsigned(m_port),
+                 q.method.c_str(), target.c_str(), r.status);
   });
 }
 

@@ -118,6 +118,7 @@ CameraOutcome CameraChain::Run() {
 bool CameraChain::Ended(int32_t result, CameraOutcome* out) {
   out->status = m_music.m_lastStatus;
   const http::RequestCause cause = m_music.m_lastCause;
+  out->cause = cause;
   out->answered = cause == http::RequestCause::None || cause == http::RequestCause::Status;
   out->answeredAt = FleetClock::now();
   if (result == 1) {
@@ -166,6 +167,7 @@ void CameraChain::RunUpload(CameraOutcome* out) {
     out->end = CameraOutcome::End::Failed;
     out->slot = slot;
     out->status = observer.m_listStatus;
+    out->cause = observer.m_listCause;
     out->answered = observer.m_listCause == http::RequestCause::Status;
     out->answeredAt = FleetClock::now();
     out->error = OutcomeText(observer.m_listStatus, observer.m_listCause, m_camera, limit);

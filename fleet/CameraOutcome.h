@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "fleet/CameraAddress.h"
+#include "http/RequestControl.h"
 
 using FleetClock = std::chrono::steady_clock;
 
@@ -32,5 +33,6 @@ struct CameraOutcome {
   bool listHadNul = false;   // list: a NUL byte hid what followed it
   QList<uint32_t> uploaded;  // upload: slots stored, in order
   bool answered = false;     // the last request got an HTTP answer (any status)
+  http::RequestCause cause = http::RequestCause::None;  // of the last request
   FleetClock::time_point answeredAt;
 };

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "inventory/CameraHealth.h"
+
 namespace inventory {
 
 inline constexpr qsizetype kMaxFileBytes = 4 * 1024 * 1024;
@@ -66,6 +68,7 @@ struct Camera {
   QString lastSeen;  // UTC, "2026-01-31T12:00:00Z"; empty when never seen by a search
   QString lastResult;
   CameraRecord record;
+  HealthRecord health;  // what the health checks last learnt
   bool operator==(const Camera&) const = default;
 };
 

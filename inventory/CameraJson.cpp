@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "inventory/CameraFields.h"
+#include "inventory/CameraHealth.h"
 
 namespace inventory {
 
@@ -19,7 +20,8 @@ const char* const kKeys[] = {"name",     "mac",    "host",      "port",       "m
 const char* const kRecordKeys[] = {"loudness_offset", "slots", "started"};
 
 bool Known(const QString& key) {
-  return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys) ||
+  return IsHealthKey(key) ||
+         std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys) ||
          std::find(std::begin(kRecordKeys), std::end(kRecordKeys), key) != std::end(kRecordKeys);
 }
 
@@ -203,6 +205,8 @@ QString CameraFromJson(const QJsonValue& value, Camera* camera, UnknownKeys unkn
       out.groups.insert(group.toString());
     }
   }
+  if (const QString problem = HealthFromJson(object, &out.health); !problem.isEmpty())
+    return problem;
   if (const QString problem = RecordFromJson(object, &out.record); !problem.isEmpty())
     return problem;
   if (const QString problem = CheckCamera(&out); !problem.isEmpty()) return problem;
@@ -218,7 +222,7 @@ QByteArray JsonString(const QString& text) {
   return array.mid(1, array.size() - 2);
 }
 
-QByteArray CameraToJson(const Camera& camera) {
+QByteArray CameraToJson(const Camera& camera, bool withHealth) {
   QByteArray groups = "[";
   for (const QString& group : camera.groups) {
     if (groups.size() > 1) groups += ',';
@@ -242,6 +246,7 @@ QByteArray CameraToJson(const Camera& camera) {
     out += "\":";
     out += values[i];
   }
+  out += HealthToJson(camera.health, withHealth);
   out += RecordToJson(camera.record);
   out += '}';
   return out;

@@ -2,7 +2,8 @@
 #pragma once
 // One camera as a JSON object, the same in the inventory file and in a JSON export: keys name,
 // mac, host, port, model, firmware, groups (array), last_seen, last_result, in that order; then,
-// when they hold something, loudness_offset, slots ({"N": {source, sha256, duration_ms,
+// once a health check has run, state, cause, since and failures; then, when they hold
+// something, loudness_offset, slots ({"N": {source, sha256, duration_ms,
 // loudness, when}}) and started ({slot, when, duration_ms}); then the keys a newer writer
 // added, as they were read.
 #include <QByteArray>
@@ -20,7 +21,8 @@ enum class UnknownKeys { Keep, Refuse };
 QString CameraFromJson(const QJsonValue& value, Camera* camera,
                        UnknownKeys unknown = UnknownKeys::Keep);
 // Compact, on one line, keys in the order above.
-QByteArray CameraToJson(const Camera& camera);
+// With health, the health keys even for a camera never checked (a listing shows every state).
+QByteArray CameraToJson(const Camera& camera, bool withHealth = false);
 // A string as a JSON string literal, quotes included.
 QByteArray JsonString(const QString& text);
 

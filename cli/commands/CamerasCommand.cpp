@@ -14,7 +14,11 @@
 #include "cli/options/OptionTable.h"
 #include "cli/options/SharedOptions.h"
 #include "cli/reports/Messages.h"
+#include "cli/running/HealthCheckRun.h"
 #include "fleet/ShownText.h"
+#include "health/HealthMonitor.h"
+#include "health/HealthText.h"
+#include "inventory/CameraFields.h"
 #include "inventory/CameraJson.h"
 #include "inventory/CameraReference.h"
 #include "inventory/Exchange.h"
@@ -38,20 +42,27 @@ void PrintHelp(FILE* out) {
       "  %s\n"
       "discover adds the cameras a search finds when told to save them; add keeps a camera\n"
       "as given, and the next search fills in the rest. The music commands take these\n"
-      "cameras as name:N and mac:M, and by group (their help says how).\n\n"
+      "cameras as name:N and mac:M, and by group (their help says how). check asks each\n"
+      "camera for its music list (which changes nothing on it) and keeps its state: online,\n"
+      "or offline after %d failed checks in a row, with the cause and since when; list\n"
+      "shows it in its STATE column. A camera that gives no answer is looked for by a\n"
+      "search, in case it moved.\n\n"
       "  CAMERA   name:N, mac:M (six hex pairs) or HOST[:PORT] as the camera is stored\n"
+      "  REF      a CAMERA, or group:NAME for the cameras of a group\n"
       "  FILE     an export of either form (CSV with a header line, or JSON); a bad line\n"
       "           is named and nothing is changed\n\n"
       "%s\n"
       "Export columns: name, mac, host, port, model, firmware, groups (joined with ';'),\n"
-      "last_seen, last_result. After a lone -- nothing more is read as an option.\n\n"
+      "last_seen, last_result. list --json adds state, cause, since and failures.\n"
+      "After a lone -- nothing more is read as an option.\n\n"
       "environment:\n"
       "  SONVELLE_INVENTORY_FILE   the inventory file to use instead\n\n"
-      "exit status: 0 done, 1 the inventory cannot be read or written, 2 usage error\n"
+      "exit status: 0 done, 1 the inventory cannot be read or written (check: or a\n"
+      "camera failed its last check), 2 usage error\n"
       "(a CAMERA that names nothing or more than one, a bad import line)\n",
       UsageLines(kCamerasCommand).toLocal8Bit().constData(),
-      inventory::InventoryPath().toLocal8Bit().constData(),
-      OptionHelp(kCamerasCommand, HelpSection::Options, 12, 14).toLocal8Bit().constData());
+      inventory::InventoryPath().toLocal8Bit().constData(), health::kOfflineAfter,
+      OptionHelp(kCamerasCommand, HelpSection::Options, 18, 20).toLocal8Bit().constData());
 }
 
 int Usage(const QString& why) { return UsageError(kCamerasCommand, why); }
@@ -105,14 +116,16 @@ int Change(const QStringList& cameras, bool onlyOne,
 }
 
 void PrintTable(const std::vector<Camera>& cameras) {
-  constexpr size_t kColumns = 7;
+  constexpr size_t kColumns = 8;
   std::vector<std::array<QString, kColumns>> cells;
-  cells.push_back({"NAME", "MAC", "ADDRESS", "MODEL", "GROUPS", "LAST SEEN", "LAST RESULT"});
+  cells.push_back(
+      {"NAME", "MAC", "ADDRESS", "STATE", "MODEL", "GROUPS", "LAST SEEN", "LAST RESULT"});
   for (const Camera& c : cameras) {
     const QStringList groups(c.groups.begin(), c.groups.end());
     cells.push_back({ShownText(c.name), c.mac.isEmpty() ? QStringLiteral("-") : c.mac,
-                     ShownText(QStringLiteral("%1:%2").arg(c.host).arg(c.port)), ShownText(c.model),
-                     groups.join(u','), c.lastSeen, ShownText(c.lastResult)});
+                     ShownText(QStringLiteral("%1:%2").arg(c.host).arg(c.port)),
+                     ShownText(health::HealthText(c.health)), ShownText(c.model), groups.join(u','),
+                     c.lastSeen, ShownText(c.lastResult)});
   }
   std::array<qsizetype, kColumns> widths{};
   for (const auto& row : cells)
@@ -123,6 +136,46 @@ void PrintTable(const std::vector<Camera>& cameras) {
       line += c + 1 < kColumns ? row[c].leftJustified(widths[c] + 2) : row[c];
     std::printf("%s\n", line.trimmed().toLocal8Bit().constData());
   }
+}
+
+constexpr OptionId kRoundsOption = OwnOptionId(10);
+constexpr OptionId kIntervalOption = OwnOptionId(11);
+constexpr int kMaxRounds = 100000;
+constexpr double kMinIntervalSeconds = 0.01;
+constexpr double kMinCheckLimitSeconds = 0.1;
+
+// Seconds as a decimal number within [least, most], in milliseconds; false when it is not one.
+bool ParseSeconds(const QString& text, double least, double most, int64_t* ms) {
+  bool ok = false;
+  const double seconds = text.toDouble(&ok);
+  if (!ok || text.startsWith(u'+') || !(seconds >= least && seconds <= most)) return false;
+  *ms = static_cast<int64_t>(seconds * 1000 + 0.5);
+  return true;
+}
+
+// check: every camera, or those the REF words name (group:NAME too), each once.
+int Check(const QStringList& words, HealthCheckOptions options) {
+  Inventory inventory;
+  if (Error error = inventory::LoadInventory(&inventory); !error.ok()) return Failed(error);
+  for (const QString& text : words) {
+    QStringList keys;
+    if (text.startsWith(QLatin1String("group:"))) {
+      inventory::CameraReference reference;
+      std::vector<Camera> found;
+      if (Error e = inventory::GroupReference(text.mid(6), &reference); !e.ok()) return Failed(e);
+      if (Error e = inventory::FindCameras(inventory, reference, &found); !e.ok()) return Failed(e);
+      for (const Camera& camera : found) keys.append(inventory::CameraKey(camera));
+    } else if (Error e = KeyOf(inventory, text, false, &keys); !e.ok()) {
+      return Failed(e);
+    }
+    for (const QString& key : keys)
+      if (!options.keys.contains(key)) options.keys.append(key);
+  }
+  if (inventory.cameras().empty()) {
+    SayToUser(kCamerasCommand, QStringLiteral("the inventory holds no camera to check"));
+    return kExitOk;
+  }
+  return RunHealthCheck(options);
 }
 
 int Import(const QString& file) {
@@ -152,6 +205,9 @@ int RunCameras(int argc, char** argv) {
   bool csv = false;
   QString name;
   QString mac;
+  HealthCheckOptions check;
+  bool checkOptions = false;
+  int64_t ms = 0;
   OptionReader args(kCamerasCommand, argc, argv);
   for (OptionReader::Step step; (step = args.Next()) != OptionReader::Step::End;) {
     if (step == OptionReader::Step::Problem) return Usage(args.Problem());
@@ -165,17 +221,51 @@ int RunCameras(int argc, char** argv) {
       case OptionId::Name: name = args.Value(); break;
       case OptionId::Mac: mac = JoinedMac(args.Value()); break;
       case OptionId::Help: PrintHelp(stdout); return kExitOk;
-      default: break;  // no other row is this command's
+      case OptionId::Jobs:
+        checkOptions = true;
+        check.jobs = args.Value().toInt();
+        if (check.jobs < 1 || check.jobs > kMaxJobs || args.Value().startsWith(u'+') ||
+            QString::number(check.jobs) != args.Value())
+          return Usage(QStringLiteral("--jobs takes a number from 1 to %1").arg(kMaxJobs));
+        break;
+      case OptionId::TimeLimit:
+        checkOptions = true;
+        if (!ParseSeconds(args.Value(), kMinCheckLimitSeconds, kMaxTimeLimitSeconds, &ms))
+          return Usage(QStringLiteral("--time-limit takes seconds from %1 to %2")
+                           .arg(kMinCheckLimitSeconds)
+                           .arg(kMaxTimeLimitSeconds));
+        check.timeLimitMs = static_cast<int32_t>(ms);
+        break;
+      default:
+        checkOptions = true;
+        if (args.Row().id == kRoundsOption) {
+          check.rounds = args.Value().toInt();
+          if (check.rounds < 1 || check.rounds > kMaxRounds ||
+              QString::number(check.rounds) != args.Value())
+            return Usage(QStringLiteral("--rounds takes a number from 1 to %1").arg(kMaxRounds));
+        } else if (args.Row().id == kIntervalOption) {
+          if (!ParseSeconds(args.Value(), kMinIntervalSeconds, kMaxTimeLimitSeconds, &ms))
+            return Usage(QStringLiteral("--interval takes seconds from %1 to %2")
+                             .arg(kMinIntervalSeconds)
+                             .arg(kMaxTimeLimitSeconds));
+          check.interval = std::chrono::milliseconds(ms);
+          check.intervalGiven = true;
+        }
+        break;
     }
   }
   if (words.isEmpty())
     return Usage(QStringLiteral(
-        "a subcommand is needed: list, add, remove, rename, group, ungroup, import or export"));
+        "a subcommand is needed: list, check, add, remove, rename, group, ungroup, import or "
+        "export"));
   const QString sub = words.takeFirst();
   const bool exporting = sub == QLatin1String("export");
   const bool listing = sub == QLatin1String("list");
+  const bool checking = sub == QLatin1String("check");
   if (json && csv) return Usage(QStringLiteral("--csv and --json exclude each other"));
-  if ((json && !exporting && !listing) || (csv && !exporting))
+  if (checkOptions && !checking)
+    return Usage(QStringLiteral("--rounds, --interval, --time-limit and --jobs go with check"));
+  if ((json && !exporting && !listing && !checking) || (csv && !exporting))
     return Usage(QStringLiteral("%1 takes no --%2").arg(sub, QLatin1String(json ? "json" : "csv")));
   if ((!name.isEmpty() || !mac.isEmpty()) && sub != QLatin1String("add"))
     return Usage(QStringLiteral("--name and --mac go with add"));
@@ -201,11 +291,16 @@ int RunCameras(int argc, char** argv) {
       std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     } else if (json) {
       for (const Camera& camera : cameras)
-        std::printf("%s\n", inventory::CameraToJson(camera).constData());
+        std::printf("%s\n", inventory::CameraToJson(camera, true).constData());
     } else {
       PrintTable(cameras);
     }
     return kExitOk;
+  }
+  if (checking) {
+    check.json = json;
+    if (!check.intervalGiven) check.interval = health::kDefaultInterval;
+    return Check(words, check);
   }
   if (sub == QLatin1String("add")) {
     if (!operands(1, 1, "one HOST[:PORT]")) return kExitUsage;
@@ -250,21 +345,44 @@ int RunCameras(int argc, char** argv) {
 
 namespace {
 
-constexpr const char* kSubcommands[] = {"list",  "add",     "remove", "rename",
+constexpr const char* kSubcommands[] = {"list",  "check",   "add",    "remove", "rename",
                                         "group", "ungroup", "import", "export"};
-constexpr const char* kExamples[] = {"sonvelle-cli cameras group lobby name:Lobby-1 name:Lobby-2"};
+constexpr const char* kExamples[] = {
+    "sonvelle-cli cameras group lobby name:Lobby-1 name:Lobby-2",
+    "sonvelle-cli cameras check group:lobby --rounds 3 --interval 10"};
 
 using S = HelpSection;
 using R = OptionRow;
 
 constexpr OptionRow kOwnOptions[] = {
     {OptionId::Json, "--json", nullptr, nullptr, S::Options,
-     "list, export: JSON (list: one object per camera and line)", R::kOption},
+     "list, check, export: JSON (list, check: one object per camera and\nline)", R::kOption},
     {OptionId::Csv, "--csv", nullptr, nullptr, S::Options,
      "export: CSV with a header line (the default)", R::kOption},
     {OptionId::Name, "--name", nullptr, "N", S::Options, "add: the camera's name", R::kOption},
     {OptionId::Mac, "--mac", nullptr, "M", S::Options,
      "add: the camera's MAC (six hex pairs joined by ':' or '-')", R::kOption},
+    {kRoundsOption, "--rounds", nullptr, "N", S::Options,
+     "check: this many rounds, one every --interval (default 1)", R::kOption},
+    {kIntervalOption, "--interval", nullptr, "S", S::Options,
+     "check: seconds from one round's start to the next (default\n"
+     "{check-interval}), over which a round's checks are spread; a single\n"
+     "round without it checks at once",
+     R::kOption},
+    {OptionId::TimeLimit, "--time-limit", nullptr, "S", S::Options,
+     "check: give up a camera's check after S seconds (default {check-limit})", R::kOption},
+    {OptionId::Jobs, "--jobs", nullptr, "N", S::Options,
+     "check: cameras checked at a time, 1-{jobs-max} (default {check-jobs})", R::kOption},
+};
+
+// The help's words for health/'s defaults, held to them here.
+static_assert(health::kDefaultInterval == std::chrono::seconds(30));
+static_assert(health::kDefaultCheckTimeLimitMs == 5000);
+static_assert(health::kDefaultCheckJobs == 4);
+constexpr HelpWord kHelpWords[] = {
+    {"{check-interval}", "30"},
+    {"{check-limit}", "5"},
+    {"{check-jobs}", "4"},
 };
 
 constexpr OptionGroup kOptions[] = {kOwnOptions, kHelpOption};
@@ -273,8 +391,10 @@ constexpr OptionGroup kOptions[] = {kOwnOptions, kHelpOption};
 
 constinit const CommandDescriptor kCamerasCommand = {
     "cameras",
-    "the cameras known by name: list, add, group, import, export",
+    "the cameras known by name: list, check, add, group, import, export",
     "cameras list [--json]\n"
+    "cameras check [REF...] [--json] [--rounds N] [--interval S]\n"
+    "                    [--time-limit S] [--jobs N]\n"
     "cameras add HOST[:PORT] [--name N] [--mac M]\n"
     "cameras remove CAMERA...\n"
     "cameras rename CAMERA NEWNAME\n"
@@ -288,4 +408,6 @@ constinit const CommandDescriptor kCamerasCommand = {
     false,
     PrintHelp,
     RunCameras,
+    false,
+    kHelpWords,
 };

@@ -31,7 +31,7 @@ complete -c sonvelle-cli -n __sonvelle_cli_none -a list -d 'print the camera\'s 
 complete -c sonvelle-cli -n __sonvelle_cli_none -a play -d 'play the music of one slot'
 complete -c sonvelle-cli -n __sonvelle_cli_none -a stop -d 'stop playing'
 complete -c sonvelle-cli -n __sonvelle_cli_none -a targets -d 'list, add or remove the addresses every search also probes'
-complete -c sonvelle-cli -n __sonvelle_cli_none -a cameras -d 'the cameras known by name: list, add, group, import, export'
+complete -c sonvelle-cli -n __sonvelle_cli_none -a cameras -d 'the cameras known by name: list, check, add, group, import, export'
 complete -c sonvelle-cli -n __sonvelle_cli_none -a prepare -d 'make any sound file into a camera-ready MP3'
 complete -c sonvelle-cli -n __sonvelle_cli_none -a announce -d 'speak a text, upload it into a slot and play it everywhere'
 complete -c sonvelle-cli -n __sonvelle_cli_none -a schedule -d 'add, list, remove or run timed sounds (systemd user timers)'
@@ -109,12 +109,16 @@ complete -c sonvelle-cli -n '__sonvelle_cli_using targets' -l help -s h -d 'this
 complete -c sonvelle-cli -n '__sonvelle_cli_using targets; and __sonvelle_cli_first' -a 'list add remove'
 complete -c sonvelle-cli -n '__sonvelle_cli_using targets; and not __sonvelle_cli_first' -F
 
-complete -c sonvelle-cli -n '__sonvelle_cli_using cameras' -l json -d 'list, export: JSON (list: one object per camera and line)'
+complete -c sonvelle-cli -n '__sonvelle_cli_using cameras' -l json -d 'list, check, export: JSON (list, check: one object per camera and line)'
 complete -c sonvelle-cli -n '__sonvelle_cli_using cameras' -l csv -d 'export: CSV with a header line (the default)'
 complete -c sonvelle-cli -n '__sonvelle_cli_using cameras' -l name -x -d 'add: the camera\'s name'
 complete -c sonvelle-cli -n '__sonvelle_cli_using cameras' -l mac -x -d 'add: the camera\'s MAC (six hex pairs joined by \':\' or \'-\')'
+complete -c sonvelle-cli -n '__sonvelle_cli_using cameras' -l rounds -x -d 'check: this many rounds, one every --interval (default 1)'
+complete -c sonvelle-cli -n '__sonvelle_cli_using cameras' -l interval -x -d 'check: seconds from one round\'s start to the next (default 30), over...'
+complete -c sonvelle-cli -n '__sonvelle_cli_using cameras' -l time-limit -x -d 'check: give up a camera\'s check after S seconds (default 5)'
+complete -c sonvelle-cli -n '__sonvelle_cli_using cameras' -l jobs -x -d 'check: cameras checked at a time, 1-256 (default 4)'
 complete -c sonvelle-cli -n '__sonvelle_cli_using cameras' -l help -s h -d 'this text'
-complete -c sonvelle-cli -n '__sonvelle_cli_using cameras; and __sonvelle_cli_first' -a 'list add remove rename group ungroup import export'
+complete -c sonvelle-cli -n '__sonvelle_cli_using cameras; and __sonvelle_cli_first' -a 'list check add remove rename group ungroup import export'
 complete -c sonvelle-cli -n '__sonvelle_cli_using cameras; and not __sonvelle_cli_first' -F
 
 complete -c sonvelle-cli -n '__sonvelle_cli_using prepare' -l output -s o -r -F -d 'the camera-ready MP3 to write (needed)'

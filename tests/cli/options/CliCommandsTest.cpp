@@ -172,7 +172,8 @@ TEST(CliCommandsTest, EveryUsageErrorIsTwoLinesNamingTheCommandsHelp) {
       {{"targets", "list", "extra"}, "list takes no argument"},
       {{"targets", "add"}, "add and remove take one TARGET"},
       {{"cameras"},
-       "a subcommand is needed: list, add, remove, rename, group, ungroup, import or export"},
+       "a subcommand is needed: list, check, add, remove, rename, group, ungroup, import or "
+       "export"},
       {{"cameras", "list", "extra"}, "list takes no argument"},
       {{"cameras", "add"}, "add takes one HOST[:PORT]"},
       {{"cameras", "rename", "name:a"}, "rename takes one CAMERA and its NEWNAME"},
@@ -226,7 +227,7 @@ TEST(CliCommandsTest, AnEmptyInventoryListsItsHeaderLine) {
       Captured([&] { return kCamerasCommand.run(argv.Count(), argv.Values()); });
   qunsetenv("SONVELLE_INVENTORY_FILE");
   EXPECT_EQ(run.exitCode, 0) << run.err.constData();
-  EXPECT_EQ(run.out, "NAME  MAC  ADDRESS  MODEL  GROUPS  LAST SEEN  LAST RESULT\n");
+  EXPECT_EQ(run.out, "NAME  MAC  ADDRESS  STATE  MODEL  GROUPS  LAST SEEN  LAST RESULT\n");
   EXPECT_EQ(run.err, "");
 }
 
