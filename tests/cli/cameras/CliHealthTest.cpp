@@ -11,6 +11,7 @@
 
 #include "tests/support/CamSimProcess.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/PortHold.h"
 
 namespace sonvelle::test {
 namespace {
@@ -21,10 +22,12 @@ class CliHealth : public ::testing::Test {
 
   QString InventoryFile() const { return m_dir.filePath(QStringLiteral("cameras.json")); }
 
-  CliResult Run(const QStringList& args) const {
+  CliResult Run(const QStringList& args, uint16_t discoveryPort = 0) const {
     CliRunOptions options;
     options.env = {QStringLiteral("SONVELLE_INVENTORY_FILE=") + InventoryFile(),
                    QStringLiteral("SONVELLE_DISCOVERY_ADDRS=127.0.0.1"), QStringLiteral("TZ=UTC")};
+    if (discoveryPort != 0)
+      options.env << QStringLiteral("SONVELLE_DISCOVERY_PORT=%1").arg(discoveryPort);
     options.timeoutMs = 30000;
     return RunCli(args, options);
   }
@@ -123,6 +126,30 @@ TEST_F(CliHealth, CheckTakesReferencesAndPrintsJsonPerCameraAndRound) {
   }
   EXPECT_EQ(States().at("C0"), "unknown");  // not named, not checked
   EXPECT_EQ(States().at("C1"), "unknown (2 failed: status 500)");
+}
+
+// A camera whose address changed (DHCP) gives no answer where it was: the search that follows
+// finds its MAC elsewhere, and the check there keeps it online at its new address.
+TEST_F(CliHealth, ACameraThatMovedIsFollowedAndStaysOnline) {
+  const uint16_t discovery = FreeUdpPort();
+  const std::vector<std::string> env = {"SONVELLE_DISCOVERY_PORT=" + std::to_string(discovery)};
+  const auto moved = StartMovedCamera({"--name", "Gate", "--mac", "02:53:56:00:04:01"}, env, [&] {
+    const CliResult saved = Run({"discover", "--save"}, discovery);
+    EXPECT_EQ(saved.exitCode, 0) << saved.err.constData();
+    return saved.exitCode == 0 && Run({"cameras", "check"}, discovery).exitCode == 0;
+  });
+  ASSERT_NE(moved.camera, nullptr);
+  const CliResult run = Run({"cameras", "check", "--json"}, discovery);
+  EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+  const QJsonObject row = QJsonDocument::fromJson(run.out.trimmed()).object();
+  EXPECT_EQ(row["camera"].toString().toStdString(),
+            moved.camera->Host() + ':' + std::to_string(moved.camera->Port()));
+  EXPECT_EQ(row["ok"].toBool(false), true);
+  EXPECT_EQ(row["state"].toString(), "online");
+  const QJsonObject stored = ListedJson().at("Gate");
+  EXPECT_EQ(stored["port"].toInt(), moved.camera->Port());
+  EXPECT_EQ(stored["state"].toString(), "online");
+  EXPECT_EQ(stored["failures"].toInt(-1), 0);
 }
 
 TEST_F(CliHealth, BadCheckOptionsAreUsageErrorsThatChangeNothing) {
