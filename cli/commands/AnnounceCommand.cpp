@@ -78,13 +78,29 @@ constexpr OptionRow kSpeechOptions[] = {
     {OptionId::Output, "--output", "-o", "FILE", S::Options,
      "only write the announcement's MP3 to FILE; no camera is asked", R::kAliasShown},
 };
+constexpr OptionRow kTurnOptions[] = {
+    {kNoResumeOption, "--no-resume", nullptr, nullptr, S::Options,
+     "leave the cameras quiet afterwards; by default a slot that Sonvelle started and\n"
+     "that still plays is started again once the announcement has ended",
+     R::kOption},
+    {kUrgentOption, "--urgent", nullptr, nullptr, S::Options,
+     "cut in on another announcement to the same cameras instead of waiting for it", R::kOption},
+    {kLockWaitOption, "--lock-wait", nullptr, "S", S::Options,
+     "wait at most S seconds for another announcement to the same cameras to end,\n"
+     "0-{lock-wait-max} (default {lock-wait-default})",
+     R::kOption},
+};
 
 constexpr OptionGroup kOptions[] = {kCameraOption,        kAnnounceSlotOption, kConnectionOptions,
                                     kHelpOptionWithAlias, kFleetOptions,       kSpeechOptions,
-                                    kLoudnessOption,      kRateOption};
+                                    kTurnOptions,         kLoudnessOption,     kRateOption};
 
 // Its upload goes --jobs at a time; its play lets every camera go at once.
-constexpr HelpWord kWords[] = {{"{jobs-default}", "{jobs-default}; play: all"}};
+// The lock wait's numbers, as its constants have them.
+static_assert(kMaxLockWaitSeconds == 3600 && kAnnounceLockWaitMs == 120000);
+constexpr HelpWord kWords[] = {{"{jobs-default}", "{jobs-default}; play: all"},
+                               {"{lock-wait-max}", "3600"},
+                               {"{lock-wait-default}", "120"}};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "cli/commands/CamerasRecord.h"
 #include "cli/commands/Commands.h"
 #include "cli/options/MacForms.h"
 #include "cli/options/OptionTable.h"
@@ -64,6 +65,9 @@ void PrintHelp(FILE* out) {
       inventory::InventoryPath().toLocal8Bit().constData(), health::kOfflineAfter,
       OptionHelp(kCamerasCommand, HelpSection::Options, 18, 20).toLocal8Bit().constData());
 }
+
+// cameras set's own option (the ids below 20 are the other subcommands').
+constexpr OptionId kLoudnessOffsetOption = OwnOptionId(20);
 
 int Usage(const QString& why) { return UsageError(kCamerasCommand, why); }
 
@@ -208,9 +212,16 @@ int RunCameras(int argc, char** argv) {
   HealthCheckOptions check;
   bool checkOptions = false;
   int64_t ms = 0;
+  QString offset;
+  bool haveOffset = false;
   OptionReader args(kCamerasCommand, argc, argv);
   for (OptionReader::Step step; (step = args.Next()) != OptionReader::Step::End;) {
     if (step == OptionReader::Step::Problem) return Usage(args.Problem());
+    if (step == OptionReader::Step::Option && args.Row().id == kLoudnessOffsetOption) {
+      offset = args.Value();
+      haveOffset = true;
+      continue;
+    }
     if (step == OptionReader::Step::Operand) {
       words.append(args.Text());
       continue;
@@ -269,6 +280,9 @@ int RunCameras(int argc, char** argv) {
     return Usage(QStringLiteral("%1 takes no --%2").arg(sub, QLatin1String(json ? "json" : "csv")));
   if ((!name.isEmpty() || !mac.isEmpty()) && sub != QLatin1String("add"))
     return Usage(QStringLiteral("--name and --mac go with add"));
+  if (haveOffset != (sub == QLatin1String("set")))
+    return Usage(haveOffset ? QStringLiteral("--loudness-offset goes with set")
+                            : QStringLiteral("set takes --loudness-offset DB"));
   const auto operands = [&](qsizetype least, qsizetype most, const char* form) {
     if (words.size() >= least && (most < 0 || words.size() <= most)) return true;
     Usage(*form == '\0' ? QStringLiteral("%1 takes no argument").arg(sub)
@@ -336,6 +350,14 @@ int RunCameras(int argc, char** argv) {
         },
         join ? "grouped" : "ungrouped");
   }
+  if (sub == QLatin1String("show")) {
+    if (!operands(1, -1, "one REF or more")) return kExitUsage;
+    return ShowCameras(words);
+  }
+  if (sub == QLatin1String("set")) {
+    if (!operands(1, -1, "one REF or more")) return kExitUsage;
+    return SetLoudnessOffsets(words, offset);
+  }
   if (sub == QLatin1String("import")) {
     if (!operands(1, 1, "one FILE")) return kExitUsage;
     return Import(words[0]);
@@ -345,8 +367,8 @@ int RunCameras(int argc, char** argv) {
 
 namespace {
 
-constexpr const char* kSubcommands[] = {"list",  "check",   "add",    "remove", "rename",
-                                        "group", "ungroup", "import", "export"};
+constexpr const char* kSubcommands[] = {"list",    "check",  "add",    "remove", "rename", "group",
+                                        "ungroup", "import", "export", "show",   "set"};
 constexpr const char* kExamples[] = {
     "sonvelle-cli cameras group lobby name:Lobby-1 name:Lobby-2",
     "sonvelle-cli cameras check group:lobby --rounds 3 --interval 10"};
@@ -362,6 +384,11 @@ constexpr OptionRow kOwnOptions[] = {
     {OptionId::Name, "--name", nullptr, "N", S::Options, "add: the camera's name", R::kOption},
     {OptionId::Mac, "--mac", nullptr, "M", S::Options,
      "add: the camera's MAC (six hex pairs joined by ':' or '-')", R::kOption},
+    {kLoudnessOffsetOption, "--loudness-offset", nullptr, "DB", S::Options,
+     "set: -6 to +6 dB on the target loudness when a sound is\n"
+     "prepared for the camera; a group's (group:NAME) adds to its\n"
+     "cameras' own",
+     R::kOption},
     {kRoundsOption, "--rounds", nullptr, "N", S::Options,
      "check: this many rounds, one every --interval (default 1)", R::kOption},
     {kIntervalOption, "--interval", nullptr, "S", S::Options,
@@ -401,7 +428,9 @@ constinit const CommandDescriptor kCamerasCommand = {
     "cameras group NAME CAMERA...\n"
     "cameras ungroup NAME CAMERA...\n"
     "cameras import FILE\n"
-    "cameras export [--csv | --json]",
+    "cameras export [--csv | --json]\n"
+    "cameras show REF...\n"
+    "cameras set REF... --loudness-offset DB",
     kOptions,
     kSubcommands,
     kExamples,

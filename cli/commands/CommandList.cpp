@@ -9,13 +9,14 @@
 // Each is defined in its command's own file.
 extern const CommandDescriptor kDiscoverCommand, kUploadCommand, kListCommand, kPlayCommand,
     kStopCommand, kTargetsCommand, kCamerasCommand, kPrepareCommand, kAnnounceCommand,
-    kScheduleCommand;
+    kScheduleCommand, kIdentifyCommand;
 
 namespace {
 
 const CommandDescriptor* const kCommands[] = {
-    &kDiscoverCommand, &kUploadCommand,  &kListCommand,    &kPlayCommand,     &kStopCommand,
-    &kTargetsCommand,  &kCamerasCommand, &kPrepareCommand, &kAnnounceCommand, &kScheduleCommand,
+    &kDiscoverCommand, &kUploadCommand,   &kListCommand,     &kPlayCommand,
+    &kStopCommand,     &kTargetsCommand,  &kCamerasCommand,  &kPrepareCommand,
+    &kAnnounceCommand, &kIdentifyCommand, &kScheduleCommand,
 };
 
 }  // namespace

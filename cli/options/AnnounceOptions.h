@@ -12,6 +12,11 @@
 
 // announce --voices: list the installed voices instead of announcing.
 inline constexpr OptionId kVoicesOption = OwnOptionId(1);
+// What an announcement does to music and to another announcement on the same cameras.
+inline constexpr OptionId kNoResumeOption = OwnOptionId(2);
+inline constexpr OptionId kUrgentOption = OwnOptionId(3);
+inline constexpr OptionId kLockWaitOption = OwnOptionId(4);
+inline constexpr int kMaxLockWaitSeconds = 3600;
 
 struct AnnounceOptions {
   bool help = false;
@@ -20,7 +25,10 @@ struct AnnounceOptions {
   MusicOptions music;  // cameras, time limit, proxy, fleet options; playSlot is the slot
   audio::SpeechOptions speech;
   audio::PrepareOptions prepare;
-  QString output;  // --output: only this file is written
+  QString output;       // --output: only this file is written
+  bool resume = true;   // --no-resume leaves the cameras quiet after it
+  bool urgent = false;  // cuts in on another announcement instead of waiting
+  int lockWaitMs = kAnnounceLockWaitMs;
 };
 
 // argv[0] is the command's name. False, with a reason, on a usage error.

@@ -38,7 +38,10 @@ constexpr const char* kAnnounceText =
     "as the music commands take them (--camera, --cameras, --all). Only cameras that took\n"
     "the upload are asked to play. Standard output has a line (or with --json a JSON object)\n"
     "per camera for the upload and then for the play; standard error sums each up and gives\n"
-    "the spread between the first and the last start.\n\n"
+    "the spread between the first and the last start. It waits for another announcement\n"
+    "to the same cameras to end, whichever program made it (--urgent cuts in), and once\n"
+    "its own has ended starts again the slot that Sonvelle had started and that was still\n"
+    "playing (--no-resume leaves the cameras quiet).\n\n"
     "options:\n";
 
 constexpr const char* kAnnounceEnd =

@@ -17,6 +17,7 @@
 #include "cli/running/SoundLoader.h"
 #include "fleet/Announcement.h"
 #include "fleet/CameraSet.h"
+#include "fleet/FleetEngine.h"
 #include "fleet/ShownText.h"
 
 namespace {
@@ -37,6 +38,7 @@ class TerminalFrontEnd : public AnnounceFrontEnd {
   // The preparation has its own progress bar and signal watch, before any thread starts.
   AnnounceSound MakeSound(const QString& path, const std::atomic<bool>&,
                           const std::function<void(double)>&) override {
+    m_soundPath = path;
     m_rc = MakeAnnouncement(m_a, path, false);
     AnnounceSound sound;
     sound.ok = m_rc == kExitOk;
@@ -50,17 +52,32 @@ class TerminalFrontEnd : public AnnounceFrontEnd {
       return false;
     }
     *cameras = set.Cameras();
+    m_cameras = *cameras;
+    m_known.NoteUpload(m_a.music.playSlot, ShownName(), m_soundPath);
     return true;
+  }
+  uint32_t PlayingSlot(const CameraAddress& camera) override {
+    for (qsizetype i = 0; i < m_cameras.size(); ++i)
+      if (m_cameras[i].host == camera.host && m_cameras[i].port == camera.port)
+        return m_known.PlayingSlot(int(i));
+    return 0;
   }
   std::vector<CameraOutcome> RunStage(AnnounceStage stage, FleetEngine& engine) override {
     std::vector<CameraOutcome> rows;
     if (stage == AnnounceStage::Uploading) {
       m_uploadRc =
           ServeEngine(MusicCommand::Upload, m_upload, engine, *m_watch, nullptr, &m_known, &rows);
-    } else {
+    } else if (stage == AnnounceStage::Playing) {
       m_played = true;
       m_playRc =
-          ServeEngine(MusicCommand::Play, m_a.music, engine, *m_watch, nullptr, nullptr, &rows);
+          ServeEngine(MusicCommand::Play, m_a.music, engine, *m_watch, nullptr, &m_known, &rows);
+    } else {
+      // Each slot given back is a play of its own, told as play tells it.
+      MusicOptions again = m_a.music;
+      again.playSlot = engine.Request().playSlot;
+      const int rc =
+          ServeEngine(MusicCommand::Play, again, engine, *m_watch, nullptr, &m_known, &rows);
+      if (m_resumeRc == kExitOk) m_resumeRc = rc;
     }
     return rows;
   }
@@ -69,6 +86,14 @@ class TerminalFrontEnd : public AnnounceFrontEnd {
   // The exit status of the whole, once the flow has ended with result.
   int Finish(const AnnounceResult& result) const {
     if (!result.spoken || !result.tookCameras) return m_rc;
+    if (!result.error.isEmpty()) {
+      SayToUser(kAnnounce, result.error + QStringLiteral("; nothing was sent"));
+      return Stopped() ? m_watch->ExitCode() : kExitFailed;
+    }
+    for (const QString& camera : result.cutIn)
+      SayToUser(
+          kAnnounce,
+          QStringLiteral("urgent: cut in on %1, which another announcement holds").arg(camera));
     if (!result.readable) {
       SayToUser(MusicCommand::Upload,
                 QStringLiteral("slot %1 ('%2') was not uploaded to any camera: the file "
@@ -77,7 +102,9 @@ class TerminalFrontEnd : public AnnounceFrontEnd {
                     .arg(ShownText(ShownName())));
       return kExitFailed;
     }
-    if (m_played) return m_playRc != kExitOk ? m_playRc : m_uploadRc;
+    if (m_played && m_playRc != kExitOk) return m_playRc;
+    if (m_played && m_uploadRc != kExitOk) return m_uploadRc;
+    if (m_played) return m_resumeRc;
     if (Stopped()) return m_uploadRc;
     if (result.Took() == 0) {
       SayToUser(kAnnounce,
@@ -95,7 +122,10 @@ class TerminalFrontEnd : public AnnounceFrontEnd {
   int m_rc = kExitOk;
   int m_uploadRc = kExitOk;
   int m_playRc = kExitOk;
+  int m_resumeRc = kExitOk;
   bool m_played = false;
+  QString m_soundPath;
+  QList<CameraAddress> m_cameras;  // as the set gave them, in the inventory's order
 };
 
 }  // namespace
@@ -145,6 +175,9 @@ int AnnounceOnCameras(const AnnounceOptions& a) {
   plan.jobs = a.music.jobs;
   plan.soundPath = folder.filePath(QStringLiteral("announcement.mp3"));
   plan.shownName = ShownName();
+  plan.resume = a.resume;
+  plan.urgent = a.urgent;
+  plan.lockWaitMs = a.lockWaitMs;
   TerminalFrontEnd frontEnd(a);
   Announcement announcement(std::move(plan));
   return frontEnd.Finish(announcement.Run(frontEnd));

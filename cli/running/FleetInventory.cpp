@@ -5,12 +5,21 @@
 #include <cstdio>
 #include <utility>
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include "cli/options/MacForms.h"
 #include "fleet/CameraSearch.h"
+
+#include "fleet/SoundLength.h"
 #include "inventory/CameraFields.h"
+#include "inventory/CameraRecords.h"
 #include "inventory/CameraReference.h"
 #include "inventory/InventoryStore.h"
 #include "inventory/Refind.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -131,17 +140,72 @@ QString FleetInventory::Mac(int index) const {
   return known ? known->camera.mac : QString();
 }
 
+void FleetInventory::NoteUpload(uint32_t slot, const QString& shownName, const QString& sentPath) {
+  inventory::SlotRecord record;
+  record.source = QFileInfo(shownName).fileName();
+  QFile file(sentPath);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (file.open(QIODevice::ReadOnly) && hash.addData(&file))
+    record.sha256 = QString::fromLatin1(hash.result().toHex());
+  record.durationMs = std::max<int64_t>(0, Mp3LengthMs(sentPath));
+  m_uploads[slot] = record;
+  // A copy, written aside and renamed in, so that a half-written one is never taken.
+  const QString copy = KeptCopyPath(record.sha256);
+  if (copy.isEmpty() || QFile::exists(copy) || !QDir().mkpath(QFileInfo(copy).path())) return;
+  const QString aside = copy + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+  QFile::remove(aside);
+  if (!QFile::copy(sentPath, aside) || !QFile::rename(aside, copy)) QFile::remove(aside);
+}
+
+QString KeptCopyPath(const QString& sha256) {
+  if (sha256.isEmpty()) return {};
+  const std::string folder = platform::UserFilePath(platform::UserFolder::State, "sonvelle/card");
+  if (folder.empty()) return {};
+  return QString::fromStdString(folder) + u'/' + sha256 + QStringLiteral(".mp3");
+}
+
+const inventory::Camera* FleetInventory::KnownCamera(int index) const {
+  const Known* known = At(index);
+  return known ? &known->camera : nullptr;
+}
+
+uint32_t FleetInventory::PlayingSlot(int index) const {
+  const Known* known = At(index);
+  if (!known) return 0;
+  const inventory::StartedRecord& started = known->camera.record.started;
+  return inventory::StillPlaying(started, QDateTime::currentDateTimeUtc()) ? started.slot : 0;
+}
+
 void FleetInventory::RecordResults(FleetCommand command,
                                    const std::vector<CameraOutcome>& rows) const {
   std::vector<std::pair<QString, QString>> results;
-  for (const CameraOutcome& row : rows)
-    if (const Known* known = At(row.index))
-      results.emplace_back(inventory::CameraKey(known->camera), ResultText(command, row));
+  std::vector<std::pair<QString, uint32_t>> changes;  // what a success put on or started
+  for (const CameraOutcome& row : rows) {
+    const Known* known = At(row.index);
+    if (!known) continue;
+    const QString key = inventory::CameraKey(known->camera);
+    results.emplace_back(key, ResultText(command, row));
+    if (row.end != CameraOutcome::End::Succeeded) continue;
+    if (command == FleetCommand::Play) changes.emplace_back(key, row.slot);
+    if (command == FleetCommand::Stop) changes.emplace_back(key, 0);
+    if (command == FleetCommand::Upload) changes.emplace_back(key, 0);
+  }
   if (results.empty()) return;
+  const QString now = inventory::RecordTime(QDateTime::currentDateTimeUtc());
   const inventory::Error error =
       inventory::UpdateInventory([&](inventory::Inventory& inventory, bool* changed) {
         for (const auto& [key, text] : results)
           if (inventory.RecordResult(key, text).ok()) *changed = true;
+        for (const auto& [key, slot] : changes) {
+          if (command != FleetCommand::Upload) {
+            (void)inventory::RecordStarted(inventory, key, slot, now);
+            continue;
+          }
+          for (auto [onCard, content] : m_uploads) {
+            content.when = now;
+            (void)inventory::RecordSlot(inventory, key, onCard, content);
+          }
+        }
         return inventory::Error{};
       });
   if (!error.ok())

@@ -5,6 +5,7 @@
 // and served again where it is found; each known camera's last result is kept.
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -33,7 +34,17 @@ class FleetInventory {
   bool Refindable(const CameraOutcome& outcome) const;
   QString Mac(int index) const;
 
-  // Keeps every known camera's row as its last result, in one change of the file.
+  // What an upload puts into slot, from the file sent (its hash and length), named as the
+  // user named it; each camera that takes it gets it in its record.
+  void NoteUpload(uint32_t slot, const QString& shownName, const QString& sentPath);
+  // The slot Sonvelle started on the camera of the set at index and that may still play; 0
+  // when none.
+  uint32_t PlayingSlot(int index) const;
+  // The inventory's camera at index of the set, or null.
+  const inventory::Camera* KnownCamera(int index) const;
+
+  // Keeps every known camera's row as its last result, in one change of the file; with it what
+  // an upload put on the card, and what a play or stop started.
   void RecordResults(FleetCommand command, const std::vector<CameraOutcome>& rows) const;
 
  private:
@@ -47,7 +58,13 @@ class FleetInventory {
   inventory::Error m_loadError;
   std::vector<inventory::Camera> m_named;     // the references' cameras
   std::vector<std::optional<Known>> m_known;  // per camera of the set
+  std::map<uint32_t, inventory::SlotRecord> m_uploads;
 };
+
+// The copy kept of a sound Sonvelle uploaded, by its hash, in the user's state folder
+// (sonvelle/card/SHA256.mp3), so that a slot used for a while can be given back; empty when
+// there is no folder.
+QString KeptCopyPath(const QString& sha256);
 
 // What a search's record tells the inventory; the record's twelve hex digits become the
 // inventory's "00:11:22:33:44:55".

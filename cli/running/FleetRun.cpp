@@ -258,6 +258,10 @@ int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& make
   const int rc = CollectCameras(command, o, &set, &watch, &known);
   if (rc == kNothingToServe) return kExitOk;
   if (rc != kExitOk) return rc;
+  for (qsizetype i = 0; command == MusicCommand::Upload && i < o.uploadFiles.size(); ++i)
+    known.NoteUpload(
+        o.uploadSlots[i], o.uploadFiles[i],
+        i < o.sentFiles.size() && !o.sentFiles[i].isEmpty() ? o.sentFiles[i] : o.uploadFiles[i]);
   return ServeCameras(command, o, makeMusic, set.Cameras(), *watch, nullptr, &known);
 }
 
