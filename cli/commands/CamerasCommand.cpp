@@ -21,6 +21,7 @@
 #include "health/HealthText.h"
 #include "inventory/CameraFields.h"
 #include "inventory/CameraJson.h"
+#include "inventory/CameraRecords.h"
 #include "inventory/CameraReference.h"
 #include "inventory/Exchange.h"
 #include "inventory/InventoryStore.h"
@@ -119,16 +120,19 @@ int Change(const QStringList& cameras, bool onlyOne,
   return kExitOk;
 }
 
-void PrintTable(const std::vector<Camera>& cameras) {
-  constexpr size_t kColumns = 8;
+// OFFSET is the loudness offset a sound is prepared with for the camera, its groups' included.
+void PrintTable(const Inventory& inventory, const std::vector<Camera>& cameras) {
+  constexpr size_t kColumns = 9;
   std::vector<std::array<QString, kColumns>> cells;
   cells.push_back(
-      {"NAME", "MAC", "ADDRESS", "STATE", "MODEL", "GROUPS", "LAST SEEN", "LAST RESULT"});
+      {"NAME", "MAC", "ADDRESS", "STATE", "MODEL", "GROUPS", "OFFSET", "LAST SEEN", "LAST RESULT"});
   for (const Camera& c : cameras) {
     const QStringList groups(c.groups.begin(), c.groups.end());
+    const int offset = inventory::EffectiveOffset(inventory, c);
     cells.push_back({ShownText(c.name), c.mac.isEmpty() ? QStringLiteral("-") : c.mac,
                      ShownText(QStringLiteral("%1:%2").arg(c.host).arg(c.port)),
                      ShownText(health::HealthText(c.health)), ShownText(c.model), groups.join(u','),
+                     offset > 0 ? QStringLiteral("+%1").arg(offset) : QString::number(offset),
                      c.lastSeen, ShownText(c.lastResult)});
   }
   std::array<qsizetype, kColumns> widths{};
@@ -307,7 +311,7 @@ int RunCameras(int argc, char** argv) {
       for (const Camera& camera : cameras)
         std::printf("%s\n", inventory::CameraToJson(camera, true).constData());
     } else {
-      PrintTable(cameras);
+      PrintTable(inventory, cameras);
     }
     return kExitOk;
   }

@@ -227,7 +227,7 @@ TEST(CliCommandsTest, AnEmptyInventoryListsItsHeaderLine) {
       Captured([&] { return kCamerasCommand.run(argv.Count(), argv.Values()); });
   qunsetenv("SONVELLE_INVENTORY_FILE");
   EXPECT_EQ(run.exitCode, 0) << run.err.constData();
-  EXPECT_EQ(run.out, "NAME  MAC  ADDRESS  STATE  MODEL  GROUPS  LAST SEEN  LAST RESULT\n");
+  EXPECT_EQ(run.out, "NAME  MAC  ADDRESS  STATE  MODEL  GROUPS  OFFSET  LAST SEEN  LAST RESULT\n");
   EXPECT_EQ(run.err, "");
 }
 
