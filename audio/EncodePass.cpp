@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/BlockWorker.h"
 #include "audio/Loudness.h"
 #include "audio/Lowpass.h"
 #include "audio/Mp3Encoder.h"
@@ -36,13 +37,16 @@ void MixDown(const float* in, int64_t frames, int inChannels, int outChannels, d
 
 namespace {
 
-// Resampler, limiter and encoder in the order every block passes them, with their buffers.
+// Resampler, limiter and encoder in the order every block passes them, with their buffers. The
+// encoder, the costliest step, runs on a thread of its own a few blocks behind the rest.
 class OutputChain {
  public:
   explicit OutputChain(const EncodeParams& p)
       : m_channels(p.outChannels),
         m_resampler(p.outChannels, p.inRate, p.outRate),
-        m_limiter(p.outChannels, p.outRate, DbToGain(p.ceilingDb)) {}
+        m_limiter(p.outChannels, p.outRate, DbToGain(p.ceilingDb)),
+        m_encoding(p.outChannels,
+                   [this](const float* s, int64_t n) { return m_encoder.Encode(s, n); }) {}
 
   bool Open(const EncodeParams& p, int fd, std::string* error) {
     if (!m_resampler.error().empty()) {
@@ -68,7 +72,7 @@ class OutputChain {
     ZeroNonFinite(m_resampled);
     m_lowpass.Process(m_resampled.data(), Frames(m_resampled));
     m_limiter.Process(m_resampled.data(), Frames(m_resampled), m_limited);
-    if (!m_encoder.Encode(m_limited.data(), Frames(m_limited))) {
+    if (!m_encoding.Add(m_limited.data(), Frames(m_limited))) {
       *error = m_encoder.error();
       return false;
     }
@@ -87,7 +91,8 @@ class OutputChain {
     m_lowpass.Process(m_resampled.data(), Frames(m_resampled));
     m_limiter.Process(m_resampled.data(), Frames(m_resampled), m_limited);
     m_limiter.Flush(m_limited);
-    if (!m_encoder.Encode(m_limited.data(), Frames(m_limited)) || !m_encoder.Finish()) {
+    if (!m_encoding.Add(m_limited.data(), Frames(m_limited)) || !m_encoding.Finish() ||
+        !m_encoder.Finish()) {
       outcome.error = m_encoder.error();
       return outcome;
     }
@@ -106,6 +111,7 @@ class OutputChain {
   PeakLimiter m_limiter;
   Lowpass m_lowpass{0, 0, 0.0};
   Mp3Encoder m_encoder;
+  BlockWorker m_encoding;  // after the encoder: stops before it goes
   std::vector<float> m_resampled, m_limited;
 };
 

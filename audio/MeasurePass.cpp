@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/BlockWorker.h"
 #include "audio/Loudness.h"
 #include "audio/SoundReader.h"
 
@@ -25,6 +26,11 @@ Measured MeasurePass(SoundReader& reader, const MeasureParams& p, const std::ato
     return m;
   }
   file.SetRoles(p.inputRoles);
+  // The file's own meter takes as long as the rest of the pass: it runs beside it.
+  BlockWorker fileWorker(in, [&file](const float* s, int64_t n) {
+    file.Add(s, n);
+    return true;
+  });
   const int64_t header = reader.headerFrames();
   const int64_t shortFrames = static_cast<int64_t>(kGateBlockSeconds * rate) + 1;
   if (p.excerpts > 0) m.excerpts.reserve(static_cast<size_t>(p.excerpts * p.excerptFrames * out));
@@ -54,7 +60,7 @@ Measured MeasurePass(SoundReader& reader, const MeasureParams& p, const std::ato
     ApplyMix(p.mix, block.data(), got, 1.0, mixed);
     for (int64_t i = 0; i < got * out; ++i)
       outEnergy[static_cast<size_t>(i % out)] += double{mixed[i]} * mixed[i];
-    file.Add(block.data(), got);
+    fileWorker.Add(block.data(), got);
     all.Add(mixed.data(), got);
     if (m.frames < p.keptFrames) kept.Add(mixed.data(), std::min(got, p.keptFrames - m.frames));
     if (m.frames < shortFrames) {
@@ -74,6 +80,7 @@ Measured MeasurePass(SoundReader& reader, const MeasureParams& p, const std::ato
     if (progress && header > 0)
       progress(static_cast<double>(m.frames) / std::max(header, m.frames));
   }
+  fileWorker.Finish();
   m.inputLufs = file.IntegratedLufs();
   m.mixLufs = all.IntegratedLufs();
   m.keptLufs = kept.IntegratedLufs();

@@ -9,15 +9,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
+#include "audio/BlockWorker.h"
 #include "audio/Loudness.h"
 #include "audio/TruePeak.h"
 
 namespace audio {
 
 namespace {
+
+// The 8x true-peak meter costs more than decoding and the loudness meter together: its phases
+// are shared by threads of their own, the loudness meter has another, while this one decodes.
+constexpr int kPeakThreads = 2;
 
 struct HandleCloser {
   void operator()(mpg123_handle* h) const {
@@ -75,7 +81,22 @@ DecodedSound DecodeAndMeasure(const std::string& path, const std::atomic<bool>* 
   d.rate = static_cast<int>(rate);
   d.channels = channels;
   LoudnessMeter meter(channels, d.rate, false);
-  TruePeakMeter peaks(channels, d.rate);
+  std::vector<std::unique_ptr<TruePeakMeter>> peaks;
+  std::vector<std::unique_ptr<BlockWorker>> peakWorkers;
+  BlockWorker loudnessWorker(channels, [&meter](const float* s, int64_t n) {
+    meter.Add(s, n);
+    return true;
+  });
+  for (int part = 0; part < kPeakThreads; ++part) {
+    TruePeakMeter* peakMeter =
+        peaks.emplace_back(std::make_unique<TruePeakMeter>(channels, d.rate, part, kPeakThreads))
+            .get();
+    peakWorkers.push_back(
+        std::make_unique<BlockWorker>(channels, [peakMeter](const float* s, int64_t n) {
+          peakMeter->Add(s, n);
+          return true;
+        }));
+  }
   if (!meter.ok()) {
     d.error = "the loudness meter could not start";
     return d;
@@ -92,8 +113,8 @@ DecodedSound DecodeAndMeasure(const std::string& path, const std::atomic<bool>* 
     const int rc = mpg123_read(h.get(), reinterpret_cast<unsigned char*>(buffer.data()),
                                buffer.size() * sizeof(float), &done);
     const int64_t frames = static_cast<int64_t>(done / sizeof(float) / channels);
-    meter.Add(buffer.data(), frames);
-    peaks.Add(buffer.data(), frames);
+    loudnessWorker.Add(buffer.data(), frames);
+    for (const auto& worker : peakWorkers) worker->Add(buffer.data(), frames);
     if (d.frames < shortFrames)
       head.insert(head.end(), buffer.begin(),
                   buffer.begin() + std::min(frames, shortFrames - d.frames) * channels);
@@ -116,12 +137,17 @@ DecodedSound DecodeAndMeasure(const std::string& path, const std::atomic<bool>* 
       if (total > 0) progress(static_cast<double>(at) / static_cast<double>(total));
     }
   }
+  loudnessWorker.Finish();
   d.integratedLufs = meter.IntegratedLufs();
   if (d.frames < shortFrames && !(d.integratedLufs >= kSilenceLufs)) {
     d.integratedLufs = ShortSoundLufs(head.data(), d.frames, channels, d.rate);
     d.shortMeasure = true;
   }
-  d.truePeakDb = peaks.TruePeakDb();
+  d.truePeakDb = -std::numeric_limits<double>::infinity();
+  for (int part = 0; part < kPeakThreads; ++part) {
+    peakWorkers[static_cast<size_t>(part)]->Finish();
+    d.truePeakDb = std::max(d.truePeakDb, peaks[static_cast<size_t>(part)]->TruePeakDb());
+  }
   d.ok = true;
   return d;
 }

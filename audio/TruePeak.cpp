@@ -25,9 +25,30 @@ double BesselI0(double x) {
   }
   return sum;
 }
+// The highest magnitude one phase reaches over a block. Wider vectors where the processor has
+// them; without fused multiply-adds the sums round as in order, so every machine reads alike.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+float PhasePeak(const float* newest, size_t n, const TruePeakMeter::Tap* taps, size_t count,
+                float* __restrict sum) {
+  std::fill(sum, sum + n, 0.0f);
+  for (size_t t = 0; t < count; ++t) {
+    const float* __restrict from = newest - taps[t].delay;
+    const float k = taps[t].coefficient;
+    for (size_t i = 0; i < n; ++i) sum[i] += k * from[i];
+  }
+  float high = 0.0f;
+  for (size_t i = 0; i < n; ++i) {
+    const float v = std::fabs(sum[i]);
+    high = v > high ? v : high;
+  }
+  return high;
+}
+
 }  // namespace
 
-TruePeakMeter::TruePeakMeter(int channels, int rate)
+TruePeakMeter::TruePeakMeter(int channels, int rate, int part, int parts)
     : m_channels(channels), m_lines(static_cast<size_t>(std::max(channels, 0))) {
   const int factor = rate < 192000 ? 8 : 4;
   const int taps = factor * kTapsPerPhase + 1;
@@ -45,6 +66,10 @@ TruePeakMeter::TruePeakMeter(int channels, int rate)
     if (std::fabs(c) > kNegligible)
       m_phases[static_cast<size_t>(j % factor)].push_back({j / factor, static_cast<float>(c)});
   }
+  std::vector<std::vector<Tap>> mine;
+  for (int k = part; parts > 0 && k < factor; k += parts)
+    mine.push_back(std::move(m_phases[static_cast<size_t>(k)]));
+  m_phases = std::move(mine);
   for (auto& line : m_lines) line.assign(static_cast<size_t>(m_history), 0.0f);
 }
 
@@ -59,21 +84,8 @@ void TruePeakMeter::Add(const float* interleaved, int64_t frames) {
     for (size_t i = 0; i < n; ++i) line[h + i] = interleaved[i * m_channels + c];
     // Output i of a phase stands at the newest input h + i and reaches delay samples back.
     const float* newest = line.data() + h;
-    for (const std::vector<Tap>& phase : m_phases) {
-      std::fill(m_sum.begin(), m_sum.end(), 0.0f);
-      for (const Tap& tap : phase) {
-        const float* __restrict from = newest - tap.delay;
-        const float k = tap.coefficient;
-        float* __restrict sum = m_sum.data();
-        for (size_t i = 0; i < n; ++i) sum[i] += k * from[i];
-      }
-      float high = 0.0f;
-      for (size_t i = 0; i < n; ++i) {
-        const float v = std::fabs(m_sum[i]);
-        high = v > high ? v : high;
-      }
-      peak = std::max(peak, high);
-    }
+    for (const std::vector<Tap>& phase : m_phases)
+      peak = std::max(peak, PhasePeak(newest, n, phase.data(), phase.size(), m_sum.data()));
     std::copy(line.end() - static_cast<std::ptrdiff_t>(h), line.end(), line.begin());
     line.resize(h);
   }

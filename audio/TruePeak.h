@@ -11,18 +11,20 @@ namespace audio {
 
 class TruePeakMeter {
  public:
-  TruePeakMeter(int channels, int rate);
+  // A meter may take every parts-th phase from part on, so that a few threads share one sound;
+  // the highest of their readings is the whole meter's.
+  TruePeakMeter(int channels, int rate, int part = 0, int parts = 1);
 
   void Add(const float* interleaved, int64_t frames);
   // The highest true peak of all channels, in dBTP; -inf for digital silence.
   double TruePeakDb() const;
 
- private:
   struct Tap {
     int delay;  // input samples back from the newest
     float coefficient;
   };
 
+ private:
   int m_channels;
   int m_history;  // input samples each phase looks back
   std::vector<std::vector<Tap>> m_phases;

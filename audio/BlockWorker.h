@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// One consumer of sample blocks on a thread of its own, a few blocks behind the producer: the
+// meters and the encoder each see every block, in order, as they would on the caller's thread,
+// so what they compute is the same to the bit. A bounded queue keeps memory small.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace audio {
+
+class BlockWorker {
+ public:
+  // work returns false to refuse further blocks (an encoder that cannot write).
+  using Work = std::function<bool(const float* interleaved, int64_t frames)>;
+  BlockWorker(int channels, Work work);
+  BlockWorker(const BlockWorker&) = delete;
+  BlockWorker& operator=(const BlockWorker&) = delete;
+  // Drops what is still queued.
+  ~BlockWorker();
+
+  // Copies the block; waits while the queue is full. False once work has refused a block.
+  bool Add(const float* interleaved, int64_t frames);
+  // Waits until every block added has been worked; false when work refused one.
+  bool Finish();
+
+ private:
+  void Run();
+
+  int m_channels;
+  Work m_work;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<std::vector<float>> m_queue;
+  std::vector<std::vector<float>> m_spare;  // emptied blocks, reused
+  bool m_closing = false, m_dropping = false, m_busy = false;
+  std::atomic<bool> m_failed{false};
+  bool m_inline = false;  // no thread could start: the caller works each block itself
+  std::thread m_thread;
+};
+
+}  // namespace audio
