@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "agent/MqttLink.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "agent/AgentLog.h"
 #include "platform/wipe.h"
@@ -46,25 +49,55 @@ bool MqttLink::Start(LinkSettings settings, MessageFn onMessage, std::string* wh
     rc = mosquitto_username_pw_set(m_mosq, m_settings.user.c_str(), m_settings.password.c_str());
   if (rc == MOSQ_ERR_SUCCESS && !m_settings.caFile.empty())
     rc = mosquitto_tls_set(m_mosq, m_settings.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
-  if (rc == MOSQ_ERR_SUCCESS)
-    rc = mosquitto_reconnect_delay_set(m_mosq, kReconnectFirstSeconds, kReconnectMostSeconds, true);
+  if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_threaded_set(m_mosq, true);
   if (rc != MOSQ_ERR_SUCCESS) {
     *why = std::string("the MQTT settings were refused: ") + mosquitto_strerror(rc);
     return false;
   }
-  rc = mosquitto_connect_async(m_mosq, m_settings.host.c_str(), m_settings.port, kKeepAliveSeconds);
-  if (rc != MOSQ_ERR_SUCCESS)
-    Log(LogLevel::Warning, QStringLiteral("the broker %1:%2 is not there yet (%3); retrying")
-                               .arg(QString::fromStdString(m_settings.host))
-                               .arg(m_settings.port)
-                               .arg(QString::fromUtf8(mosquitto_strerror(rc))));
-  rc = mosquitto_loop_start(m_mosq);
-  if (rc != MOSQ_ERR_SUCCESS) {
-    *why = std::string("the MQTT thread did not start: ") + mosquitto_strerror(rc);
-    return false;
-  }
   m_started = true;
+  m_thread = std::thread([this] { Serve(); });
   return true;
+}
+
+bool MqttLink::Pause(int seconds) {
+  std::unique_lock<std::mutex> lock(m_stopMutex);
+  return !m_stopWake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_stop; });
+}
+
+void MqttLink::Serve() {
+  const QString broker =
+      QStringLiteral("%1:%2").arg(QString::fromStdString(m_settings.host)).arg(m_settings.port);
+  int backoff = kReconnectFirstSeconds;
+  QString lastProblem;
+  for (;;) {
+    {
+      const std::lock_guard<std::mutex> lock(m_stopMutex);
+      if (m_stop) return;
+    }
+    int rc = mosquitto_connect(m_mosq, m_settings.host.c_str(), m_settings.port, kKeepAliveSeconds);
+    if (rc == MOSQ_ERR_SUCCESS) {
+      while (rc == MOSQ_ERR_SUCCESS) {
+        {
+          const std::lock_guard<std::mutex> lock(m_stopMutex);
+          if (m_stop) return;
+        }
+        rc = mosquitto_loop(m_mosq, 500, 1);
+      }
+      backoff = kReconnectFirstSeconds;
+    }
+    const QString problem =
+        QString::fromUtf8(rc == MOSQ_ERR_ERRNO ? strerror(errno) : mosquitto_strerror(rc));
+    // Said once per kind of trouble, not at every try.
+    if (problem != lastProblem)
+      Log(LogLevel::Warning,
+          QStringLiteral(
+              "the broker %1 cannot be reached (%2); retrying with a back-off of up to %3 s")
+              .arg(broker, problem)
+              .arg(kReconnectMostSeconds));
+    lastProblem = problem;
+    if (!Pause(backoff)) return;
+    backoff = std::min(backoff * 2, kReconnectMostSeconds);
+  }
 }
 
 void MqttLink::OnConnect(mosquitto* mosq, void* self, int rc) {
@@ -87,11 +120,7 @@ void MqttLink::OnConnect(mosquitto* mosq, void* self, int rc) {
 }
 
 void MqttLink::OnDisconnect(mosquitto*, void*, int rc) {
-  if (rc != 0)
-    Log(LogLevel::Warning,
-        QStringLiteral("the broker went away (%1); reconnecting with a back-off of up to %2 s")
-            .arg(QString::fromUtf8(mosquitto_strerror(rc)))
-            .arg(kReconnectMostSeconds));
+  if (rc != 0) Log(LogLevel::Warning, QStringLiteral("the broker went away; reconnecting"));
 }
 
 void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
@@ -130,13 +159,19 @@ void MqttLink::Stop(int waitMs) {
   if (!m_started) return;
   m_started = false;
   int mid = 0;
+  // The network thread still runs, so the broker's acknowledgement can come in.
   if (waitMs > 0 && Publish(QString::fromStdString(m_settings.statusTopic), kOffline, true, &mid)) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_published.wait_for(lock, std::chrono::milliseconds(waitMs),
                          [&] { return !m_inFlight.count(mid); });
   }
+  {
+    const std::lock_guard<std::mutex> lock(m_stopMutex);
+    m_stop = true;
+  }
+  m_stopWake.notify_all();
   mosquitto_disconnect(m_mosq);
-  mosquitto_loop_stop(m_mosq, false);
+  if (m_thread.joinable()) m_thread.join();
 }
 
 }  // namespace agent

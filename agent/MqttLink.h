@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace agent {
 
@@ -53,11 +54,20 @@ class MqttLink {
   static void OnDisconnect(mosquitto*, void* self, int rc);
   static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
   static void OnPublish(mosquitto*, void* self, int mid);
+  // The network thread: connects, serves the connection, and after a failure or a loss waits
+  // a back-off that doubles up to kReconnectMostSeconds, until Stop.
+  void Serve();
+  // Waits the seconds unless Stop comes first; false when it came.
+  bool Pause(int seconds);
 
   mosquitto* m_mosq = nullptr;  // made in the constructor, destroyed in the destructor
   LinkSettings m_settings;
   MessageFn m_onMessage;
   bool m_started = false;
+  std::thread m_thread;
+  std::mutex m_stopMutex;
+  std::condition_variable m_stopWake;
+  bool m_stop = false;
   std::mutex m_mutex;
   std::condition_variable m_published;
   std::set<int> m_inFlight;  // mids not yet acknowledged
