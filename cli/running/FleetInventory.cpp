@@ -140,8 +140,10 @@ QString FleetInventory::Mac(int index) const {
   return known ? known->camera.mac : QString();
 }
 
-void FleetInventory::NoteUpload(uint32_t slot, const QString& shownName, const QString& sentPath) {
+void FleetInventory::NoteUpload(uint32_t slot, const QString& shownName, const QString& sentPath,
+                                std::optional<double> loudness) {
   inventory::SlotRecord record;
+  record.loudness = loudness;
   record.source = QFileInfo(shownName).fileName();
   QFile file(sentPath);
   QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -162,6 +164,11 @@ QString KeptCopyPath(const QString& sha256) {
   const std::string folder = platform::UserFilePath(platform::UserFolder::State, "sonvelle/card");
   if (folder.empty()) return {};
   return QString::fromStdString(folder) + u'/' + sha256 + QStringLiteral(".mp3");
+}
+
+int FleetInventory::LoudnessOffset(int index) const {
+  const Known* known = At(index);
+  return known ? inventory::EffectiveOffset(m_inventory, known->camera) : 0;
 }
 
 const inventory::Camera* FleetInventory::KnownCamera(int index) const {

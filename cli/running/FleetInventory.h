@@ -36,7 +36,11 @@ class FleetInventory {
 
   // What an upload puts into slot, from the file sent (its hash and length), named as the
   // user named it; each camera that takes it gets it in its record.
-  void NoteUpload(uint32_t slot, const QString& shownName, const QString& sentPath);
+  void NoteUpload(uint32_t slot, const QString& shownName, const QString& sentPath,
+                  std::optional<double> loudness = std::nullopt);
+  // The loudness offset a sound is prepared with for the camera of the set at index: its
+  // own and its groups'; 0 for a camera the inventory does not know.
+  int LoudnessOffset(int index) const;
   // The slot Sonvelle started on the camera of the set at index and that may still play; 0
   // when none.
   uint32_t PlayingSlot(int index) const;

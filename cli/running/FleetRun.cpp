@@ -12,6 +12,7 @@
 #include "cli/reports/RetryReport.h"
 #include "cli/reports/SingleCameraReport.h"
 #include "cli/running/FleetInventory.h"
+#include "cli/running/OffsetUploads.h"
 #include "cli/running/SignalWatch.h"
 #include "fleet/CameraSearch.h"
 #include "fleet/CameraSet.h"
@@ -258,6 +259,11 @@ int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& make
   const int rc = CollectCameras(command, o, &set, &watch, &known);
   if (rc == kNothingToServe) return kExitOk;
   if (rc != kExitOk) return rc;
+  if (command == MusicCommand::Upload && o.prepare) {
+    const std::map<int, QList<CameraAddress>> byOffset = CamerasByOffset(set.Cameras(), known);
+    if (byOffset.size() > 1 || (byOffset.size() == 1 && byOffset.begin()->first != 0))
+      return ServeByOffset(o, makeMusic, byOffset, *watch);
+  }
   for (qsizetype i = 0; command == MusicCommand::Upload && i < o.uploadFiles.size(); ++i)
     known.NoteUpload(
         o.uploadSlots[i], o.uploadFiles[i],

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/running/PrepareRun.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "audio/CameraReady.h"
 #include "cli/reports/Messages.h"
@@ -24,19 +26,28 @@ audio::PrepareResult RunPreparation(const QString& label, audio::PrepareOptions 
   return result;
 }
 
-int PrepareUploadFiles(MusicOptions* o, const QTemporaryDir& folder) {
+int PrepareUploadFiles(MusicOptions* o, const QTemporaryDir& folder, int offsetDb,
+                       QList<double>* loudness) {
   SignalWatch watch;
   o->sentFiles = QStringList();
+  if (loudness) loudness->clear();
+  audio::PrepareOptions options;
+  options.loudnessLufs = std::clamp(audio::kDefaultLoudnessLufs + offsetDb, audio::kMinLoudnessLufs,
+                                    audio::kMaxLoudnessLufs);
   for (qsizetype i = 0; i < o->uploadFiles.size(); ++i) {
     const QString& path = o->uploadFiles[i];
     const audio::ReadyVerdict ready = audio::CheckCameraReady(path.toStdString());
-    if (ready.ready) {
+    // Camera-ready is judged at the usual target: off it, the preparation levels the file.
+    if (ready.ready && offsetDb == 0) {
       o->sentFiles.append(QString());
+      if (loudness) loudness->append(std::nan(""));
       continue;
     }
-    const QString out = folder.filePath(QStringLiteral("%1.mp3").arg(i + 1));
+    const QString out =
+        folder.filePath(offsetDb == 0 ? QStringLiteral("%1.mp3").arg(i + 1)
+                                      : QStringLiteral("%1_%2dB.mp3").arg(i + 1).arg(offsetDb));
     const audio::PrepareResult r =
-        RunPreparation(QStringLiteral("preparing '%1'").arg(path), audio::PrepareOptions(), watch,
+        RunPreparation(QStringLiteral("preparing '%1'").arg(path), options, watch,
                        [&](const audio::PrepareOptions& options) {
                          return LoadedPrepareSound(path.toStdString(), out.toStdString(), options);
                        });
@@ -62,6 +73,7 @@ int PrepareUploadFiles(MusicOptions* o, const QTemporaryDir& folder) {
                   .arg(r.loudnessAfter, 0, 'f', 1)
                   .arg(notes.isEmpty() ? QString() : QStringLiteral("; ") + notes));
     o->sentFiles.append(out);
+    if (loudness) loudness->append(r.loudnessAfter);
   }
   return kExitOk;
 }

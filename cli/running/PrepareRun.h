@@ -19,4 +19,8 @@ audio::PrepareResult RunPreparation(const QString& label, audio::PrepareOptions 
 // Each upload FILE that is not camera-ready is prepared into folder (the cache is filled
 // and used), and o->sentFiles names what is sent instead; each is said on standard error.
 // kExitOk, or the exit status to end with (the file's problem said).
-int PrepareUploadFiles(MusicOptions* o, const QTemporaryDir& folder);
+// With offsetDb, for cameras whose loudness offset it is: every FILE is prepared to the
+// target moved by it (a camera-ready MP3 is levelled too), and loudness takes what each sent
+// file measures (NaN for one sent as it is).
+int PrepareUploadFiles(MusicOptions* o, const QTemporaryDir& folder, int offsetDb = 0,
+                       QList<double>* loudness = nullptr);

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// upload --prepare to cameras whose loudness offsets differ, with the real program, the real
+// simulator, the real sound libraries and a private inventory: each camera is sent the file
+// prepared for its own offset (a group's added), measured by an independent decoder, and the
+// inventory keeps the loudness each was given.
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "tests/audio/SoundFiles.h"
+#include "tests/cli/fleet/FleetRows.h"
+#include "tests/platform/PrivateRegistry.h"
+#include "tests/support/CamSimProcess.h"
+#include "tests/support/CliRun.h"
+
+namespace cli_offset_upload_test {
+namespace {
+
+using sonvelle::test::CamSimProcess;
+using sonvelle::test::CliResult;
+using sonvelle::test::CliRunOptions;
+using sonvelle::test::RunCli;
+
+class CliOffsetUploadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_dir.isValid());
+    m_env.env = {QStringLiteral("XDG_CACHE_HOME=") + m_dir.filePath(QStringLiteral("cache")),
+                 QStringLiteral("SONVELLE_INVENTORY_FILE=") + m_dir.filePath("cameras.json")};
+  }
+  CliResult Run(const QStringList& args) const { return RunCli(args, m_env); }
+  void MustRun(const QStringList& args) const {
+    const CliResult r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << args.join(u' ').toStdString() << ": " << r.err.constData();
+  }
+
+  PrivateRegistry m_registry;
+  QTemporaryDir m_dir;
+  CliRunOptions m_env;
+};
+
+TEST_F(CliOffsetUploadTest, EachCameraGetsTheFilePreparedForItsOffset) {
+  CamSimProcess sims({"--count", "4"});
+  ASSERT_TRUE(sims.Started()) << sims.Error();
+  const char* names[] = {"Plain", "Quiet", "Loud", "Twin"};
+  for (size_t i = 0; i < 4; ++i)
+    MustRun({"cameras", "add", QString::fromStdString(CameraOf(sims, i)), "--name", names[i]});
+  MustRun({"cameras", "set", "name:Quiet", "--loudness-offset", "-6"});
+  MustRun({"cameras", "group", "hall", "name:Loud", "name:Twin"});
+  MustRun({"cameras", "set", "group:hall", "--loudness-offset", "+4"});
+  const std::string tone = m_dir.filePath(QStringLiteral("tone.wav")).toStdString();
+  ASSERT_TRUE(audiotest::WriteSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                    audiotest::Signal::Music, 3.0, 44100, 1));
+
+  const CliResult r = Run({"upload", "--prepare", "--group", "hall", "--camera", "name:Plain",
+                           "--camera", "name:Quiet", "--slot", "1", QString::fromStdString(tone)});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  const double expected[] = {-16, -22, -12, -12};
+  std::vector<std::vector<uint8_t>> bodies;
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(sims.Status(i)["requests"].toObject()["upload"].toInt(), 1);
+    const std::string sent = sims.StorageDir(i) + "/01.mp3";
+    bodies.push_back(audiotest::ReadAll(sent));
+    const audiotest::Mp3Facts facts = audiotest::DecodeIndependently(sent);
+    ASSERT_TRUE(facts.decoded) << facts.error;
+    EXPECT_NEAR(facts.lufs, expected[i], 1.0);
+  }
+  EXPECT_NE(bodies[0], bodies[1]);
+  EXPECT_NE(bodies[0], bodies[2]);
+  EXPECT_NE(bodies[1], bodies[2]);
+  EXPECT_EQ(bodies[2], bodies[3]) << "one offset, one file";
+  EXPECT_TRUE(r.err.contains("1 camera(s) with a loudness offset of -6 dB")) << r.err.constData();
+  EXPECT_TRUE(r.err.contains("2 camera(s) with a loudness offset of +4 dB")) << r.err.constData();
+
+  const CliResult quiet = Run({"cameras", "show", "name:Quiet"});
+  EXPECT_TRUE(quiet.out.contains("slot 1           tone.wav (0:03.")) << quiet.out.constData();
+  EXPECT_TRUE(quiet.out.contains(", -22.")) << quiet.out.constData();
+}
+
+}  // namespace
+}  // namespace cli_offset_upload_test
