@@ -6,6 +6,8 @@
 #include "agent/AgentLog.h"
 #include "agent/AgentReply.h"
 #include "agent/SiteCameras.h"
+#include "inventory/InventoryStore.h"
+#include "music/CameraMusic.h"
 
 namespace agent {
 
@@ -29,7 +31,11 @@ AgentService::AgentService(AgentSetup setup)
     : m_setup(std::move(setup)),
       m_topics{m_setup.config.site},
       m_rules(m_setup.config.rules),
-      m_actions(SettingsOf(m_setup.config)) {}
+      m_actions(SettingsOf(m_setup.config)),
+      m_publisher(
+          HaNames{m_setup.config.site, m_setup.config.discoveryPrefix},
+          [this](const QString& t, const QByteArray& p, bool retain) { return m_link.Publish(t, p, retain); },
+          [this] { return CurrentInventory(); }) {}
 
 AgentService::~AgentService() { Stop(); }
 
@@ -44,13 +50,35 @@ bool AgentService::Start(std::string* why) {
   s.clientId =
       "sonvelle-agent-" + m_setup.config.site.toStdString() + "-" + std::to_string(getpid());
   s.statusTopic = m_topics.Status().toStdString();
-  s.subscriptions = m_topics.CommandFilters() + m_rules.Filters();
-  return m_link.Start(
-      std::move(s), [this](const QString& t, const QByteArray& p) { OnMessage(t, p); }, why);
+  s.subscriptions = m_topics.CommandFilters() + m_rules.Filters() + m_publisher.Filters();
+  if (!m_link.Start(
+          std::move(s), [this](const QString& t, const QByteArray& p) { OnMessage(t, p); }, why))
+    return false;
+  // The health rounds keep their states in the user's inventory, so they serve that one only.
+  if (m_setup.inventoryFile == inventory::InventoryPath()) {
+    health::MonitorSettings h;
+    h.interval = std::chrono::seconds(m_setup.config.checkIntervalSeconds);
+    h.check.spread = h.interval;
+    h.searchEvery = std::chrono::seconds(m_setup.config.searchIntervalSeconds);
+    h.check.makeMusic = [](const CameraAddress& camera) {
+      CameraMusic music;
+      music.m_settings.m_cameraHost = camera.host;
+      music.m_settings.m_cameraPort = camera.port;
+      return music;
+    };
+    m_monitor = std::make_unique<health::HealthMonitor>(h);
+    m_monitor->Start(m_publisher);
+  } else {
+    Log(LogLevel::Warning,
+        QStringLiteral("the inventory %1 is not the user's: camera states are not checked")
+            .arg(m_setup.inventoryFile));
+  }
+  return true;
 }
 
 void AgentService::Stop() {
   if (!m_dispatcher) return;
+  if (m_monitor) m_monitor->Stop();
   m_dispatcher->Stop();
   m_link.Stop(kOfflineWaitMs);  // the network thread is gone after this
   m_dispatcher.reset();
@@ -60,7 +88,13 @@ void AgentService::Reply(const QByteArray& reply) {
   m_link.Publish(m_topics.Reply(), reply, false);
 }
 
+void AgentService::NoteResults(const QString& action, const std::vector<CameraResult>& rows) {
+  for (const CameraResult& r : rows)
+    m_publisher.NoteResult(r.mac, r.ok ? action + QStringLiteral(": ok") : action + QStringLiteral(": ") + r.cause);
+}
+
 void AgentService::OnMessage(const QString& topic, const QByteArray& payload) {
+  if (m_publisher.OnMessage(topic, payload)) return;
   const CommandTarget target = TargetOfTopic(m_topics, topic);
   if (target.kind != TargetKind::None) {
     OnCommand(target, payload);
@@ -129,6 +163,7 @@ void AgentService::OnCommand(const CommandTarget& target, const QByteArray& payl
   work.source = QStringLiteral("command");
   work.done = [this](const Work& w, const std::vector<CameraResult>& rows) {
     Reply(ResultsReply(w.id, w.actionName, rows));
+    NoteResults(w.actionName, rows);
   };
   if (!m_dispatcher || !m_dispatcher->Submit(std::move(work), &why)) refuse(why);
 }
@@ -149,7 +184,8 @@ void AgentService::OnRule(const Rule& rule) {
   work.actionName = ActionName(rule.action.kind);
   work.source = QStringLiteral("rule ") + rule.name;
   const QString name = rule.name;
-  work.done = [name](const Work&, const std::vector<CameraResult>& rows) {
+  work.done = [this, name](const Work& w, const std::vector<CameraResult>& rows) {
+    NoteResults(w.actionName, rows);
     for (const CameraResult& r : rows) {
       if (!r.ok)
         Log(LogLevel::Warning,

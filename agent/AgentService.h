@@ -13,6 +13,8 @@
 #include "agent/FleetActions.h"
 #include "agent/MqttLink.h"
 #include "agent/RuleBook.h"
+#include "agent/SitePublisher.h"
+#include "health/HealthMonitor.h"
 
 namespace agent {
 
@@ -34,6 +36,8 @@ class AgentService {
   inventory::Inventory CurrentInventory();
   bool CamerasOf(const CommandTarget& target, std::vector<inventory::Camera>* out, QString* why);
   void Reply(const QByteArray& reply);
+  // Each camera's outcome becomes its "last_result".
+  void NoteResults(const QString& action, const std::vector<CameraResult>& rows);
 
   AgentSetup m_setup;
   SiteTopics m_topics;
@@ -41,6 +45,8 @@ class AgentService {
   FleetActions m_actions;
   std::unique_ptr<Dispatcher> m_dispatcher;
   MqttLink m_link;
+  SitePublisher m_publisher;
+  std::unique_ptr<health::HealthMonitor> m_monitor;  // while serving the user's inventory
   std::mutex m_mutex;  // the last good inventory
 };
 
