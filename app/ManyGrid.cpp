@@ -37,7 +37,11 @@ void ManyGrid::SetListed(int row, const QString& musicList) {
 }
 
 void ManyGrid::SetQueued(int row, uint32_t slot) {
-  if (SlotCell* cell = Cell(row, slot)) *cell = SlotCell{SlotState::Uploading, 0, {}};
+  SlotCell* cell = Cell(row, slot);
+  if (!cell) return;
+  *cell = SlotCell{SlotState::Uploading, 0, {}};
+  // What the inventory knew was there is there no longer.
+  m_rows[static_cast<size_t>(row)].camera.knownSounds[slot - 1].clear();
 }
 
 void ManyGrid::SetUploading(int row, uint32_t slot, uint64_t sent, uint64_t total) {
@@ -139,7 +143,11 @@ QString ManyGrid::CellText(const SlotCell& cell) {
 QStringList ManyGrid::RowTexts(int row) const {
   const ManyRow& r = m_rows.at(static_cast<size_t>(row));
   QStringList texts{r.camera.name, r.camera.ip, r.camera.model};
-  for (const SlotCell& cell : r.cells) texts << CellText(cell);
+  for (size_t i = 0; i < r.cells.size(); ++i) {
+    const QString& sound = r.camera.knownSounds[i];
+    texts << (r.cells[i].state == SlotState::OnCard && !sound.isEmpty() ? sound
+                                                                        : CellText(r.cells[i]));
+  }
   const char* loginText = kLoginTexts[static_cast<int>(r.login)];
   texts << (loginText ? QString::fromUtf8(loginText) : r.result);
   return texts;

@@ -19,6 +19,8 @@ struct ManyCamera {
   QString mac;
   CameraAddress address;
   int32_t finderIndex = -1;  // where the search page's finder keeps its login; -1 for none
+  // The sound Sonvelle put into each slot, as the inventory knows it; empty when unknown.
+  std::array<QString, kSlotCount> knownSounds = {};
 };
 
 // Whether the camera took the page's login. Only a camera that is In takes part in jobs.
@@ -51,9 +53,11 @@ class ManyGrid {
   const std::vector<ManyRow>& Rows() const { return m_rows; }
   int Size() const { return static_cast<int>(m_rows.size()); }
 
-  // The camera's music list: every slot it names is on the card; an upload's cells keep theirs.
+  // The camera's music list: every slot it names is on the card, shown by its sound's name
+  // where the camera's known sounds have one; an upload's cells keep theirs.
   void SetListed(int row, const QString& musicList);
-  // An upload of the slot begins: "uploading 00%" whatever the cell said.
+  // An upload of the slot begins: "uploading 00%" whatever the cell said, and the sound known
+  // to be there is forgotten.
   void SetQueued(int row, uint32_t slot);
   void SetUploading(int row, uint32_t slot, uint64_t sent, uint64_t total);
   // A failed entry's cause may come later, with the camera's row of results.

@@ -8,6 +8,7 @@
 #include "app/DlgMany.h"
 #include "app/DlgSchedules.h"
 #include "app/LabelsOverPage.h"
+#include "app/ManyKnownSounds.h"
 #include "app/ManyPageFit.h"
 #include "app/PanelToolTips.h"
 #include "app/SlotFileClearing.h"
@@ -109,6 +110,7 @@ void CSonvelleDlg::ShowManyPage() {
                                  c.macText, CameraAddress{c.ipAddress, c.httpPort},
                                  i < indexes.size() ? indexes[i] : -1});
   }
+  FillKnownSounds(&cameras);
   delete m_manyPage;
   m_manyPage = new CDlgMany(std::move(cameras), m_music.m_settings, m_searchPage->m_finder,
                             [this] { OnManyBack(); });
