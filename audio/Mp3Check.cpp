@@ -23,7 +23,7 @@ namespace {
 
 // The 8x true-peak meter costs more than decoding and the loudness meter together: its phases
 // are shared by threads of their own, the loudness meter has another, while this one decodes.
-constexpr int kPeakThreads = 2;
+constexpr int kPeakThreads = 3;
 
 struct HandleCloser {
   void operator()(mpg123_handle* h) const {

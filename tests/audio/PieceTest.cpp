@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The parts with rules of their own: bitrate by length, the tag, the camera-ready check, the
-// content hash, the limiter and the true-peak meter.
+// content hash, the limiter, the true-peak meter and the worker threads the meters run on.
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <random>
+#include <thread>
 
 #include "audio/Bitrate.h"
+#include "audio/BlockWorker.h"
 #include "audio/CameraReady.h"
 #include "audio/ContentHash.h"
 #include "audio/Id3Tag.h"
@@ -158,6 +161,51 @@ TEST(PeakLimiter, HoldsTheCeilingWithoutTouchingQuietParts) {
   EXPECT_NEAR(out[out.size() - 10], in[in.size() - 10], 2e-3);
 }
 
+TEST(BlockWorker, EveryBlockArrivesWholeAndInOrder) {
+  // A consumer slower than the caller, far more blocks than the queue holds, and a buffer the
+  // caller overwrites as soon as a block is handed over.
+  std::vector<float> seen;
+  int calls = 0;
+  audio::BlockWorker worker(2, [&](const float* s, int64_t n) {
+    if (++calls % 16 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    seen.insert(seen.end(), s, s + n * 2);
+    return true;
+  });
+  std::vector<float> expected, buffer;
+  for (int round = 0; round < 2; ++round) {  // a worker goes on after Finish
+    for (int b = 0; b < 300; ++b) {
+      const int64_t frames = 1 + b % 37;
+      buffer.resize(static_cast<size_t>(frames * 2));
+      for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<float>(b * 1000 + i);
+      expected.insert(expected.end(), buffer.begin(), buffer.end());
+      ASSERT_TRUE(worker.Add(buffer.data(), frames));
+      std::fill(buffer.begin(), buffer.end(), -1.0f);
+    }
+    EXPECT_TRUE(worker.Add(buffer.data(), 0));  // an empty block is no block
+    ASSERT_TRUE(worker.Finish());
+    EXPECT_EQ(seen, expected) << "round " << round;
+  }
+  EXPECT_EQ(calls, 600);
+}
+
+TEST(BlockWorker, ARefusedBlockStopsTheRestAndIsReported) {
+  std::vector<int64_t> worked;
+  audio::BlockWorker worker(1, [&worked](const float*, int64_t n) {
+    worked.push_back(n);
+    return worked.size() < 3;  // the third block cannot be taken
+  });
+  const float samples[8] = {};
+  int refusedAt = 0;
+  for (int b = 1; b <= 50 && refusedAt == 0; ++b)
+    if (!worker.Add(samples, b % 8 + 1)) refusedAt = b;
+  // The queue holds a few blocks: the caller learns of the refusal within a few more.
+  EXPECT_GT(refusedAt, 3);
+  EXPECT_LT(refusedAt, 12);
+  EXPECT_FALSE(worker.Finish());
+  EXPECT_FALSE(worker.Add(samples, 1));
+  EXPECT_EQ(worked, (std::vector<int64_t>{2, 3, 4}));
+}
+
 // Ours must read what an independent 8x reference reads, and never less than libebur128's 4x
 // meter, on sounds whose peaks fall between samples, fed in uneven blocks.
 struct PeakCase {
@@ -214,13 +262,26 @@ TEST(TruePeakMeter, ReadsLikeAn8xReferenceAndNeverBelowLibebur128) {
     ebur128_state* reference = ebur128_init(c.channels, c.rate, EBUR128_MODE_TRUE_PEAK);
     ASSERT_NE(reference, nullptr);
     audio::TruePeakMeter ours(c.channels, c.rate);
+    // Meters that share the phases between threads: in two parts and in three.
+    std::vector<audio::TruePeakMeter> parts;
+    for (int k = 0; k < 2; ++k) parts.emplace_back(c.channels, c.rate, k, 2);
+    for (int k = 0; k < 3; ++k) parts.emplace_back(c.channels, c.rate, k, 3);
     double sampleHigh = 0.0;
     for (const float v : sound) sampleHigh = std::max(sampleHigh, std::fabs(double{v}));
     for (int64_t at = 0, step = 1; at < frames; at += step, step = step * 3 % 4001 + 1) {
       const int64_t n = std::min(step, frames - at);
       ebur128_add_frames_float(reference, sound.data() + at * c.channels, n);
       ours.Add(sound.data() + at * c.channels, n);
+      for (audio::TruePeakMeter& part : parts) part.Add(sound.data() + at * c.channels, n);
     }
+    // The parts' highest reading is the whole meter's, to the bit, and no part reads above it.
+    double inTwo = -std::numeric_limits<double>::infinity(), inThree = inTwo;
+    for (size_t k = 0; k < parts.size(); ++k) {
+      (k < 2 ? inTwo : inThree) = std::max(k < 2 ? inTwo : inThree, parts[k].TruePeakDb());
+      EXPECT_LE(parts[k].TruePeakDb(), ours.TruePeakDb()) << "part " << k;
+    }
+    EXPECT_EQ(inTwo, ours.TruePeakDb());
+    EXPECT_EQ(inThree, ours.TruePeakDb());
     double expected = 0.0;
     for (int ch = 0; ch < c.channels; ++ch) {
       double peak = 0.0;
