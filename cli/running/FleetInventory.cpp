@@ -153,7 +153,14 @@ void FleetInventory::NoteUpload(uint32_t slot, const QString& shownName, const Q
   m_uploads[slot] = record;
   // A copy, written aside and renamed in, so that a half-written one is never taken.
   const QString copy = KeptCopyPath(record.sha256);
-  if (copy.isEmpty() || QFile::exists(copy) || !QDir().mkpath(QFileInfo(copy).path())) return;
+  if (copy.isEmpty() || !QDir().mkpath(QFileInfo(copy).path())) return;
+  QFile::setPermissions(QFileInfo(copy).path(),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  // Uploaded again: the copy is fresh, so that no prune takes it before it is recorded.
+  if (QFile::exists(copy)) {
+    QFile(copy).setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+    return;
+  }
   const QString aside = copy + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
   QFile::remove(aside);
   if (!QFile::copy(sentPath, aside) || !QFile::rename(aside, copy)) QFile::remove(aside);
@@ -199,6 +206,7 @@ void FleetInventory::RecordResults(FleetCommand command,
   }
   if (results.empty()) return;
   const QString now = inventory::RecordTime(QDateTime::currentDateTimeUtc());
+  std::set<QString> kept;  // the hashes some slot of some camera still holds
   const inventory::Error error =
       inventory::UpdateInventory([&](inventory::Inventory& inventory, bool* changed) {
         for (const auto& [key, text] : results)
@@ -213,11 +221,29 @@ void FleetInventory::RecordResults(FleetCommand command,
             (void)inventory::RecordSlot(inventory, key, onCard, content);
           }
         }
+        if (command == FleetCommand::Upload)
+          for (const inventory::Camera& camera : inventory.cameras())
+            for (const auto& [slot, content] : camera.record.onCard) kept.insert(content.sha256);
         return inventory::Error{};
       });
-  if (!error.ok())
+  if (!error.ok()) {
     std::fprintf(stderr, "sonvelle-cli: the cameras' results were not kept: %s\n",
                  error.text.toLocal8Bit().constData());
+    return;
+  }
+  if (command == FleetCommand::Upload) PruneKeptCopies(kept);
+}
+
+void PruneKeptCopies(const std::set<QString>& kept) {
+  const QString any = KeptCopyPath(QStringLiteral("x"));
+  if (any.isEmpty()) return;
+  const QDir folder = QFileInfo(any).dir();
+  const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-kKeptCopyGraceSeconds);
+  for (const QFileInfo& copy :
+       folder.entryInfoList({QStringLiteral("*.mp3")}, QDir::Files | QDir::NoSymLinks)) {
+    if (kept.count(copy.completeBaseName()) || copy.lastModified().toUTC() > before) continue;
+    QFile::remove(copy.filePath());
+  }
 }
 
 QString RefindMoved(const QStringList& macs, std::vector<Moved>* moved) {

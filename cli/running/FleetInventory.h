@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "discovery/CameraRecordReader.h"
@@ -69,6 +70,10 @@ class FleetInventory {
 // (sonvelle/card/SHA256.mp3), so that a slot used for a while can be given back; empty when
 // there is no folder.
 QString KeptCopyPath(const QString& sha256);
+// Copies no slot holds any more go, once they are older than the grace: another process may
+// have kept one it has not recorded yet.
+inline constexpr int kKeptCopyGraceSeconds = 3600;
+void PruneKeptCopies(const std::set<QString>& kept);
 
 // What a search's record tells the inventory; the record's twelve hex digits become the
 // inventory's "00:11:22:33:44:55".

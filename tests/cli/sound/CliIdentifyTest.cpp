@@ -4,8 +4,11 @@
 // slot used gets back the music Sonvelle put there, or the user hears why it cannot.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -109,6 +112,41 @@ TEST_F(CliIdentifyTest, ASlotWhoseMusicHasNoCopyIsSaidToBeLost) {
   EXPECT_TRUE(r.err.contains("slot 2 of Hall held 'Song.mp3', of which no copy is kept"))
       << r.err.constData();
   EXPECT_NE(ReadAll(sim.StorageDir() + "/02.mp3"), Music()) << "the name is what is there";
+}
+
+TEST_F(CliIdentifyTest, CopiesNoSlotHoldsGoOnceOldAndTheOthersStay) {
+  CamSimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  Add(sim, 0, "Hall");
+  const QByteArray sounds[] = {Music(), Music() + Music(), Music() + Music() + Music()};
+  const auto copyOf = [&](const QByteArray& bytes) {
+    return m_dir.filePath(
+        QStringLiteral("state/sonvelle/card/%1.mp3")
+            .arg(QString::fromLatin1(
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())));
+  };
+  const auto upload = [&](int which, const char* slot) {
+    const QString file =
+        WriteFile(m_dir.path(), QStringLiteral("s%1.mp3").arg(which), sounds[which]);
+    const CliResult r = Run({"upload", "--camera", "name:Hall", "--slot", slot, file});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  };
+  const auto age = [&](const QByteArray& bytes) {
+    QFile copy(copyOf(bytes));
+    ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(copy.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-7200),
+                                 QFileDevice::FileModificationTime));
+  };
+  upload(0, "1");
+  upload(1, "1");  // slot 1 no longer holds the first, whose copy is still young
+  EXPECT_TRUE(QFile::exists(copyOf(sounds[0])));
+  age(sounds[0]);
+  age(sounds[1]);
+  upload(2, "2");
+  EXPECT_FALSE(QFile::exists(copyOf(sounds[0]))) << "an old copy no slot holds stayed";
+  EXPECT_TRUE(QFile::exists(copyOf(sounds[1]))) << "slot 1 holds it, old or not";
+  EXPECT_TRUE(QFile::exists(copyOf(sounds[2])));
+  EXPECT_EQ(QFileInfo(copyOf(sounds[2])).dir().entryList(QDir::Files).size(), 2);
 }
 
 TEST_F(CliIdentifyTest, BadWordsAreUsageErrors) {
