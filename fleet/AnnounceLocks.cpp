@@ -43,6 +43,8 @@ QString AnnounceLocks::Take(const QList<CameraAddress>& cameras, int waitMs, boo
         .arg(QString::fromStdString(platform::NoUserFolderText(platform::UserFolder::State)));
   if (!QDir().mkpath(folder))
     return QStringLiteral("the folder %1 for the announcement locks cannot be made").arg(folder);
+  QFile::setPermissions(folder,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   QStringList names;
   for (const CameraAddress& camera : cameras) names.append(LockName(camera));
   names.sort();
