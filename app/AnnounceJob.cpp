@@ -58,6 +58,8 @@ AnnounceResult AnnounceJob::Run(const AnnounceRequest& request, const Progress& 
   plan.cameras = request.cameras;
   plan.timeLimitMs = request.settings.m_timeoutMs;
   plan.soundPath = QString::fromStdString(request.mp3Path);
+  // The dialog draws no live lines: the cameras that took it need not wait for a stuck one.
+  plan.lateWaitMs = kAnnounceLateWaitMs;
   const ConnectionSettings settings = request.settings;
   plan.makeMusic = [settings](const CameraAddress& camera) {
     CameraMusic music;

@@ -9,6 +9,7 @@
 #include "fleet/FleetEngine.h"
 #include "fleet/SharedBodies.h"
 #include "fleet/SoundLength.h"
+#include "fleet/UploadArrivals.h"
 #include "music/CameraMusic.h"
 #include "platform/receive_timeout.h"
 
@@ -69,12 +70,12 @@ std::vector<CameraOutcome> Announcement::RunStage(AnnounceFrontEnd& frontEnd, An
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_cancel) engine.Cancel();
-    m_engine = &engine;
+    m_engines.push_back(&engine);
   }
   frontEnd.OnStage(stage, 0.0);
   std::vector<CameraOutcome> rows = frontEnd.RunStage(stage, engine);
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_engine = nullptr;
+  std::erase(m_engines, &engine);
   return rows;
 }
 
@@ -127,11 +128,19 @@ AnnounceResult Announcement::Run(AnnounceFrontEnd& frontEnd) {
   upload.timeLimitMs = m_plan.timeLimitMs;
   upload.makeMusic = m_plan.makeMusic;
   upload.jobs = m_plan.jobs;
+  upload.stallMs = m_plan.stallMs;
   FleetRequest play = upload;
   play.command = FleetCommand::Play;
   play.uploads.clear();
   play.playSlot = m_plan.slot;
 
+  for (size_t i = 0; i < size_t(cameras.size()); ++i) {
+    AnnounceRow row;
+    row.upload.index = int(i);
+    row.upload.camera = cameras[qsizetype(i)];
+    row.resumeSlot = i < before.size() ? before[i] : 0;
+    result.rows.push_back(row);
+  }
   std::vector<CameraOutcome> uploaded;
   {
     // One hold for the whole stage, so that a front end's second try of cameras that moved
@@ -139,44 +148,83 @@ AnnounceResult Announcement::Run(AnnounceFrontEnd& frontEnd) {
     const platform::receive_timeout::ProcessHold hold =
         platform::receive_timeout::HoldForProcess(kUploadReceiveTimeoutMs);
     FleetEngine engine(std::move(upload), cameras);
-    uploaded = RunStage(frontEnd, AnnounceStage::Uploading, engine);
+    uploaded = m_plan.lateWaitMs >= 0 ? UploadAndPlay(frontEnd, engine, play, &result)
+                                      : RunStage(frontEnd, AnnounceStage::Uploading, engine);
   }
-  for (size_t i = 0; i < uploaded.size(); ++i) {
-    AnnounceRow row;
-    row.upload = uploaded[i];
-    row.resumeSlot = i < before.size() ? before[i] : 0;
-    result.rows.push_back(row);
-  }
+  for (size_t i = 0; i < uploaded.size() && i < result.rows.size(); ++i)
+    result.rows[i].upload = uploaded[i];
 
-  // Those that took it, where they took it: a camera that moved is played at its new address.
-  QList<CameraAddress> ready;
-  std::vector<size_t> readyRows;
-  for (size_t i = 0; i < result.rows.size(); ++i) {
-    if (!result.rows[i].Uploaded()) continue;
-    ready.append(result.rows[i].upload.camera);
-    readyRows.push_back(i);
-  }
-  if (Stopping(frontEnd)) {
+  if (m_plan.lateWaitMs < 0) {
+    // Those that took it, where they took it: a camera that moved is played at its new address.
+    std::vector<size_t> readyRows;
+    QList<CameraAddress> ready;
+    for (size_t i = 0; i < result.rows.size(); ++i) {
+      if (!result.rows[i].Uploaded()) continue;
+      readyRows.push_back(i);
+      ready.append(result.rows[i].upload.camera);
+    }
+    if (Stopping(frontEnd)) {
+      result.cancelled = true;
+      return result;
+    }
+    if (readyRows.empty()) return result;
+    PlayRows(frontEnd, play, readyRows, ready, false, &result);
+  } else if (Stopping(frontEnd)) {
     result.cancelled = true;
     return result;
   }
-  if (ready.isEmpty()) return result;
-
-  FleetEngine playing(play, ready);
-  const std::vector<CameraOutcome> played = RunStage(frontEnd, AnnounceStage::Playing, playing);
-  for (size_t i = 0; i < readyRows.size() && i < played.size(); ++i) {
-    AnnounceRow& row = result.rows[readyRows[i]];
-    row.askedToPlay = true;
-    row.play = played[i];
-  }
-  if (result.Played() > 0) WaitForEnd(frontEnd, result.lengthMs);
+  if (result.Played() > 0) WaitForEnd(frontEnd, result.lengthMs, m_lastPlayed);
   if (!Stopping(frontEnd)) Resume(frontEnd, play, &result);
   result.cancelled = Stopping(frontEnd);
   return result;
 }
 
-void Announcement::WaitForEnd(const AnnounceFrontEnd& frontEnd, int64_t lengthMs) const {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lengthMs);
+void Announcement::PlayRows(AnnounceFrontEnd& frontEnd, const FleetRequest& play,
+                            const std::vector<size_t>& rows, const QList<CameraAddress>& cameras,
+                            bool late, AnnounceResult* result) {
+  FleetEngine playing(play, cameras);
+  const std::vector<CameraOutcome> played = RunStage(frontEnd, AnnounceStage::Playing, playing);
+  for (size_t k = 0; k < rows.size() && k < played.size(); ++k) {
+    AnnounceRow& row = result->rows[rows[k]];
+    row.askedToPlay = true;
+    row.late = late;
+    row.play = played[k];
+  }
+  m_lastPlayed = std::chrono::steady_clock::now();
+}
+
+std::vector<CameraOutcome> Announcement::UploadAndPlay(AnnounceFrontEnd& frontEnd,
+                                                       FleetEngine& upload,
+                                                       const FleetRequest& play,
+                                                       AnnounceResult* result) {
+  UploadArrivals arrivals(int(upload.Cameras().size()), upload.Jobs(),
+                          std::chrono::milliseconds(m_plan.lateWaitMs));
+  upload.SetEndedHook([&arrivals](const CameraOutcome& outcome) { arrivals.Ended(outcome); });
+  std::vector<CameraOutcome> uploaded;
+  std::thread uploader([&] {
+    uploaded = RunStage(frontEnd, AnnounceStage::Uploading, upload);
+    arrivals.Finish();
+  });
+  bool first = true;
+  for (;;) {
+    const std::vector<int> ready = arrivals.NextReady([&] { return Stopping(frontEnd); });
+    if (ready.empty()) break;
+    // Each one is played where it took the announcement: its engine's row says where.
+    std::vector<size_t> rows(ready.begin(), ready.end());
+    QList<CameraAddress> where;
+    for (int camera : ready) where.append(arrivals.Where(camera));
+    PlayRows(frontEnd, play, rows, where, !first, result);
+    first = false;
+  }
+  // A stop ends the uploads still in flight too; Cancel has already reached them.
+  if (Stopping(frontEnd)) upload.Cancel();
+  uploader.join();
+  return uploaded;
+}
+
+void Announcement::WaitForEnd(const AnnounceFrontEnd& frontEnd, int64_t lengthMs,
+                              std::chrono::steady_clock::time_point since) const {
+  const auto end = since + std::chrono::milliseconds(lengthMs);
   while (lengthMs > 0 && !Stopping(frontEnd) && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
@@ -206,5 +254,5 @@ void Announcement::Resume(AnnounceFrontEnd& frontEnd, const FleetRequest& play,
 void Announcement::Cancel() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_cancel = true;
-  if (m_engine) m_engine->Cancel();
+  for (FleetEngine* engine : m_engines) engine->Cancel();
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -23,6 +24,10 @@ class FleetEngine;
 // The last slot is kept for announcements, so that the music in the others stays; a schedule
 // written without a slot and the desktop dialog's first choice both take it.
 inline constexpr uint32_t kDefaultAnnounceSlot = kSlotCount;
+
+// How long the cameras that took the announcement wait for one still uploading, once every
+// camera has started and none has ended for this long; the late one plays when it is ready.
+inline constexpr int kAnnounceLateWaitMs = 3000;
 
 // Resuming: the slots that played before are started again once the announcement has ended.
 enum class AnnounceStage { Speaking, Uploading, Playing, Resuming };
@@ -47,12 +52,19 @@ struct AnnouncePlan {
   // Cuts in on cameras another announcement holds, instead of waiting for it.
   bool urgent = false;
   int lockWaitMs = kAnnounceLockWaitMs;
+  // >= 0: the cameras that took it play without waiting longer than this for a late one
+  // (kAnnounceLateWaitMs), a late one on its own when ready; < 0: all play once every upload
+  // has ended, one stage after the other (a terminal's live lines).
+  int lateWaitMs = -1;
+  // A camera that makes no progress this long fails alone (FleetRequest::stallMs).
+  int32_t stallMs = kDefaultStallMs;
 };
 
 // One camera's part, in camera order.
 struct AnnounceRow {
   CameraOutcome upload;  // its camera is where it was last asked
   bool askedToPlay = false;
+  bool late = false;        // asked after the others had been, once its upload ended
   CameraOutcome play;       // when askedToPlay
   uint32_t resumeSlot = 0;  // the slot playing before, as the front end knew it; 0: none
   bool askedToResume = false;
@@ -123,11 +135,20 @@ class Announcement {
                                       FleetEngine& engine);
   bool Stopping(const AnnounceFrontEnd& frontEnd) const;
   // Until the announcement's length has passed since it was played, or a stop.
-  void WaitForEnd(const AnnounceFrontEnd& frontEnd, int64_t lengthMs) const;
+  void WaitForEnd(const AnnounceFrontEnd& frontEnd, int64_t lengthMs,
+                  std::chrono::steady_clock::time_point since) const;
+  // Plays on the cameras as they are ready while the upload goes on (lateWaitMs >= 0).
+  std::vector<CameraOutcome> UploadAndPlay(AnnounceFrontEnd& frontEnd, FleetEngine& upload,
+                                           const FleetRequest& play, AnnounceResult* result);
+  // Asks rows (by index into result->rows) to play at the cameras given; late ones are marked.
+  void PlayRows(AnnounceFrontEnd& frontEnd, const FleetRequest& play,
+                const std::vector<size_t>& rows, const QList<CameraAddress>& cameras, bool late,
+                AnnounceResult* result);
   void Resume(AnnounceFrontEnd& frontEnd, const FleetRequest& play, AnnounceResult* result);
 
   const AnnouncePlan m_plan;
   std::atomic<bool> m_cancel{false};
-  std::mutex m_mutex;  // the engine in flight, for Cancel
-  FleetEngine* m_engine = nullptr;
+  std::mutex m_mutex;  // the engines in flight, for Cancel
+  std::vector<FleetEngine*> m_engines;
+  std::chrono::steady_clock::time_point m_lastPlayed;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fleet/CameraChain.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -110,9 +111,23 @@ CameraOutcome CameraChain::Run() {
     case FleetCommand::Stop: RunStop(&out); break;
   }
   out.ms = MsSince(start);
-  if (out.end == CameraOutcome::End::Failed && m_control.Cancelled())
+  if (out.end == CameraOutcome::End::Failed && m_control.Cancelled() && m_stalledMs.load() == 0)
     out.end = CameraOutcome::End::Stopped;
   return out;
+}
+
+void CameraChain::Stall(int32_t stallMs) {
+  m_stalledMs.store(std::max(stallMs, 1));
+  m_control.Cancel();
+}
+
+QString CameraChain::FailureText(const QString& usual) const {
+  const int32_t stalled = m_stalledMs.load();
+  return stalled > 0 ? StallText(stalled) : usual;
+}
+
+QString StallText(int32_t stallMs) {
+  return QStringLiteral("the camera made no progress for %1 s").arg((stallMs + 999) / 1000);
 }
 
 bool CameraChain::Ended(int32_t result, CameraOutcome* out) {
@@ -126,7 +141,7 @@ bool CameraChain::Ended(int32_t result, CameraOutcome* out) {
     return true;
   }
   out->end = CameraOutcome::End::Failed;
-  out->error = MusicOutcomeText(m_music, m_request.timeLimitMs);
+  out->error = FailureText(MusicOutcomeText(m_music, m_request.timeLimitMs));
   out->detail = out->error;
   return false;
 }
@@ -151,7 +166,8 @@ void CameraChain::RunUpload(CameraOutcome* out) {
       // Abandoned before this entry's upload went out.
       out->end = CameraOutcome::End::Failed;
       out->status = http::kStatusTimeLimit;
-      out->error = OutcomeText(out->status, http::RequestCause::Cancelled, m_camera, limit);
+      out->error =
+          FailureText(OutcomeText(out->status, http::RequestCause::Cancelled, m_camera, limit));
     }
     out->detail = QStringLiteral("slot %1 ('%2') was not uploaded: %3")
                       .arg(out->slot)
@@ -170,7 +186,8 @@ void CameraChain::RunUpload(CameraOutcome* out) {
     out->cause = observer.m_listCause;
     out->answered = observer.m_listCause == http::RequestCause::Status;
     out->answeredAt = FleetClock::now();
-    out->error = OutcomeText(observer.m_listStatus, observer.m_listCause, m_camera, limit);
+    out->error =
+        FailureText(OutcomeText(observer.m_listStatus, observer.m_listCause, m_camera, limit));
     out->detail =
         QStringLiteral("slot %1: Play state unknown (music list: %2)").arg(slot).arg(out->error);
     return;

@@ -2,6 +2,8 @@
 #pragma once
 // One camera's part of a fleet job: a CameraMusic and a request control of its own, its chain
 // of requests, and what came of it as a row of data.
+#include <atomic>
+
 #include "fleet/CameraOutcome.h"
 #include "fleet/FleetObserver.h"
 #include "fleet/FleetRequest.h"
@@ -18,6 +20,9 @@ class CameraChain {
 
   http::RequestControl* Control() { return &m_control; }
   CameraOutcome Run();
+  // From any thread: the camera made no progress for stallMs; its request in flight ends and
+  // the row says why, as a failure, not a cancel.
+  void Stall(int32_t stallMs);
 
  private:
   void RunUpload(CameraOutcome* out);
@@ -26,6 +31,8 @@ class CameraChain {
   void RunStop(CameraOutcome* out);
   // Records the last request's status and, when it failed, why.
   bool Ended(int32_t result, CameraOutcome* out);
+  // Why the last request failed: its own cause, or the stall that ended it.
+  QString FailureText(const QString& usual) const;
 
   const FleetRequest& m_request;
   int m_index;
@@ -33,7 +40,11 @@ class CameraChain {
   FleetObserver& m_observer;
   http::RequestControl m_control;
   CameraMusic m_music;
+  std::atomic<int32_t> m_stalledMs{0};  // set before the control is cancelled
 };
+
+// "made no progress for N s": a camera's part ended by its stall limit.
+QString StallText(int32_t stallMs);
 
 // The lines of a music list reply (LF or CR LF), as the camera sent them.
 QStringList MusicListLines(const QString& musicList);

@@ -11,6 +11,53 @@
 #include "music/CameraMusic.h"
 #include "platform/receive_timeout.h"
 
+namespace {
+
+int64_t MsSinceStart(FleetClock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(FleetClock::now() - since).count();
+}
+
+// Passes every report on, and marks the camera as making progress when it comes.
+class ProgressMarks : public FleetObserver {
+ public:
+  ProgressMarks(FleetObserver& inner, std::vector<std::atomic<int64_t>>& progressMs,
+                FleetClock::time_point began)
+      : m_inner(inner), m_progressMs(progressMs), m_began(began) {}
+
+  void Mark(int camera) {
+    if (camera >= 0 && static_cast<size_t>(camera) < m_progressMs.size())
+      m_progressMs[static_cast<size_t>(camera)].store(MsSinceStart(m_began));
+  }
+  void OnCameraStarted(int camera) override {
+    Mark(camera);
+    m_inner.OnCameraStarted(camera);
+  }
+  void OnEntryProgress(int camera, int entry, uint64_t sent, uint64_t total) override {
+    Mark(camera);
+    m_inner.OnEntryProgress(camera, entry, sent, total);
+  }
+  void OnEntryEnded(int camera, int entry, bool uploaded) override {
+    Mark(camera);
+    m_inner.OnEntryEnded(camera, entry, uploaded);
+  }
+  void OnEntryListed(int camera, int entry, bool fetched, const QString& why) override {
+    Mark(camera);
+    m_inner.OnEntryListed(camera, entry, fetched, why);
+  }
+  void OnPlayState(int camera, uint32_t slot, bool enabled) override {
+    m_inner.OnPlayState(camera, slot, enabled);
+  }
+  void OnCameraEnded(const CameraOutcome& outcome) override { m_inner.OnCameraEnded(outcome); }
+  void OnWaiting() override { m_inner.OnWaiting(); }
+
+ private:
+  FleetObserver& m_inner;
+  std::vector<std::atomic<int64_t>>& m_progressMs;
+  FleetClock::time_point m_began;
+};
+
+}  // namespace
+
 int FleetJobs(FleetCommand command, int jobs) {
   if (jobs > 0) return std::min(jobs, kMaxJobs);
   return command == FleetCommand::Play ? kMaxJobs : kDefaultJobs;
@@ -33,18 +80,31 @@ int FleetEngine::Jobs() const {
 void FleetEngine::Cancel() {
   std::lock_guard lock(m_mutex);
   m_cancelled.store(true);
-  for (http::RequestControl* control : m_controls) control->Cancel();
+  for (CameraChain* chain : m_chains)
+    if (chain != nullptr) chain->Control()->Cancel();
 }
 
-void FleetEngine::Watch(http::RequestControl* control) {
+void FleetEngine::Watch(int index, CameraChain* chain) {
   std::lock_guard lock(m_mutex);
-  m_controls.push_back(control);
-  if (m_cancelled.load()) control->Cancel();
+  m_chains[static_cast<size_t>(index)] = chain;
+  if (m_cancelled.load()) chain->Control()->Cancel();
 }
 
-void FleetEngine::Unwatch(http::RequestControl* control) {
+void FleetEngine::Unwatch(int index) {
   std::lock_guard lock(m_mutex);
-  std::erase(m_controls, control);
+  m_chains[static_cast<size_t>(index)] = nullptr;
+}
+
+void FleetEngine::StallIdle(const std::vector<std::atomic<int64_t>>& progressMs) {
+  const int32_t limit = m_request.stallMs;
+  if (limit <= 0) return;
+  const int64_t now = MsSinceStart(m_began);
+  std::lock_guard lock(m_mutex);
+  for (size_t i = 0; i < m_chains.size(); ++i)
+    if (m_chains[i] != nullptr && now - progressMs[i].load() >= limit) {
+      m_chains[i]->Stall(limit);
+      m_chains[i] = nullptr;  // stalled once; its worker ends it
+    }
 }
 
 std::vector<CameraOutcome> FleetEngine::Run(FleetObserver& observer) {
@@ -60,6 +120,12 @@ std::vector<CameraOutcome> FleetEngine::Run(FleetObserver& observer) {
   const bool play = m_request.command == FleetCommand::Play;
   m_began = FleetClock::now();
   std::vector<CameraOutcome> outcomes(static_cast<size_t>(count));
+  {
+    std::lock_guard lock(m_mutex);
+    m_chains.assign(static_cast<size_t>(count), nullptr);
+  }
+  std::vector<std::atomic<int64_t>> progressMs(static_cast<size_t>(count));
+  ProgressMarks marks(observer, progressMs, m_began);
 
   // Play holds every worker's first request until all of them are ready, then lets them go
   // together, so that the cameras start as close to one moment as they can.
@@ -73,12 +139,15 @@ std::vector<CameraOutcome> FleetEngine::Run(FleetObserver& observer) {
     for (;;) {
       const int index = m_cancelled.load() ? count : next.fetch_add(1);
       if (index >= count) break;
-      CameraChain chain(m_request, index, m_cameras[index], observer);
-      Watch(chain.Control());
+      CameraChain chain(m_request, index, m_cameras[index], marks);
       if (first) start.arrive_and_wait();
       first = false;
+      // Waiting at play's start line is no stall: the clock starts with the chain.
+      marks.Mark(index);
+      Watch(index, &chain);
       CameraOutcome outcome = chain.Run();
-      Unwatch(chain.Control());
+      Unwatch(index);
+      if (m_endedHook) m_endedHook(outcome);
       observer.OnCameraEnded(outcome);
       outcomes[static_cast<size_t>(index)] = std::move(outcome);
     }
@@ -96,6 +165,7 @@ std::vector<CameraOutcome> FleetEngine::Run(FleetObserver& observer) {
       endedWake.wait_for(lock, kWaitingEvery, [&] { return workersEnded == jobs; });
       if (workersEnded < jobs) {
         lock.unlock();
+        StallIdle(progressMs);
         observer.OnWaiting();
         lock.lock();
       }
@@ -114,6 +184,7 @@ std::vector<CameraOutcome> FleetEngine::Run(FleetObserver& observer) {
     if (play) outcome.slot = m_request.playSlot;
     outcome.error = QStringLiteral("not started (cancelled)");
     outcome.detail = outcome.error;
+    if (m_endedHook) m_endedHook(outcome);
     observer.OnCameraEnded(outcome);
   }
   return outcomes;

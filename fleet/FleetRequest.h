@@ -18,6 +18,9 @@ enum class FleetCommand { Upload, List, Play, Stop };
 
 inline constexpr int kMaxJobs = 256;
 inline constexpr int kDefaultJobs = 8;
+// A camera whose requests make no progress (no bytes sent, no answer) this long fails alone,
+// so that one stuck camera holds no job, nor an announcement, for its whole time limit.
+inline constexpr int32_t kDefaultStallMs = 30000;
 
 // Makes the CameraMusic for one camera, with every setting but the control.
 using MusicMaker = std::function<CameraMusic(const CameraAddress&)>;
@@ -35,7 +38,8 @@ struct FleetRequest {
   uint32_t playSlot = 0;             // play
   int32_t timeLimitMs = kDefaultTimeoutMs;  // per request, as each CameraMusic has it; for texts
   MusicMaker makeMusic;
-  int jobs = 0;  // cameras served at a time; 0: FleetJobs' default
+  int jobs = 0;                       // cameras served at a time; 0: FleetJobs' default
+  int32_t stallMs = kDefaultStallMs;  // per camera; 0: only the time limit ends a request
 };
 
 // Cameras served at a time: jobs when given, else kDefaultJobs; play lets the whole set go

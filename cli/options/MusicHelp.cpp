@@ -6,6 +6,7 @@
 #include "cli/commands/Commands.h"
 #include "cli/options/MusicOptions.h"
 #include "cli/options/OptionTable.h"
+#include "fleet/FleetRequest.h"
 #include "music/FileAdmission.h"
 
 namespace {
@@ -71,10 +72,13 @@ QString FleetUsage(MusicCommand command) {
   QString text = QStringLiteral("\nMany cameras at once:\n") +
                  OptionHelp(MusicDescriptor(command), HelpSection::Fleet, 22, 24);
   text += QStringLiteral(
-      "Each camera gets requests of its own; one that fails or hangs (up to --time-limit per\n"
-      "request) holds up no other. A line per camera as it ends (on a terminal: a live line per\n"
-      "camera in flight and a total line); standard error names every camera that failed and\n"
-      "why. Exit status 0 when every camera succeeded, 1 when any failed.\n");
+              "Each camera gets requests of its own; one that fails or hangs holds up no other:\n"
+              "it fails at --time-limit per request, or once it has made no progress (no bytes\n"
+              "sent, no answer) for %1 s. A line per camera as it ends (on a terminal: a live\n"
+              "line per camera in flight and a total line); standard error names every camera\n"
+              "that failed and why. Exit status 0 when every camera succeeded, 1 when any\n"
+              "failed.\n")
+              .arg(kDefaultStallMs / 1000);
   if (command == MusicCommand::Upload)
     text += QStringLiteral("Each file's upload body is read once and sent to every camera.\n");
   if (command == MusicCommand::Play)
