@@ -326,7 +326,12 @@ void CDlgMany::EnableControls() {
     const ManySlotControls row = SlotControlsOf(slot);
     const bool hasFile = !GetDlgItemText(row.pathEdit).isEmpty();
     anyFile = anyFile || hasFile;
-    EnableDlgItem(row.chooseButton, idle);
+    // A file may be chosen for the next job while one runs, but not for a slot it uploads.
+    bool uploading = false;
+    if (m_job)
+      for (const UploadEntry& entry : m_job->Request().uploads)
+        uploading = uploading || entry.slot == static_cast<uint32_t>(slot);
+    EnableDlgItem(row.chooseButton, !m_grid.RowsIn().empty() && !uploading);
     EnableDlgItem(row.uploadButton, idle && hasFile);
     EnableDlgItem(row.playButton, idle);
   }

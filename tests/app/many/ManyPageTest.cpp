@@ -110,9 +110,15 @@ TEST_F(ManyPageTest, CancelEndsAHangingUploadAndLeavesTheOtherCameraUploaded) {
   EXPECT_FALSE(Page()->IsDlgItemEnabled(kUploadAllButton)) << "one job at a time";
   ASSERT_TRUE(testapp::WaitUntil([&] { return SlotCell(0, 3) == "uploaded"; }, kJobBoundMs));
   ASSERT_TRUE(testapp::WaitUntil([&] { return SlotCell(1, 3).startsWith("uploading"); }));
-  // The hanging camera holds its job: nothing ends it but Cancel.
+  // The hanging camera holds its job: nothing ends it but Cancel (or, later, its stall limit).
   QTest::qWait(300);
   ASSERT_TRUE(Page()->JobRunning());
+  // The next job's file can be chosen meanwhile, for any slot but the one being uploaded.
+  EXPECT_FALSE(Page()->IsDlgItemEnabled(kChooseButton1 + 2));
+  const QString next = MakeMp3("next.mp3", 4096);
+  ChoosePageFile(1, next);
+  EXPECT_EQ(Page()->GetDlgItemText(kPathEdit1), next);
+  EXPECT_FALSE(Page()->IsDlgItemEnabled(kUploadButton1)) << "still one job at a time";
   ClickPage(kCancelButton);
   ASSERT_TRUE(WaitIdle(5000)) << "Cancel must end the job at once";
   EXPECT_EQ(SlotCell(1, 3), "failed: cancelled (the request was abandoned)");
