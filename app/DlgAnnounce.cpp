@@ -189,6 +189,8 @@ void CDlgAnnounce::OnPlayNow() {
   request.slot = static_cast<uint32_t>(m_slot->currentIndex() + 1);
   request.cameras = m_cameras;
   request.settings = m_settings;
+  m_slotAsked = request.slot;
+  m_textAsked = text;
   request.mp3Path =
       m_folder.filePath(QStringLiteral("announce-%1.mp3").arg(++m_runs)).toStdString();
 
@@ -236,6 +238,10 @@ void CDlgAnnounce::OnDone(const deskaudio::AnnounceResult& result) {
         item->setText(1, result.rows[i].text);
       played += result.rows[i].played ? 1 : 0;
     }
+  }
+  if (played > 0) {
+    m_playedSlot = m_slotAsked;
+    m_playedText = m_textAsked;
   }
   if (auto* bar = Item<QProgressBar>(kProgress)) bar->setValue(result.spoken ? kBarSteps : 0);
   QString note;

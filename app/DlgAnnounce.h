@@ -25,6 +25,9 @@ class CDlgAnnounce : public platform::ui::CDialog {
 
   // An announcement is on its way; "Play now" is off meanwhile.
   bool Running() const { return m_job != nullptr; }
+  // The slot of the last announcement that played on a camera, and its text; 0 when none did.
+  uint32_t PlayedSlot() const { return m_playedSlot; }
+  const QString& PlayedText() const { return m_playedText; }
 
  protected:
   bool OnInitDialog() override;
@@ -45,6 +48,10 @@ class CDlgAnnounce : public platform::ui::CDialog {
   std::unique_ptr<deskaudio::AnnounceJob> m_job;
   std::thread m_thread;
   int m_runs = 0;
+  uint32_t m_slotAsked = 0;  // of the announcement on its way
+  QString m_textAsked;
+  uint32_t m_playedSlot = 0;
+  QString m_playedText;
   QComboBox* m_language = nullptr;
   QComboBox* m_slot = nullptr;
   QCheckBox* m_chime = nullptr;

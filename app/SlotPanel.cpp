@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The music slot panel: choose a file per slot, upload one or all, play and stop.
+#include <QLineEdit>
+
 #include "app/SlotTable.h"
 #include "app/SonvelleDlg.h"
 #include "fleet/OutcomeText.h"
@@ -113,6 +115,21 @@ void CSonvelleDlg::OnPlaySlot(int slot) {
   }
   ResetPlayCaption(m_playingSlot);
   SetDlgItemText(row->playButton, QStringLiteral("Stop"));
+  m_playingSlot = slot;
+  m_isPlaying = 1;
+}
+
+void CSonvelleDlg::ShowAnnouncement(int slot, const QString& text) {
+  const SlotControls* row = SlotRow(slot);
+  if (!row) return;
+  // The file chosen before is no longer what the camera holds there; Upload waits for a new one.
+  SetDlgItemText(row->pathEdit, QString());
+  if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(row->pathEdit)))
+    edit->setPlaceholderText(QStringLiteral("Announcement: %1").arg(text));
+  EnableDlgItem(row->uploadButton, false);
+  if (m_playingSlot != slot) ResetPlayCaption(m_playingSlot);
+  SetDlgItemText(row->playButton, QStringLiteral("Stop"));
+  EnableDlgItem(row->playButton, true);
   m_playingSlot = slot;
   m_isPlaying = 1;
 }

@@ -221,6 +221,8 @@ void CSonvelleDlg::OnAnnounce() {
   camera.port = static_cast<uint16_t>(GetDlgItemInt(res::mainwindow::kPortEdit, nullptr, true));
   CDlgAnnounce announce({camera}, m_music.m_settings, this);
   announce.DoModal();
+  if (announce.PlayedSlot() != 0)
+    ShowAnnouncement(static_cast<int>(announce.PlayedSlot()), announce.PlayedText());
 }
 
 void CSonvelleDlg::SetSlotPlayEnabled(uint32_t slot, bool enabled) {

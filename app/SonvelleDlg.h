@@ -64,6 +64,8 @@ class CSonvelleDlg : public platform::ui::CDialog, public CUploadHost {
   void OnUploadAll();
   void OnPlaySlot(int slot);
   void ResetPlayCaption(int slot);
+  // The slot now holds the announcement and plays it: its row says so, Play reads Stop.
+  void ShowAnnouncement(int slot, const QString& text);
   QString ChooseMusicFile();
   // Forgets the file chosen for a slot, as before "+" (Delete or "Clear file").
   void OnClearSlotFile(int slot);

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "app/DlgAnnounce.h"
+#include "app/SlotTable.h"
 #include "app/SpeechVoices.h"
 #include "audio/CameraReady.h"
 #include "tests/app/AppTestSupport.h"
@@ -61,6 +62,11 @@ TEST_F(AnnounceTest, TheWindowMenuAnnouncesOnTheLoggedInCameraAndItPlays) {
   ChooseCamera(QString::fromStdString(sim.Host()), sim.Port(), QStringLiteral("QVM-445T"),
                QStringLiteral("2.10"));
   m_script->Clear();
+  // A file chosen for slot 3 before: the announcement takes its place on the camera.
+  const SlotControls& slot3 = kSlotTable[2];
+  const QString oldFile = m_dir.filePath(QStringLiteral("old.mp3"));
+  m_dlg->SetDlgItemText(slot3.pathEdit, oldFile);
+  m_dlg->EnableDlgItem(slot3.uploadButton, true);
   QStringList rows, names;
   bool pressed = false;
   sonvelle::test::ModalWatcher watcher([&](QWidget* w) {
@@ -93,6 +99,12 @@ TEST_F(AnnounceTest, TheWindowMenuAnnouncesOnTheLoggedInCameraAndItPlays) {
   const QString stored = QDir(QString::fromStdString(sim.StorageDir())).filePath(SlotFile(3));
   const audio::ReadyVerdict ready = audio::CheckCameraReady(stored.toStdString());
   EXPECT_TRUE(ready.ready) << ready.why;
+  // The slot panel shows what the camera holds and plays now, not the file chosen before.
+  EXPECT_TRUE(m_dlg->GetDlgItemText(slot3.pathEdit).isEmpty());
+  EXPECT_EQ(m_dlg->Item<QLineEdit>(slot3.pathEdit)->placeholderText(),
+            QStringLiteral("Announcement: The shop closes in ten minutes."));
+  EXPECT_FALSE(m_dlg->IsDlgItemEnabled(slot3.uploadButton));
+  EXPECT_EQ(m_dlg->GetDlgItemText(slot3.playButton), QStringLiteral("Stop"));
   // Each control a user reaches is named by what it shows.
   for (const QString& expected :
        {QStringLiteral("1070=Text"), QStringLiteral("1071=Voice"), QStringLiteral("1072=Slot"),
