@@ -95,7 +95,7 @@ bool ParseAgentOptions(const QStringList& args, AgentOptions* out, QString* why)
 
 QString AgentHelp() {
   QString text = QStringLiteral(
-      "Usage: sonvelle-agent [--config FILE] [OPTION VALUE]...\n"
+      "usage: sonvelle-agent [--config FILE] [OPTION VALUE]...\n"
       "       sonvelle-agent --check FILE\n"
       "Serves the cameras of an inventory over MQTT: commands, rules and status.\n\n"
       "  --config FILE         the configuration (default: the user's sonvelle/agent.conf\n"

@@ -84,6 +84,21 @@ TEST(AgentCheck, BadConfigurationsNameFileLineAndReason) {
   EXPECT_EQ(RunAgentOnce({QStringLiteral("--password"), QStringLiteral("x")}, &err), 2);
 }
 
+TEST(AgentCheck, TheShippedExampleIsGood) {
+  QTemporaryDir dir;
+  const QString inventory = dir.filePath(QStringLiteral("cameras.json"));
+  ASSERT_TRUE(WriteInventory(
+      inventory, {QStringLiteral("back-door 02:00:00:00:00:01 127.0.0.1 8080 entrance")}));
+  QByteArray err;
+  EXPECT_EQ(RunAgentOnce(
+                {QStringLiteral("--check"),
+                 QStringLiteral(SONVELLE_TEST_SOURCE_DIR "/packaging/systemd/agent.conf.example"),
+                 QStringLiteral("--inventory"), inventory},
+                &err),
+            0)
+      << err.toStdString();
+}
+
 TEST(AgentCheck, ABadLineStopsTheAgentBeforeAnyCamera) {
   sonvelle::test::CamSimProcess sim;
   ASSERT_TRUE(sim.Started()) << sim.Error();

@@ -78,14 +78,14 @@ options_in_page() {
 
 # The page of PROGRAM names every option its help texts (HELP_TEXT) name, and no other.
 check_options_documented() {
-  local root=$1 program=$2 help_text=$3
-  local page=$root/usr/share/man/man1/$program.1.gz
+  local root=$1 program=$2 help_text=$3 section=${4:-1}
+  local page=$root/usr/share/man/man$section/$program.$section.gz
   local from_help from_page
   from_help=$(options_in <<<"$help_text")
   from_page=$(options_in_page "$page")
   [ -n "$from_help" ] || fail "$program --help names no option"
   if [ "$from_help" != "$from_page" ]; then
-    fail "$program(1) and its --help name different options (< help only, > page only):"
+    fail "$program($section) and its --help name different options (< help only, > page only):"
     diff <(echo "$from_help") <(echo "$from_page") | grep '^[<>]'
   fi
 }

@@ -43,6 +43,7 @@ sonvelle         sonvelle-common_(=_$version),qt6-qpa-plugins  flite,festival,fe
 sonvelle-cli     sonvelle-common_(=_$version)                  systemd,flite                                       festival,festvox-us-slt-hts,espeak-ng  libqt6gui6,libqt6widgets6,qt6-qpa-plugins,sonvelle-camsim,sonvelle,espeak-ng,festival
 sonvelle-camsim  -                                             -                                                   -          sonvelle-common,libqt6gui6,libqt6widgets6,sonvelle,sonvelle-cli
 sonvelle-common  -                                             -                                                   -          libqt6gui6,libqt6widgets6,sonvelle,sonvelle-cli
+sonvelle-agent   sonvelle-common_(=_$version)                  systemd,flite                                       mosquitto,mosquitto-clients  libqt6gui6,libqt6widgets6,qt6-qpa-plugins,sonvelle,sonvelle-cli,sonvelle-camsim
 TABLE
 )
 table() { awk -v p="$1" -v c="$2" '$1 == p { print $c }' <<<"$declared" | tr ',' '\n' | sed '/^-$/d; s/_/ /g'; }

@@ -24,7 +24,7 @@ check_file_list "$root" "$here/installed-files.txt" "$private_libdir"
 
 # The programs run from the scratch root with no help from the environment: no library path,
 # no display. The finder library must come from the root's private folder, through RUNPATH.
-for program in sonvelle sonvelle-cli sonvelle-camsim; do
+for program in sonvelle sonvelle-cli sonvelle-camsim sonvelle-agent; do
   check_program_runs "$root/usr/bin/$program" "$program" "$version" "$root/usr/$private_libdir"
 done
 runpath=$(readelf -d "$root/usr/bin/sonvelle-cli" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
@@ -34,22 +34,23 @@ if readelf -d "$root/usr/$private_libdir/libsonvelle_finder.so" | grep -q 'R.*PA
 fi
 
 # Manual pages: present, compressed, free of formatter warnings, and true to --help.
-for page in sonvelle sonvelle-cli sonvelle-camsim; do
-  file=$root/usr/share/man/man1/$page.1.gz
-  gzip -t "$file" 2>/dev/null || { fail "$page.1.gz is no gzip file"; continue; }
+for page in sonvelle.1 sonvelle-cli.1 sonvelle-camsim.1 sonvelle-agent.8; do
+  file=$root/usr/share/man/man${page##*.}/$page.gz
+  gzip -t "$file" 2>/dev/null || { fail "$page.gz is no gzip file"; continue; }
   warnings=$(zcat "$file" | groff -man -ww -z 2>&1)
-  [ -z "$warnings" ] || fail "groff warns on $page.1: $warnings"
+  [ -z "$warnings" ] || fail "groff warns on $page: $warnings"
   if command -v mandoc >/dev/null 2>&1; then
     warnings=$(zcat "$file" | mandoc -T lint -W warning 2>&1)
-    [ -z "$warnings" ] || fail "mandoc warns on $page.1: $warnings"
+    [ -z "$warnings" ] || fail "mandoc warns on $page: $warnings"
   fi
   rendered=$(MANWIDTH=80 man -l "$file" 2>"$scratch/man.err")
-  [ -s "$scratch/man.err" ] && fail "man -l $page.1.gz: $(cat "$scratch/man.err")"
-  grep -q "^NAME" <<<"$rendered" || fail "man -l $page.1.gz shows no NAME section"
-  grep -q "Sonvelle $version" <<<"$rendered" || fail "$page(1) does not name version $version"
+  [ -s "$scratch/man.err" ] && fail "man -l $page.gz: $(cat "$scratch/man.err")"
+  grep -q "^NAME" <<<"$rendered" || fail "man -l $page.gz shows no NAME section"
+  grep -q "Sonvelle $version" <<<"$rendered" || fail "$page does not name version $version"
 done
 check_options_documented "$root" sonvelle "$(bare "$root/usr/bin/sonvelle" --help)"
 check_options_documented "$root" sonvelle-camsim "$(bare "$root/usr/bin/sonvelle-camsim" --help)"
+check_options_documented "$root" sonvelle-agent "$(bare "$root/usr/bin/sonvelle-agent" --help)" 8
 cli_help=$(
   bare "$root/usr/bin/sonvelle-cli" --help
   for command in $(cli_commands "$root"); do bare "$root/usr/bin/sonvelle-cli" "$command" --help; done
