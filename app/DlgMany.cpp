@@ -138,12 +138,14 @@ bool CDlgMany::OnCommand(int id) {
     case kExportButton: OnExport(); return true;
     case kCancelButton: OnCancel(); return true;
     case kLoginAgainButton: OnLoginAgain(); return true;
+    case kIdentifyButton: OnIdentify(); return true;
     default: return CDialog::OnCommand(id);
   }
 }
 
 void CDlgMany::OnCancel() {
   if (m_job) m_job->Cancel();
+  if (m_identify) m_identify->Cancel();
 }
 
 void CDlgMany::OnTimer(uint32_t id) {
@@ -198,6 +200,7 @@ void CDlgMany::OnExport() {
 void CDlgMany::OnBack() {
   // Back abandons what is in flight; the cameras end it as for Cancel.
   m_job.reset();
+  m_identify.reset();
   KillTimer(kRefreshTimer);
   if (QWidget* top = window(); top != this) top->setWindowTitle(m_windowTitle);
   hide();
@@ -205,7 +208,7 @@ void CDlgMany::OnBack() {
 }
 
 void CDlgMany::StartJob(FleetRequest request, std::vector<int> rows) {
-  if (m_job) return;
+  if (m_job || m_identify) return;
   // Only cameras that are in take part; none in, no job.
   if (rows.empty()) rows = m_grid.RowsIn();
   std::erase_if(rows, [this](int row) { return !m_grid.LoggedIn(row); });
@@ -257,6 +260,7 @@ void CDlgMany::Refresh() {
     }
     for (const CameraOutcome& outcome : update.outcomes) ApplyOutcome(outcome);
   }
+  TakeIdentified();
   for (int row = 0; row < m_grid.Size(); ++row) {
     if (!m_dirty[static_cast<size_t>(row)]) continue;
     m_dirty[static_cast<size_t>(row)] = false;
@@ -320,7 +324,7 @@ void CDlgMany::RedrawRow(int row) {
 
 void CDlgMany::EnableControls() {
   // Nothing to send to while no camera is in.
-  const bool idle = !m_job && !m_grid.RowsIn().empty();
+  const bool idle = !m_job && !m_identify && !m_grid.RowsIn().empty();
   bool anyFile = false;
   for (int slot = 1; slot <= kSlotCount; ++slot) {
     const ManySlotControls row = SlotControlsOf(slot);
@@ -337,6 +341,7 @@ void CDlgMany::EnableControls() {
   }
   EnableDlgItem(kUploadAllButton, idle && anyFile);
   EnableDlgItem(kRetryButton, idle && !m_lastFailedRows.empty());
-  EnableDlgItem(kCancelButton, m_job != nullptr);
+  EnableDlgItem(kCancelButton, m_job != nullptr || m_identify != nullptr);
+  EnableDlgItem(kIdentifyButton, idle);
   EnableDlgItem(kLoginAgainButton, !m_job && !m_grid.RowsLeftOut().empty());
 }

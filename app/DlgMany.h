@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ManyGrid.h"
+#include "app/ManyIdentify.h"
 #include "app/ManyJob.h"
 #include "app/ManyLogins.h"
 #include "music/ConnectionSettings.h"
@@ -46,7 +47,7 @@ class CDlgMany : public platform::ui::CDialog {
   static constexpr uint32_t kRefreshMs = 100;
 
   const ManyGrid& Grid() const { return m_grid; }
-  bool JobRunning() const { return m_job != nullptr; }
+  bool JobRunning() const { return m_job != nullptr || m_identify != nullptr; }
   QTreeWidget* Table() const { return m_table; }
   int PlayingSlot() const { return m_playingSlot; }
   bool LoginsPending() const { return m_loginsPending > 0; }
@@ -88,6 +89,10 @@ class CDlgMany : public platform::ui::CDialog {
   void OnLoginAgain();
   void ShowLoginState(int row);
   void ShowCount();
+  // ManyPageIdentify.cpp
+  void OnIdentify();
+  void TakeIdentified();
+  void OnIdentifyFinished();
 
   ManyGrid m_grid;
   ConnectionSettings m_settings;
@@ -103,6 +108,7 @@ class CDlgMany : public platform::ui::CDialog {
   int m_playSucceeded = 0;  // cameras that answered the job's Play or Stop with 200
   PelqHandle m_finder = nullptr;
   std::unique_ptr<ManyLogins> m_logins;
+  std::unique_ptr<ManyIdentify> m_identify;  // while the cameras say their names
   int m_loginsPending = 0;
   // Rows logged in while a job ran: their music lists are asked for once it has ended.
   std::vector<int> m_listWanted;

@@ -33,7 +33,7 @@ void CDlgMany::OnLoginAnswer(int row, int32_t result) {
   ShowCount();
   if (state == LoginState::In) {
     // In now: what it holds is asked at once, or after the job that runs.
-    if (m_job) {
+    if (m_job || m_identify) {
       m_listWanted.push_back(row);
     } else {
       FleetRequest list;

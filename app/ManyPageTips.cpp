@@ -34,6 +34,8 @@ const struct {
     {kExportButton, "Save the grid as a CSV report"},
     {kCancelButton, "Stop the job in flight"},
     {kLoginAgainButton, "Log in again to the cameras that refused the login or did not answer"},
+    {kIdentifyButton,
+     "Each camera says \"This is camera NAME\" in turn, to tell the speakers apart"},
 };
 
 void SetTip(platform::ui::CDialog* page, int id, const QString& tip) {

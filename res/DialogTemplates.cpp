@@ -116,6 +116,7 @@ constexpr ControlTemplate kMany[] = {
     {many::kCancelButton, ControlKind::PushButton, "Cancel", 163, 230, 50, 14, kButtonOff},
     {many::kLoginAgainButton, ControlKind::PushButton, "Log in again", 217, 230, 60, 14,
      kButtonOff},
+    {many::kIdentifyButton, ControlKind::PushButton, "Identify", 281, 230, 50, 14, kButtonOff},
     {kNoControlId, ControlKind::Static, "01", 7, 145, 14, 10, kShown},
     {kNoControlId, ControlKind::Static, "02", 7, 162, 14, 10, kShown},
     {kNoControlId, ControlKind::Static, "03", 7, 179, 14, 10, kShown},

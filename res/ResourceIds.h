@@ -109,6 +109,7 @@ constexpr int kRetryButton = 1073;
 constexpr int kExportButton = 1074;
 constexpr int kCancelButton = 1075;
 constexpr int kLoginAgainButton = 1076;  // "Log in again", for the cameras left out
+constexpr int kIdentifyButton = 1077;    // "Identify": each camera says its name in turn
 }  // namespace many
 
 // "Prepare sound file..." in the context menu of a slot's path field, after "Clear file".

@@ -60,13 +60,15 @@ TEST_F(ManyPageTest, EveryControlHasATipAndTheSameDescription) {
       {kUploadAllButton,
        "Upload the files of all slots that have one to every camera, in slot order"},
       {kLoginAgainButton, "Log in again to the cameras that refused the login or did not answer"},
+      {kIdentifyButton,
+       "Each camera says \"This is camera NAME\" in turn, to tell the speakers apart"},
   };
   for (const auto& k : known) EXPECT_EQ(Page()->GetDlgItem(k.id)->toolTip(), k.tip) << k.id;
 
   QList<QWidget*> controls{Page()->Table()};
   for (QPushButton* b : Page()->findChildren<QPushButton*>()) controls << b;
   for (QLineEdit* e : Page()->findChildren<QLineEdit*>()) controls << e;
-  ASSERT_EQ(controls.size(), 1 + 5 * 3 + 6 + 5);
+  ASSERT_EQ(controls.size(), 1 + 5 * 3 + 7 + 5);
   QSet<QString> tips;
   for (QWidget* w : controls) {
     SCOPED_TRACE(w->objectName().toStdString());
