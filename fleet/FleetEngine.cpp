@@ -97,7 +97,8 @@ void FleetEngine::Unwatch(int index) {
 
 void FleetEngine::StallIdle(const std::vector<std::atomic<int64_t>>& progressMs) {
   const int32_t limit = m_request.stallMs;
-  if (limit <= 0) return;
+  // A camera alone holds up nobody: it keeps the whole time limit, as a single camera always has.
+  if (limit <= 0 || m_cameras.size() < 2) return;
   const int64_t now = MsSinceStart(m_began);
   std::lock_guard lock(m_mutex);
   for (size_t i = 0; i < m_chains.size(); ++i)

@@ -73,11 +73,11 @@ QString FleetUsage(MusicCommand command) {
                  OptionHelp(MusicDescriptor(command), HelpSection::Fleet, 22, 24);
   text += QStringLiteral(
               "Each camera gets requests of its own; one that fails or hangs holds up no other:\n"
-              "it fails at --time-limit per request, or once it has made no progress (no bytes\n"
-              "sent, no answer) for %1 s. A line per camera as it ends (on a terminal: a live\n"
-              "line per camera in flight and a total line); standard error names every camera\n"
-              "that failed and why. Exit status 0 when every camera succeeded, 1 when any\n"
-              "failed.\n")
+              "it fails at --time-limit per request or, one of several and unless --time-limit\n"
+              "is given, once it has made no progress (no bytes sent, no answer) for %1 s. A\n"
+              "line per camera as it ends (on a terminal: a live line per camera in flight and\n"
+              "a total line); standard error names every camera that failed and why. Exit\n"
+              "status 0 when every camera succeeded, 1 when any failed.\n")
               .arg(kDefaultStallMs / 1000);
   if (command == MusicCommand::Upload)
     text += QStringLiteral("Each file's upload body is read once and sent to every camera.\n");

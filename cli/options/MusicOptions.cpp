@@ -191,6 +191,7 @@ bool ParseMusicOptions(MusicCommand command, int argc, char** argv, MusicOptions
       case OptionId::PrepareFirst: options.prepare = true; break;
       case OptionId::TimeLimit:
         if (!ParseTimeLimit(value, &options.timeLimitMs, error)) return false;
+        options.timeLimitGiven = true;
         break;
       case OptionId::Proxy:
         if (!ParseProxyArgument(value, &options.proxy, error)) return false;

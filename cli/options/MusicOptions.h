@@ -33,6 +33,8 @@ struct MusicOptions {
   // itself). Messages keep naming the file as the user gave it.
   QStringList sentFiles;
   int32_t timeLimitMs = kDefaultTimeoutMs;
+  // A limit the user gave is the whole wait they allow: no shorter no-progress limit then.
+  bool timeLimitGiven = false;
   ProxyOptions proxy;
 
   // Many cameras at once: every --camera in the order given (camera is the last of them), the

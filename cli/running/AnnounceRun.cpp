@@ -172,6 +172,7 @@ int AnnounceOnCameras(const AnnounceOptions& a) {
   plan.slot = a.music.playSlot;
   plan.makeMusic = MakerFor(a.music);
   plan.timeLimitMs = a.music.timeLimitMs;
+  if (a.music.timeLimitGiven) plan.stallMs = 0;
   plan.jobs = a.music.jobs;
   plan.soundPath = folder.filePath(QStringLiteral("announcement.mp3"));
   plan.shownName = ShownName();

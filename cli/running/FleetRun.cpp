@@ -34,6 +34,7 @@ bool RequestFor(MusicCommand command, const MusicOptions& o, const MusicMaker& m
   request->command = command;
   request->playSlot = o.playSlot;
   request->timeLimitMs = o.timeLimitMs;
+  if (o.timeLimitGiven) request->stallMs = 0;
   request->makeMusic = makeMusic;
   request->jobs = o.jobs;
   if (command != MusicCommand::Upload) return true;

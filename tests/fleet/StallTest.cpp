@@ -111,6 +111,26 @@ TEST_F(StallTest, AnUploadWithoutProgressFailsThatCameraAlone) {
   }
 }
 
+// A camera alone holds up no other, so it keeps its whole time limit: a slow answer past the
+// stall limit still succeeds, as a single camera always has.
+TEST_F(StallTest, ACameraAloneKeepsItsWholeTimeLimit) {
+  CamSimProcess slow({"--slow-ms", "2500"});
+  ASSERT_TRUE(slow.Started()) << slow.Error();
+  const QString path = m_files.Write(QStringLiteral("alone.mp3"), PatternBytes(20000));
+  FleetRequest request;
+  request.command = FleetCommand::Upload;
+  request.timeLimitMs = kLongLimitMs;
+  request.makeMusic = MakerWith(kLongLimitMs);
+  request.stallMs = 500;
+  int failed = -1;
+  ASSERT_TRUE(BuildUploadBodies({2}, {path}, &request.uploads, &failed));
+  FleetEngine engine(std::move(request), {AddressOf(slow)});
+  Quiet quiet;
+  const std::vector<CameraOutcome> rows = engine.Run(quiet);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].end, CameraOutcome::End::Succeeded) << rows[0].error.toStdString();
+}
+
 // Without a stall limit only the time limit or Cancel ends a camera that never answers: a
 // Cancel then reads as a stop, not as a stall.
 TEST_F(StallTest, NoStallLimitLeavesAHungCameraToCancel) {
