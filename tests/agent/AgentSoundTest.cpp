@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -107,6 +108,28 @@ TEST_F(AgentSound, ASoundIsPreparedUploadedIntoItsSlotAndPlayed) {
   const QByteArray head = stored.read(3);
   EXPECT_TRUE(head == "ID3" || (head.size() == 3 && static_cast<uint8_t>(head[0]) == 0xff))
       << "not an MP3";
+}
+
+TEST_F(AgentSound, AnAnnouncementIsSpokenUploadedAndPlayed) {
+  CamSimProcess sim;
+  Start(sim);
+  Subscriber replies(m_broker.Port(), QStringLiteral("sonvelle/shop-12/reply"));
+  ASSERT_TRUE(replies.Start());
+  ASSERT_TRUE(
+      Publish(m_broker.Port(), m_topic,
+              {R"({"action":"announce","text":"The shop closes soon","chime":true,"id":"a1"})"}));
+  const QJsonObject reply = QJsonDocument::fromJson(replies.Next(90000)).object();
+  EXPECT_EQ(reply.value(QLatin1String("id")).toString(), u"a1");
+  EXPECT_EQ(reply.value(QLatin1String("action")).toString(), u"announce");
+  const QJsonArray results = reply.value(QLatin1String("results")).toArray();
+  ASSERT_EQ(results.size(), 1) << QJsonDocument(reply).toJson().toStdString()
+                               << m_agent->Stderr().toStdString();
+  EXPECT_EQ(results[0].toObject().value(QLatin1String("status")).toString(), u"ok")
+      << results[0].toObject().value(QLatin1String("cause")).toString().toStdString();
+  // The announcement slot is the last one by default.
+  EXPECT_EQ(sim.Status().value(QLatin1String("playing")).toString(), u"05.mp3");
+  EXPECT_GT(QFileInfo(QString::fromStdString(sim.StorageDir()) + QStringLiteral("/05.mp3")).size(),
+            1000);
 }
 
 TEST_F(AgentSound, SigtermDuringAnUploadAbandonsItAndLeavesNoLease) {
