@@ -35,7 +35,18 @@ AgentService::AgentService(AgentSetup setup)
       m_publisher(
           HaNames{m_setup.config.site, m_setup.config.discoveryPrefix},
           [this](const QString& t, const QByteArray& p, bool retain) { return m_link.Publish(t, p, retain); },
-          [this] { return CurrentInventory(); }) {}
+          [this] { return CurrentInventory(); }),
+      m_stopAfter([this](const std::vector<inventory::Camera>& cameras) {
+        Work work;
+        work.action.kind = ActionKind::Stop;
+        work.actionName = ActionName(ActionKind::Stop);
+        work.cameras = cameras;
+        work.source = QStringLiteral("a play's duration");
+        work.done = [this](const Work& w, const std::vector<CameraResult>& rows) { NoteResults(w.actionName, rows); };
+        QString why;
+        if (!m_dispatcher || !m_dispatcher->Submit(std::move(work), &why))
+          Log(LogLevel::Warning, QStringLiteral("a play's duration ended but its stop was not carried out: %1").arg(why));
+      }) {}
 
 AgentService::~AgentService() { Stop(); }
 
@@ -79,6 +90,7 @@ bool AgentService::Start(std::string* why) {
 void AgentService::Stop() {
   if (!m_dispatcher) return;
   if (m_monitor) m_monitor->Stop();
+  m_stopAfter.Stop();
   m_dispatcher->Stop();
   m_link.Stop(kOfflineWaitMs);  // the network thread is gone after this
   m_dispatcher.reset();
@@ -165,7 +177,11 @@ void AgentService::OnCommand(const CommandTarget& target, const QByteArray& payl
     Reply(ResultsReply(w.id, w.actionName, rows));
     NoteResults(w.actionName, rows);
   };
-  if (!m_dispatcher || !m_dispatcher->Submit(std::move(work), &why)) refuse(why);
+  const std::vector<inventory::Camera> cameras = work.cameras;
+  if (!m_dispatcher || !m_dispatcher->Submit(std::move(work), &why)) return refuse(why);
+  m_stopAfter.Forget(cameras);
+  if (const int seconds = DurationOf(payload); seconds > 0 && command.action.kind == ActionKind::Play)
+    m_stopAfter.Schedule(cameras, std::chrono::seconds(seconds));
 }
 
 void AgentService::OnRule(const Rule& rule) {

@@ -14,6 +14,7 @@
 #include "agent/MqttLink.h"
 #include "agent/RuleBook.h"
 #include "agent/SitePublisher.h"
+#include "agent/StopAfter.h"
 #include "health/HealthMonitor.h"
 
 namespace agent {
@@ -47,6 +48,7 @@ class AgentService {
   MqttLink m_link;
   SitePublisher m_publisher;
   std::unique_ptr<health::HealthMonitor> m_monitor;  // while serving the user's inventory
+  StopAfter m_stopAfter;  // the stops that end plays given a duration
   std::mutex m_mutex;  // the last good inventory
 };
 

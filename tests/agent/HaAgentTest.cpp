@@ -158,6 +158,19 @@ TEST_F(HaAgent, TheButtonStopsItsCameraAndTheResultIsShown) {
   EXPECT_EQ(Requests(m_sim, 0, "stop"), 0);
 }
 
+TEST_F(HaAgent, TheSirensDurationStopsTheSlotAfterIt) {
+  // The payload the siren's template makes for tone "Slot 2" and a duration of 1 s.
+  ASSERT_TRUE(Publish(m_broker.Port(),
+                      QStringLiteral("sonvelle/shop-12/camera/%1/set").arg(m_keys[0]),
+                      {R"({"action":"play","slot":2,"duration":1})"}));
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 30000 && Requests(m_sim, 0, "stop") == 0) QThread::msleep(100);
+  EXPECT_EQ(Requests(m_sim, 0, "play"), 1);
+  EXPECT_EQ(Requests(m_sim, 0, "stop"), 1) << m_agent->Stderr().toStdString();
+  EXPECT_EQ(Requests(m_sim, 1, "stop"), 0);
+}
+
 TEST_F(HaAgent, HomeAssistantsBirthBringsTheConfigsBack) {
   const QString topic = Config("siren", 0, "music");
   const QByteArray config = RetainedOf(m_broker.Port(), topic);

@@ -7,11 +7,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 #include "agent/AgentCommand.h"
 #include "agent/HaDiscovery.h"
 #include "agent/SitePublisher.h"
+#include "agent/StopAfter.h"
 
 namespace {
 
@@ -332,6 +335,54 @@ TEST(SitePublisher, AStateLeftByAnEarlierRunIsClearedOnlyForCamerasThatLeft) {
     EXPECT_EQ(out.size(), c.cleared);
     EXPECT_EQ(Count(out, QStringLiteral("02abcd0000ff"), true), c.cleared);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StopAfter, ReadsTheDurationOfACommand) {
+  struct Case {
+    QByteArray payload;
+    int seconds;
+  } cases[] = {
+      {R"({"action":"play","slot":2,"duration":12})", 12},
+      {R"({"action":"play","slot":2})", 0},
+      {R"({"action":"play","duration":0})", 0},
+      {R"({"action":"play","duration":-5})", 0},
+      {R"({"action":"play","duration":1.5})", 0},
+      {R"({"action":"play","duration":"12"})", 0},
+      {R"({"action":"play","duration":86400})", 86400},
+      {R"({"action":"play","duration":86401})", 0},
+      {"not json", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(agent::DurationOf(c.payload), c.seconds) << c.payload.toStdString();
+}
+
+TEST(StopAfter, StopsWhatIsDueAndForgetsCamerasALaterCommandTook) {
+  std::mutex mutex;
+  std::condition_variable told;
+  std::vector<QString> stopped;  // the MACs, in the order their stops came
+  agent::StopAfter stops([&](const std::vector<inventory::Camera>& cameras) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (const inventory::Camera& c : cameras) stopped.push_back(c.mac);
+    told.notify_all();
+  });
+  const inventory::Camera a = Cam("a", "02:00:00:00:00:0a"), b = Cam("b", "02:00:00:00:00:0b"),
+                          c = Cam("c", "02:00:00:00:00:0c");
+  stops.Schedule({a, b}, std::chrono::milliseconds(300));
+  stops.Forget({a});  // a took a later command
+  stops.Schedule({c}, std::chrono::milliseconds(600));
+  std::unique_lock<std::mutex> lock(mutex);
+  ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(30), [&] { return stopped.size() >= 2; }));
+  EXPECT_EQ(stopped, (std::vector<QString>{b.mac, c.mac}));
+  lock.unlock();
+  // Ended with stops still waiting: none is made afterwards.
+  stops.Schedule({a}, std::chrono::seconds(5));
+  stops.Stop();
+  const std::lock_guard<std::mutex> after(mutex);
+  EXPECT_EQ(stopped.size(), 2u);
 }
 
 }  // namespace
