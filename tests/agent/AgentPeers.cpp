@@ -38,8 +38,8 @@ bool Accepts(uint16_t port) {
 
 QString AgentBin() { return QString::fromStdString(sonvelle::test::BinPath("sonvelle-agent")); }
 
-Broker::Broker(uint16_t port, const QString& passwordFile)
-    : m_passwordFile(passwordFile), m_port(port) {
+Broker::Broker(uint16_t port, const QString& passwordFile, const QString& listenerLines)
+    : m_passwordFile(passwordFile), m_listenerLines(listenerLines), m_port(port) {
   // A port that was free a moment ago, tried again when a test beside took it first.
   for (int attempt = 0; attempt < 5 && !m_started; ++attempt) {
     if (port == 0) {
@@ -53,7 +53,8 @@ Broker::Broker(uint16_t port, const QString& passwordFile)
 Broker::~Broker() { Stop(); }
 
 bool Broker::Launch() {
-  QString conf = QStringLiteral("listener %1 127.0.0.1\npersistence false\n").arg(m_port);
+  QString conf = QStringLiteral("listener %1 127.0.0.1\n").arg(m_port) + m_listenerLines +
+                 QStringLiteral("\npersistence false\n");
   // Started by root, mosquitto would become another user, who cannot read this test's folder.
   if (const passwd* me = getpwuid(getuid()))
     conf += QStringLiteral("user %1\n").arg(QString::fromLocal8Bit(me->pw_name));

@@ -16,7 +16,9 @@ namespace agenttest {
 class Broker {
  public:
   // passwordFile: a mosquitto password file; the broker then refuses anonymous clients.
-  explicit Broker(uint16_t port = 0, const QString& passwordFile = {});
+  // listenerLines: more lines for its listener (a certificate and key: TLS).
+  explicit Broker(uint16_t port = 0, const QString& passwordFile = {},
+                  const QString& listenerLines = {});
   ~Broker();
   bool Started() const { return m_started; }
   QString Error() const { return m_error; }
@@ -29,6 +31,7 @@ class Broker {
   bool Launch();
   QTemporaryDir m_dir;
   QString m_passwordFile;
+  QString m_listenerLines;
   QProcess m_process;
   uint16_t m_port = 0;
   bool m_started = false;

@@ -294,8 +294,6 @@ TEST_F(AgentServe, ABrokerDownAtStartOrGoneIsRetriedAndToldOnlineAgain) {
   EXPECT_EQ(m_sim.Status(2).value(QLatin1String("playing")).toString(), u"05.mp3");
 }
 
-}  // namespace
-
 TEST(AgentCredentials, ABrokerWithPasswordsTakesTheFileOrTheEnvironmentAndNothingShowsThePassword) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -362,3 +360,69 @@ TEST(AgentCredentials, ABrokerWithPasswordsTakesTheFileOrTheEnvironmentAndNothin
     EXPECT_FALSE(agent.Stderr().contains("4711")) << c.name << ": " << agent.Stderr().toStdString();
   }
 }
+
+// Makes a CA and a certificate for 127.0.0.1 signed by it, in dir; false when openssl failed.
+bool MakeCertificates(const QString& dir, const QString& prefix) {
+  const QString ca = dir + u'/' + prefix;
+  const QList<QStringList> steps = {
+      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+       QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=test CA"),
+       QStringLiteral("-keyout"), ca + QStringLiteral("ca.key"), QStringLiteral("-out"),
+       ca + QStringLiteral("ca.crt")},
+      {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+       QStringLiteral("-nodes"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+       QStringLiteral("-keyout"), ca + QStringLiteral("server.key"), QStringLiteral("-out"),
+       ca + QStringLiteral("server.csr")},
+      {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+       ca + QStringLiteral("server.csr"), QStringLiteral("-CA"), ca + QStringLiteral("ca.crt"),
+       QStringLiteral("-CAkey"), ca + QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
+       ca + QStringLiteral("san.ext"), QStringLiteral("-out"), ca + QStringLiteral("server.crt")},
+  };
+  if (!WriteFile(ca + QStringLiteral("san.ext"), "subjectAltName = IP:127.0.0.1\n")) return false;
+  for (const QStringList& args : steps) {
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), args);
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) return false;
+  }
+  return true;
+}
+
+TEST(AgentTls, ABrokerOverTlsIsReachedWithItsCaAndRefusedWithAnother) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(MakeCertificates(dir.path(), QStringLiteral("good-")));
+  ASSERT_TRUE(MakeCertificates(dir.path(), QStringLiteral("other-")));
+  Broker broker(
+      0, {},
+      QStringLiteral(
+          "cafile %1/good-ca.crt\ncertfile %1/good-server.crt\nkeyfile %1/good-server.key\n")
+          .arg(dir.path()));
+  ASSERT_TRUE(broker.Started()) << broker.Error().toStdString();
+  AgentFiles files{dir.path(), dir.filePath(QStringLiteral("agent.conf")),
+                   dir.filePath(QStringLiteral("cameras.json"))};
+  for (const char* ca : {"good-ca.crt", "other-ca.crt"}) {
+    ASSERT_TRUE(WriteFile(files.config,
+                          QStringLiteral("site = shop-12\nbroker = 127.0.0.1:%1\nbroker-ca = %2\n")
+                              .arg(broker.Port())
+                              .arg(QLatin1String(ca))
+                              .toUtf8()));
+    AgentProcess agent(files, {});
+    ASSERT_TRUE(agent.Started());
+    if (QByteArray(ca) == "good-ca.crt") {
+      EXPECT_TRUE(sonvelle::test::WaitUntil(
+          [&] { return agent.Stderr().contains("connected to the broker"); }, 15000))
+          << agent.Stderr().toStdString();
+    } else {
+      EXPECT_TRUE(sonvelle::test::WaitUntil(
+          [&] { return agent.Stderr().contains("cannot be reached"); }, 15000))
+          << agent.Stderr().toStdString();
+      EXPECT_FALSE(agent.Stderr().contains("connected to the broker"));
+    }
+    agent.Signal(SIGTERM);
+    EXPECT_EQ(agent.Wait(), 0);
+  }
+}
+
+}  // namespace
