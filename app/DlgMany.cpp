@@ -96,6 +96,8 @@ void CDlgMany::InitTable() {
   if (m_table == nullptr) return;
   m_table->setAccessibleName(QStringLiteral("Cameras"));
   discovery::ApplyReportListStyle(m_table);
+  // Several cameras may be chosen at once, for "Set offset".
+  m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
   // A cause longer than its slot's column shows whole when the pointer rests on it.
   new discovery::ClippedCellTips(m_table);
   const QStringList headers = ManyGrid::Headers();
@@ -139,6 +141,7 @@ bool CDlgMany::OnCommand(int id) {
     case kCancelButton: OnCancel(); return true;
     case kLoginAgainButton: OnLoginAgain(); return true;
     case kIdentifyButton: OnIdentify(); return true;
+    case kSetOffsetButton: OnSetOffset(); return true;
     default: return CDialog::OnCommand(id);
   }
 }

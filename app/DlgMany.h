@@ -89,6 +89,8 @@ class CDlgMany : public platform::ui::CDialog {
   void OnLoginAgain();
   void ShowLoginState(int row);
   void ShowCount();
+  // ManyPageOffset.cpp
+  void OnSetOffset();
   // ManyPageIdentify.cpp
   void OnIdentify();
   void TakeIdentified();

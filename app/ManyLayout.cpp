@@ -19,8 +19,8 @@ using namespace res::many;
 namespace {
 
 // Left of the gap the buttons about the last job, right of it those that leave or send.
-constexpr int kJobButtons[] = {kRetryButton, kExportButton, kCancelButton, kLoginAgainButton,
-                               kIdentifyButton};
+constexpr int kJobButtons[] = {kRetryButton,    kExportButton, kCancelButton,   kLoginAgainButton,
+                               kIdentifyButton, kOffsetEdit,   kSetOffsetButton};
 constexpr int kSendButtons[] = {kBackButton, kUploadAllButton};
 // The grid keeps a few rows in sight however small the window.
 constexpr int kGridMinRows = 4;

@@ -36,6 +36,9 @@ const struct {
     {kLoginAgainButton, "Log in again to the cameras that refused the login or did not answer"},
     {kIdentifyButton,
      "Each camera says \"This is camera NAME\" in turn, to tell the speakers apart"},
+    {kOffsetEdit, "A loudness offset from -6 to +6 dB for the cameras chosen in the list"},
+    {kSetOffsetButton,
+     "Keep the offset for the chosen cameras: sounds prepared for them are that much louder"},
 };
 
 void SetTip(platform::ui::CDialog* page, int id, const QString& tip) {
@@ -54,4 +57,7 @@ void ApplyManyPageTips(platform::ui::CDialog* page) {
       SetTip(page, column.firstId + slot - 1, QString::fromUtf8(column.tip).arg(label));
   }
   for (const auto& t : kTips) SetTip(page, t.id, QString::fromUtf8(t.tip));
+  // The offset field has no label of its own beside it: its name says what it holds.
+  if (QWidget* offset = page->GetDlgItem(kOffsetEdit))
+    offset->setAccessibleName(QStringLiteral("Loudness offset in dB"));
 }

@@ -110,6 +110,8 @@ constexpr int kExportButton = 1074;
 constexpr int kCancelButton = 1075;
 constexpr int kLoginAgainButton = 1076;  // "Log in again", for the cameras left out
 constexpr int kIdentifyButton = 1077;    // "Identify": each camera says its name in turn
+constexpr int kOffsetEdit = 1078;        // a loudness offset in dB, -6..+6
+constexpr int kSetOffsetButton = 1079;   // "Set offset", for the chosen cameras
 }  // namespace many
 
 // "Prepare sound file..." in the context menu of a slot's path field, after "Clear file".

@@ -68,7 +68,7 @@ TEST_F(ManyPageTest, EveryControlHasATipAndTheSameDescription) {
   QList<QWidget*> controls{Page()->Table()};
   for (QPushButton* b : Page()->findChildren<QPushButton*>()) controls << b;
   for (QLineEdit* e : Page()->findChildren<QLineEdit*>()) controls << e;
-  ASSERT_EQ(controls.size(), 1 + 5 * 3 + 7 + 5);
+  ASSERT_EQ(controls.size(), 1 + 5 * 3 + 8 + 6);
   QSet<QString> tips;
   for (QWidget* w : controls) {
     SCOPED_TRACE(w->objectName().toStdString());
