@@ -11,7 +11,9 @@ namespace {
 constexpr size_t kQueueDepth = 4;
 }  // namespace
 
-BlockWorker::BlockWorker(int channels, Work work) : m_channels(channels), m_work(std::move(work)) {
+template <typename Sample>
+BasicBlockWorker<Sample>::BasicBlockWorker(int channels, Work work)
+    : m_channels(channels), m_work(std::move(work)) {
   try {
     m_thread = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
@@ -19,7 +21,8 @@ BlockWorker::BlockWorker(int channels, Work work) : m_channels(channels), m_work
   }
 }
 
-BlockWorker::~BlockWorker() {
+template <typename Sample>
+BasicBlockWorker<Sample>::~BasicBlockWorker() {
   {
     const std::lock_guard lock(m_mutex);
     m_closing = m_dropping = true;
@@ -28,7 +31,8 @@ BlockWorker::~BlockWorker() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-bool BlockWorker::Add(const float* interleaved, int64_t frames) {
+template <typename Sample>
+bool BasicBlockWorker<Sample>::Add(const Sample* interleaved, int64_t frames) {
   if (frames <= 0) return !m_failed;
   const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(m_channels);
   if (m_inline) {
@@ -38,7 +42,7 @@ bool BlockWorker::Add(const float* interleaved, int64_t frames) {
   std::unique_lock lock(m_mutex);
   m_changed.wait(lock, [this] { return m_queue.size() < kQueueDepth || m_failed; });
   if (m_failed) return false;
-  std::vector<float> block;
+  std::vector<Sample> block;
   if (!m_spare.empty()) {
     block = std::move(m_spare.back());
     m_spare.pop_back();
@@ -50,19 +54,21 @@ bool BlockWorker::Add(const float* interleaved, int64_t frames) {
   return true;
 }
 
-bool BlockWorker::Finish() {
+template <typename Sample>
+bool BasicBlockWorker<Sample>::Finish() {
   if (m_inline) return !m_failed;
   std::unique_lock lock(m_mutex);
   m_changed.wait(lock, [this] { return (m_queue.empty() && !m_busy) || m_failed; });
   return !m_failed;
 }
 
-void BlockWorker::Run() {
+template <typename Sample>
+void BasicBlockWorker<Sample>::Run() {
   std::unique_lock lock(m_mutex);
   for (;;) {
     m_changed.wait(lock, [this] { return !m_queue.empty() || m_closing; });
     if (m_dropping || m_queue.empty()) return;
-    std::vector<float> block = std::move(m_queue.front());
+    std::vector<Sample> block = std::move(m_queue.front());
     m_queue.pop_front();
     m_busy = true;
     lock.unlock();
@@ -75,5 +81,8 @@ void BlockWorker::Run() {
     if (m_failed) return;
   }
 }
+
+template class BasicBlockWorker<float>;
+template class BasicBlockWorker<uint8_t>;
 
 }  // namespace audio

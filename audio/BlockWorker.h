@@ -14,18 +14,20 @@
 
 namespace audio {
 
-class BlockWorker {
+// Sample: float for sound, uint8_t for encoded bytes (one "channel").
+template <typename Sample>
+class BasicBlockWorker {
  public:
   // work returns false to refuse further blocks (an encoder that cannot write).
-  using Work = std::function<bool(const float* interleaved, int64_t frames)>;
-  BlockWorker(int channels, Work work);
-  BlockWorker(const BlockWorker&) = delete;
-  BlockWorker& operator=(const BlockWorker&) = delete;
+  using Work = std::function<bool(const Sample* interleaved, int64_t frames)>;
+  BasicBlockWorker(int channels, Work work);
+  BasicBlockWorker(const BasicBlockWorker&) = delete;
+  BasicBlockWorker& operator=(const BasicBlockWorker&) = delete;
   // Drops what is still queued.
-  ~BlockWorker();
+  ~BasicBlockWorker();
 
   // Copies the block; waits while the queue is full. False once work has refused a block.
-  bool Add(const float* interleaved, int64_t frames);
+  bool Add(const Sample* interleaved, int64_t frames);
   // Waits until every block added has been worked; false when work refused one.
   bool Finish();
 
@@ -36,12 +38,17 @@ class BlockWorker {
   Work m_work;
   std::mutex m_mutex;
   std::condition_variable m_changed;
-  std::deque<std::vector<float>> m_queue;
-  std::vector<std::vector<float>> m_spare;  // emptied blocks, reused
+  std::deque<std::vector<Sample>> m_queue;
+  std::vector<std::vector<Sample>> m_spare;  // emptied blocks, reused
   bool m_closing = false, m_dropping = false, m_busy = false;
   std::atomic<bool> m_failed{false};
   bool m_inline = false;  // no thread could start: the caller works each block itself
   std::thread m_thread;
 };
+
+extern template class BasicBlockWorker<float>;
+extern template class BasicBlockWorker<uint8_t>;
+using BlockWorker = BasicBlockWorker<float>;
+using ByteWorker = BasicBlockWorker<uint8_t>;
 
 }  // namespace audio

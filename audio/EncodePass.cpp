@@ -15,6 +15,7 @@
 #include "audio/PeakLimiter.h"
 #include "audio/Resampler.h"
 #include "audio/SoundReader.h"
+#include "audio/StreamCheck.h"
 
 namespace audio {
 
@@ -38,13 +39,16 @@ void MixDown(const float* in, int64_t frames, int inChannels, int outChannels, d
 namespace {
 
 // Resampler, limiter and encoder in the order every block passes them, with their buffers. The
-// encoder, the costliest step, runs on a thread of its own a few blocks behind the rest.
+// encoder, the costliest step, runs on a thread of its own a few blocks behind the rest; what
+// it writes is decoded and measured on others as it comes.
 class OutputChain {
  public:
   explicit OutputChain(const EncodeParams& p)
       : m_channels(p.outChannels),
         m_resampler(p.outChannels, p.inRate, p.outRate),
         m_limiter(p.outChannels, p.outRate, DbToGain(p.ceilingDb)),
+        m_check(p.outChannels, p.outRate),
+        m_checking(1, [this](const uint8_t* b, int64_t n) { return m_check.Feed(b, n); }),
         m_encoding(p.outChannels,
                    [this](const float* s, int64_t n) { return m_encoder.Encode(s, n); }) {}
 
@@ -57,6 +61,11 @@ class OutputChain {
       *error = m_encoder.error();
       return false;
     }
+    m_check.Start(m_encoder.delay());
+    // A check that cannot read the stream says so at the end; the file is decoded instead.
+    m_encoder.SetListener([this](const uint8_t* bytes, size_t length) {
+      m_checking.Add(bytes, static_cast<int64_t>(length));
+    });
     m_lowpass = Lowpass(p.outChannels, p.outRate, m_encoder.lowpassHz());
     return true;
   }
@@ -96,6 +105,8 @@ class OutputChain {
       outcome.error = m_encoder.error();
       return outcome;
     }
+    m_checking.Finish();
+    outcome.decoded = m_check.Finish(m_encoder.padding(), m_encoder.infoWritten());
     outcome.limited = m_limiter.engaged();
     outcome.ok = true;
     return outcome;
@@ -110,6 +121,8 @@ class OutputChain {
   Resampler m_resampler;
   PeakLimiter m_limiter;
   Lowpass m_lowpass{0, 0, 0.0};
+  StreamCheck m_check;
+  ByteWorker m_checking;  // decodes beside the encoder; after the check: stops before it goes
   Mp3Encoder m_encoder;
   BlockWorker m_encoding;  // after the encoder: stops before it goes
   std::vector<float> m_resampled, m_limited;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/DownMix.h"
+#include "audio/Mp3Check.h"
 
 namespace audio {
 
@@ -29,6 +30,7 @@ struct EncodeOutcome {
   bool ok = false;
   std::string error;
   bool limited = false;
+  DecodedSound decoded;  // the encoded stream decoded back and measured as it was written
 };
 
 // Mixes interleaved frames of inChannels into outChannels by the down-mix of the default

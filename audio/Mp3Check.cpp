@@ -9,21 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <vector>
 
-#include "audio/BlockWorker.h"
-#include "audio/Loudness.h"
-#include "audio/TruePeak.h"
+#include "audio/DecodedMeters.h"
 
 namespace audio {
 
 namespace {
-
-// The 8x true-peak meter costs more than decoding and the loudness meter together: its phases
-// are shared by threads of their own, the loudness meter has another, while this one decodes.
-constexpr int kPeakThreads = 3;
 
 struct HandleCloser {
   void operator()(mpg123_handle* h) const {
@@ -80,29 +73,12 @@ DecodedSound DecodeAndMeasure(const std::string& path, const std::atomic<bool>* 
   }
   d.rate = static_cast<int>(rate);
   d.channels = channels;
-  LoudnessMeter meter(channels, d.rate, false);
-  std::vector<std::unique_ptr<TruePeakMeter>> peaks;
-  std::vector<std::unique_ptr<BlockWorker>> peakWorkers;
-  BlockWorker loudnessWorker(channels, [&meter](const float* s, int64_t n) {
-    meter.Add(s, n);
-    return true;
-  });
-  for (int part = 0; part < kPeakThreads; ++part) {
-    TruePeakMeter* peakMeter =
-        peaks.emplace_back(std::make_unique<TruePeakMeter>(channels, d.rate, part, kPeakThreads))
-            .get();
-    peakWorkers.push_back(
-        std::make_unique<BlockWorker>(channels, [peakMeter](const float* s, int64_t n) {
-          peakMeter->Add(s, n);
-          return true;
-        }));
-  }
-  if (!meter.ok()) {
+  DecodedMeters meters(channels, d.rate);
+  if (!meters.ok()) {
     d.error = "the loudness meter could not start";
     return d;
   }
-  std::vector<float> buffer(16384 * channels), head;
-  const int64_t shortFrames = static_cast<int64_t>(kGateBlockSeconds * d.rate) + 1;
+  std::vector<float> buffer(16384 * channels);
   int64_t lastReport = 0;
   for (;;) {
     if (cancel && cancel->load(std::memory_order_relaxed)) {
@@ -113,12 +89,7 @@ DecodedSound DecodeAndMeasure(const std::string& path, const std::atomic<bool>* 
     const int rc = mpg123_read(h.get(), reinterpret_cast<unsigned char*>(buffer.data()),
                                buffer.size() * sizeof(float), &done);
     const int64_t frames = static_cast<int64_t>(done / sizeof(float) / channels);
-    loudnessWorker.Add(buffer.data(), frames);
-    for (const auto& worker : peakWorkers) worker->Add(buffer.data(), frames);
-    if (d.frames < shortFrames)
-      head.insert(head.end(), buffer.begin(),
-                  buffer.begin() + std::min(frames, shortFrames - d.frames) * channels);
-    d.frames += frames;
+    meters.Add(buffer.data(), frames);
     if (rc == MPG123_DONE) break;
     if (rc == MPG123_NEW_FORMAT) {
       d.error = "the MP3 stream changes its format midway";
@@ -130,24 +101,14 @@ DecodedSound DecodeAndMeasure(const std::string& path, const std::atomic<bool>* 
     }
     if (mpg123_info2(h.get(), &frame) == MPG123_OK && frame.bitrate != d.kbps)
       d.constantBitrate = false;
-    if (progress && d.frames - lastReport > d.rate * 10) {
-      lastReport = d.frames;
+    if (progress && meters.frames() - lastReport > d.rate * 10) {
+      lastReport = meters.frames();
       const off_t at = mpg123_tellframe(h.get());
       const off_t total = mpg123_framelength(h.get());
       if (total > 0) progress(static_cast<double>(at) / static_cast<double>(total));
     }
   }
-  loudnessWorker.Finish();
-  d.integratedLufs = meter.IntegratedLufs();
-  if (d.frames < shortFrames && !(d.integratedLufs >= kSilenceLufs)) {
-    d.integratedLufs = ShortSoundLufs(head.data(), d.frames, channels, d.rate);
-    d.shortMeasure = true;
-  }
-  d.truePeakDb = -std::numeric_limits<double>::infinity();
-  for (int part = 0; part < kPeakThreads; ++part) {
-    peakWorkers[static_cast<size_t>(part)]->Finish();
-    d.truePeakDb = std::max(d.truePeakDb, peaks[static_cast<size_t>(part)]->TruePeakDb());
-  }
+  meters.Finish(d);
   d.ok = true;
   return d;
 }

@@ -41,8 +41,11 @@ bool Mp3Encoder::Open(int fd, int rate, int channels, int kbps, const std::vecto
 }
 
 int Mp3Encoder::lowpassHz() const { return m_lame ? lame_get_lowpassfreq(m_lame) : 0; }
+int Mp3Encoder::delay() const { return m_lame ? lame_get_encoder_delay(m_lame) : 0; }
+int Mp3Encoder::padding() const { return m_lame ? lame_get_encoder_padding(m_lame) : 0; }
 
 bool Mp3Encoder::Write(const uint8_t* bytes, size_t length) {
+  if (m_listener && length > 0) m_listener(bytes, length);
   while (length > 0) {
     const ssize_t n = ::write(m_fd, bytes, length);
     if (n < 0 && errno == EINTR) continue;
@@ -87,6 +90,7 @@ bool Mp3Encoder::Finish() {
   uint8_t info[2880];
   const size_t length = lame_get_lametag_frame(m_lame, info, sizeof info);
   if (length == 0 || length > sizeof info) return true;
+  m_infoWritten = true;
   size_t done = 0;
   while (done < length) {
     const ssize_t w = ::pwrite(m_fd, info + done, length - done, m_tagBytes + done);

@@ -3,6 +3,7 @@
 // MPEG-1 Layer III at a constant bitrate through libmp3lame, written to a file descriptor
 // after our ID3v2 tag; an Info frame carries the exact length for gapless decoding.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,15 @@ class Mp3Encoder {
   const std::string& error() const { return m_error; }
   int64_t written() const { return m_written; }
   int lowpassHz() const;  // the cut-off the encoder chose; valid after Open
+  int delay() const;      // samples before the sound; valid after Open
+  int padding() const;    // samples after it; valid after Finish
+  // Whether an Info frame went over its place holder: none when a frame is too small for it.
+  bool infoWritten() const { return m_infoWritten; }
+  // Every byte written after the tag goes to listener too (the Info frame's place holder, not
+  // what replaces it).
+  void SetListener(std::function<void(const uint8_t*, size_t)> listener) {
+    m_listener = std::move(listener);
+  }
 
  private:
   bool Write(const uint8_t* bytes, size_t length);
@@ -33,9 +43,11 @@ class Mp3Encoder {
   int m_channels = 0;
   int64_t m_tagBytes = 0;
   int64_t m_written = 0;
+  bool m_infoWritten = false;
   std::vector<uint8_t> m_buffer;
   std::vector<float> m_left, m_right;
   std::string m_error;
+  std::function<void(const uint8_t*, size_t)> m_listener;
 };
 
 }  // namespace audio

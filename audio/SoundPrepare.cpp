@@ -2,9 +2,9 @@
 // Two streamed passes over the input: the first measures (length, loudness) and keeps a few
 // excerpts, the second mixes, resamples, applies one gain, limits and encodes. A trial encoding
 // of the excerpts first corrects the gain for what the limiter and encoder take off. The
-// encoded file is then decoded and measured; when its true peak or loudness still misses, the
-// second pass runs again with a lower ceiling or a gain corrected by the slope seen so far
-// (a limiter working hard gives less loudness for each decibel of gain).
+// encoded file is decoded and measured as it is written; when its true peak or loudness
+// misses, the second pass runs again with a lower ceiling or a gain corrected by the slope
+// seen so far (a limiter working hard gives less loudness for each decibel of gain).
 #include "audio/SoundPrepare.h"
 
 #include <fcntl.h>
@@ -339,7 +339,8 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
     if (!file.Restart(&error)) return Fail(r, error);
     const EncodeOutcome e = EncodeMixed(m.excerpts.data(), trialFrames, p, file.fd());
     if (!e.ok) return Fail(r, in + ": " + e.error);
-    const DecodedSound d = DecodeAndMeasure(file.temporaryPath(), o.cancel);
+    const DecodedSound d =
+        e.decoded.ok ? e.decoded : DecodeAndMeasure(file.temporaryPath(), o.cancel);
     if (progress.Cancelled()) return Cancelled(r);
     const double loss = before.IntegratedLufs() + r.gainDb - d.integratedLufs;
     if (d.ok && std::isfinite(loss)) r.gainDb += loss;
@@ -358,8 +359,10 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
     if (progress.Cancelled()) return Cancelled(r);
     if (!e.ok) return Fail(r, in + ": " + e.error);
     r.limited = e.limited;
-    const DecodedSound d = DecodeAndMeasure(file.temporaryPath(), o.cancel,
-                                            progress.Phase(encodeFrom + kEncodeShare, 0.1));
+    const DecodedSound d = e.decoded.ok
+                               ? e.decoded
+                               : DecodeAndMeasure(file.temporaryPath(), o.cancel,
+                                                  progress.Phase(encodeFrom + kEncodeShare, 0.1));
     if (progress.Cancelled()) return Cancelled(r);
     if (!d.ok) return Fail(r, out + ": the encoded file does not decode back: " + d.error);
     TakeMeasurement(r, d, FileSize(file.fd()));
