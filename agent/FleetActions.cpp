@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "agent/FleetActions.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "agent/AgentSetup.h"
@@ -62,10 +64,11 @@ MusicMaker MakerWith(int32_t timeLimitMs) {
 // folder, with the flow's cancel.
 class AgentFrontEnd : public AnnounceFrontEnd {
  public:
-  AgentFrontEnd(const Action& action, const FleetSettings& settings)
-      : m_action(action), m_settings(settings) {}
+  AgentFrontEnd(const Action& action, const FleetSettings& settings, bool prepared)
+      : m_action(action), m_settings(settings), m_prepared(prepared) {}
   AnnounceSound MakeSound(const QString& path, const std::atomic<bool>& cancel,
                           const std::function<void(double)>&) override {
+    if (m_prepared) return {true, false, {}};
     audio::PrepareOptions options;
     options.cancel = &cancel;
     audio::PrepareResult r;
@@ -89,7 +92,15 @@ class AgentFrontEnd : public AnnounceFrontEnd {
  private:
   const Action& m_action;
   const FleetSettings& m_settings;
+  const bool m_prepared;  // the sound is at the plan's path already
 };
+
+QByteArray FileSha256(const QString& path) {
+  QFile f(path);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f)) return {};
+  return hash.result().toHex();
+}
 
 }  // namespace
 
@@ -98,7 +109,77 @@ std::vector<CameraResult> FleetActions::Run(const Action& action,
   if (m_cancelled.load()) return AllFailed(cameras, QStringLiteral("the agent is stopping"));
   if (action.kind == ActionKind::Play || action.kind == ActionKind::Stop)
     return RunEngine(action, cameras);
-  return RunAnnouncement(action, cameras);
+  if (action.kind == ActionKind::Sound) return RunSound(action, cameras);
+  std::vector<CameraResult> rows = RunAnnouncement(action, cameras);
+  for (const inventory::Camera& c : cameras) Remember(c.mac, m_settings.announceSlot, {});
+  return rows;
+}
+
+bool FleetActions::HoldsAlready(const inventory::Camera& camera, const QByteArray& sha256) const {
+  const auto it = m_onCard.find(camera.mac);
+  if (it == m_onCard.end() || it->second.slot != m_settings.soundSlot ||
+      it->second.sha256 != sha256)
+    return false;
+  // An upload another program made since, as the inventory records it, replaced ours.
+  const auto slot = camera.record.onCard.find(m_settings.soundSlot);
+  if (slot == camera.record.onCard.end() || slot->second.sha256 == QString::fromLatin1(sha256))
+    return true;
+  const QDateTime theirs = QDateTime::fromString(slot->second.when, Qt::ISODateWithMs);
+  return theirs.isValid() && theirs < it->second.when;
+}
+
+void FleetActions::Remember(const QString& mac, uint32_t slot, const QByteArray& sha256) {
+  if (sha256.isEmpty()) {
+    const auto it = m_onCard.find(mac);
+    if (it != m_onCard.end() && it->second.slot == slot) m_onCard.erase(it);
+    return;
+  }
+  m_onCard[mac] = {slot, sha256, QDateTime::currentDateTimeUtc()};
+}
+
+std::vector<CameraResult> FleetActions::RunSound(const Action& action,
+                                                 const std::vector<inventory::Camera>& cameras) {
+  QString why;
+  if (SoundFile(m_settings.sounds, action.sound, &why).isEmpty()) return AllFailed(cameras, why);
+  const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/sonvelle-agent-XXXXXX"));
+  if (!folder.isValid())
+    return AllFailed(cameras,
+                     QStringLiteral("no private folder for the sound: ") + folder.errorString());
+  const QString prepared = folder.filePath(QStringLiteral("sound.mp3"));
+  AgentFrontEnd maker(action, m_settings, false);
+  const AnnounceSound made = maker.MakeSound(prepared, m_cancelled, {});
+  if (!made.ok) {
+    return AllFailed(cameras, made.cancelled
+                                  ? QStringLiteral("the agent is stopping")
+                                  : QStringLiteral("the sound was not made: ") + made.error);
+  }
+  const QByteArray sha = FileSha256(prepared);
+  std::vector<inventory::Camera> have;
+  std::vector<inventory::Camera> need;
+  for (const inventory::Camera& c : cameras)
+    (!sha.isEmpty() && HoldsAlready(c, sha) ? have : need).push_back(c);
+  Action play;
+  play.kind = ActionKind::Play;
+  play.slot = m_settings.soundSlot;
+  std::map<QString, CameraResult> byMac;
+  if (!have.empty()) {
+    for (const CameraResult& r : RunEngine(play, have)) byMac[r.mac] = r;
+  }
+  if (!need.empty()) {
+    const std::vector<CameraResult> sent = RunAnnouncement(action, need, prepared);
+    for (size_t i = 0; i < sent.size() && i < need.size(); ++i) {
+      byMac[sent[i].mac] = sent[i];
+      // Played means the upload went in whole; anything else leaves the slot unknown.
+      Remember(need[i].mac, m_settings.soundSlot, sent[i].ok ? sha : QByteArray());
+    }
+  }
+  std::vector<CameraResult> rows;
+  for (const inventory::Camera& c : cameras) {
+    const auto it = byMac.find(MacKey(c.mac));
+    rows.push_back(it != byMac.end() ? it->second
+                                     : AllFailed({c}, QStringLiteral("not carried out"))[0]);
+  }
+  return rows;
 }
 
 std::vector<CameraResult> FleetActions::RunEngine(const Action& action,
@@ -129,7 +210,8 @@ std::vector<CameraResult> FleetActions::RunEngine(const Action& action,
 }
 
 std::vector<CameraResult> FleetActions::RunAnnouncement(
-    const Action& action, const std::vector<inventory::Camera>& cameras) {
+    const Action& action, const std::vector<inventory::Camera>& cameras,
+    const QString& preparedPath) {
   const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/sonvelle-agent-XXXXXX"));
   if (!folder.isValid())
     return AllFailed(cameras,
@@ -139,7 +221,8 @@ std::vector<CameraResult> FleetActions::RunAnnouncement(
   plan.cameras = AddressesOf(cameras);
   plan.makeMusic = MakerWith(m_settings.timeLimitMs);
   plan.timeLimitMs = m_settings.timeLimitMs;
-  plan.soundPath = folder.filePath(QStringLiteral("sound.mp3"));
+  plan.soundPath =
+      preparedPath.isEmpty() ? folder.filePath(QStringLiteral("sound.mp3")) : preparedPath;
   plan.shownName =
       action.kind == ActionKind::Announce ? QStringLiteral("the announcement") : action.sound;
   Announcement announcement(std::move(plan));
@@ -148,7 +231,7 @@ std::vector<CameraResult> FleetActions::RunAnnouncement(
     if (m_cancelled.load()) announcement.Cancel();
     m_announcement = &announcement;
   }
-  AgentFrontEnd frontEnd(action, m_settings);
+  AgentFrontEnd frontEnd(action, m_settings, !preparedPath.isEmpty());
   const AnnounceResult result = announcement.Run(frontEnd);
   {
     const std::lock_guard<std::mutex> lock(m_mutex);

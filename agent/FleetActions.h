@@ -3,8 +3,11 @@
 // The agent's actions through the fleet engine every front end shares: play and stop as a fleet
 // job, announce and sound as the announcement flow (the sound made here, one shared body
 // uploaded into one slot, then played together). No camera request is written here.
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <atomic>
+#include <map>
 #include <mutex>
 
 #include "agent/Dispatcher.h"
@@ -33,9 +36,23 @@ class FleetActions : public ActionRunner {
   std::vector<CameraResult> RunEngine(const Action& action,
                                       const std::vector<inventory::Camera>& cameras);
   std::vector<CameraResult> RunAnnouncement(const Action& action,
-                                            const std::vector<inventory::Camera>& cameras);
+                                            const std::vector<inventory::Camera>& cameras,
+                                            const QString& preparedPath = {});
+  // Sound: prepared once; cameras whose sound slot holds those bytes from the agent's own
+  // upload (and no later upload the inventory knows of) only play it, the others get it first.
+  std::vector<CameraResult> RunSound(const Action& action,
+                                     const std::vector<inventory::Camera>& cameras);
+  bool HoldsAlready(const inventory::Camera& camera, const QByteArray& sha256) const;
+  // What an upload into slot left on the camera: the bytes' hash, or nothing known.
+  void Remember(const QString& mac, uint32_t slot, const QByteArray& sha256);
 
+  struct OnCard {
+    uint32_t slot = 0;
+    QByteArray sha256;  // lower-case hex of the bytes the agent uploaded
+    QDateTime when;     // UTC
+  };
   const FleetSettings m_settings;
+  std::map<QString, OnCard> m_onCard;  // by MAC; only the dispatcher's worker uses it
   std::atomic<bool> m_cancelled{false};
   std::mutex m_mutex;  // what is in flight, for Cancel
   FleetEngine* m_engine = nullptr;

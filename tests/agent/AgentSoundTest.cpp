@@ -108,6 +108,52 @@ TEST_F(AgentSound, ASoundIsPreparedUploadedIntoItsSlotAndPlayed) {
   const QByteArray head = stored.read(3);
   EXPECT_TRUE(head == "ID3" || (head.size() == 3 && static_cast<uint8_t>(head[0]) == 0xff))
       << "not an MP3";
+
+  // The same sound again: the camera holds it, so it is only played.
+  auto again = [&](const char* id) {
+    ASSERT_TRUE(Publish(m_broker.Port(), m_topic,
+                        {QStringLiteral(R"({"action":"sound","name":"door bell.wav","id":"%1"})")
+                             .arg(QLatin1String(id))
+                             .toUtf8()}));
+    const QJsonObject r = QJsonDocument::fromJson(replies.Next(60000)).object();
+    EXPECT_EQ(r.value(QLatin1String("id")).toString(), QLatin1String(id));
+    EXPECT_EQ(r.value(QLatin1String("results"))
+                  .toArray()
+                  .at(0)
+                  .toObject()
+                  .value(QLatin1String("status"))
+                  .toString(),
+              u"ok");
+  };
+  auto requests = [&](const char* kind) {
+    return sim.Status()
+        .value(QLatin1String("requests"))
+        .toObject()
+        .value(QLatin1String(kind))
+        .toInt();
+  };
+  again("s2");
+  EXPECT_EQ(requests("upload"), 1);
+  EXPECT_EQ(requests("play"), 2);
+  // Another program put its own file into the slot since, as the inventory records it.
+  QFile inventory(m_files.inventory);
+  ASSERT_TRUE(inventory.open(QIODevice::ReadOnly));
+  QJsonObject doc = QJsonDocument::fromJson(inventory.readAll()).object();
+  inventory.close();
+  QJsonArray cameras = doc.value(QLatin1String("cameras")).toArray();
+  QJsonObject camera = cameras[0].toObject();
+  camera.insert(QStringLiteral("slots"),
+                QJsonObject{{QStringLiteral("4"),
+                             QJsonObject{{QStringLiteral("source"), QStringLiteral("other.mp3")},
+                                         {QStringLiteral("sha256"), QString(64, u'a')},
+                                         {QStringLiteral("when"),
+                                          QStringLiteral("2099-01-01T00:00:00.000Z")}}}});
+  cameras[0] = camera;
+  doc.insert(QStringLiteral("cameras"), cameras);
+  ASSERT_TRUE(WriteFile(m_files.inventory, QJsonDocument(doc).toJson()));
+  again("s3");
+  EXPECT_EQ(requests("upload"), 2);
+  EXPECT_EQ(requests("play"), 3);
 }
 
 TEST_F(AgentSound, AnAnnouncementIsSpokenUploadedAndPlayed) {
