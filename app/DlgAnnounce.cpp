@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <system_error>
 
+#include "app/AskOnce.h"
 #include "app/SpeechVoices.h"
 #include "discovery/ReportListStyle.h"
 #include "fleet/OutcomeText.h"
@@ -182,11 +183,13 @@ void CDlgAnnounce::OnPlayNow() {
         windowTitle(), MB_OK | MB_ICONERROR);
     return;
   }
+  const auto slot = static_cast<uint32_t>(m_slot->currentIndex() + 1);
+  if (!MayOverwrite(slot)) return;
   deskaudio::AnnounceRequest request;
   request.text = text.toStdString();
   request.speech.voice = m_language->currentData().toString().toStdString();
   request.speech.chime = m_chime->isChecked();
-  request.slot = static_cast<uint32_t>(m_slot->currentIndex() + 1);
+  request.slot = slot;
   request.cameras = m_cameras;
   request.settings = m_settings;
   m_slotAsked = request.slot;
@@ -219,6 +222,27 @@ void CDlgAnnounce::OnPlayNow() {
   }
 }
 
+bool CDlgAnnounce::MayOverwrite(uint32_t slot) {
+  if (!m_slotContents || askonce::Silenced(askonce::kAnnounceOverwrite)) return true;
+  const QStringList held = m_slotContents(slot);
+  if (held.isEmpty()) return true;
+  const QString question = QStringLiteral(
+                               "The announcement goes into slot %1, over what it holds now:\n%2\n\n"
+                               "Overwrite slot %1?")
+                               .arg(slot)
+                               .arg(held.join(QLatin1Char('\n')));
+  bool silence = false;
+  const int answer = CheckedMessageBox(this, question, windowTitle(), MB_YESNO | MB_ICONQUESTION,
+                                       QStringLiteral("Don't ask again"), &silence);
+  if (answer != IDYES) return false;
+  if (silence) {
+    if (const QString why = askonce::Silence(askonce::kAnnounceOverwrite); !why.isEmpty())
+      MessageBox(this, QStringLiteral("The question will be asked again: %1").arg(why),
+                 windowTitle(), MB_OK | MB_ICONWARNING);
+  }
+  return true;
+}
+
 void CDlgAnnounce::OnProgress(AnnounceStage stage, double fraction) {
   if (!Running() && fraction > 0.0) return;
   for (const StageSpan& span : kStages) {
@@ -232,16 +256,20 @@ void CDlgAnnounce::OnProgress(AnnounceStage stage, double fraction) {
 void CDlgAnnounce::OnDone(const deskaudio::AnnounceResult& result) {
   StopJob();
   int played = 0;
-  if (m_table != nullptr) {
-    for (size_t i = 0; i < result.rows.size(); ++i) {
+  QList<CameraAddress> playedOn;
+  for (size_t i = 0; i < result.rows.size(); ++i) {
+    if (m_table != nullptr)
       if (QTreeWidgetItem* item = m_table->topLevelItem(static_cast<int>(i)))
         item->setText(1, result.rows[i].text);
-      played += result.rows[i].played ? 1 : 0;
+    if (result.rows[i].played) {
+      ++played;
+      playedOn.append(result.rows[i].camera);
     }
   }
   if (played > 0) {
     m_playedSlot = m_slotAsked;
     m_playedText = m_textAsked;
+    m_playedOn = playedOn;
   }
   if (auto* bar = Item<QProgressBar>(kProgress)) bar->setValue(result.spoken ? kBarSteps : 0);
   QString note;

@@ -135,10 +135,15 @@ bool CDlgMany::OnCommand(int id) {
       OnUpload(entrySlots);
       return true;
     }
-    case kBackButton: OnBack(); return true;
+    case kBackButton:
+      if (MayLeave()) OnBack();
+      return true;
     case kRetryButton: OnRetry(); return true;
     case kExportButton: OnExport(); return true;
-    case kCancelButton: OnCancel(); return true;
+    case kCancelButton:
+      if (m_job) m_job->Cancel();
+      if (m_identify) m_identify->Cancel();
+      return true;
     case kLoginAgainButton: OnLoginAgain(); return true;
     case kIdentifyButton: OnIdentify(); return true;
     case kSetOffsetButton: OnSetOffset(); return true;
@@ -147,8 +152,7 @@ bool CDlgMany::OnCommand(int id) {
 }
 
 void CDlgMany::OnCancel() {
-  if (m_job) m_job->Cancel();
-  if (m_identify) m_identify->Cancel();
+  if (JobRunning() && MayLeave()) OnBack();
 }
 
 void CDlgMany::OnTimer(uint32_t id) {
@@ -202,6 +206,8 @@ void CDlgMany::OnExport() {
 
 void CDlgMany::OnBack() {
   // Back abandons what is in flight; the cameras end it as for Cancel.
+  if (m_job) m_job->Cancel();
+  if (m_identify) m_identify->Cancel();
   m_job.reset();
   m_identify.reset();
   KillTimer(kRefreshTimer);

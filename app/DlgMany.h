@@ -51,12 +51,17 @@ class CDlgMany : public platform::ui::CDialog {
   QTreeWidget* Table() const { return m_table; }
   int PlayingSlot() const { return m_playingSlot; }
   bool LoginsPending() const { return m_loginsPending > 0; }
+  // ManyPageAnnounce.cpp: what the cameras that are in hold in a slot, a line per camera where
+  // it is known, for the announcement's question.
+  QStringList SlotHolds(uint32_t slot) const;
+  // An announcement played in the slot of these cameras: their rows show it, and Play is Stop.
+  void ShowAnnouncement(uint32_t slot, const QString& text, const QList<CameraAddress>& cameras);
 
  protected:
   bool OnInitDialog() override;
   bool OnCommand(int id) override;
   void OnTimer(uint32_t id) override;
-  // Enter acts on the focused button; Escape cancels a job in flight and nothing else.
+  // Enter acts on the focused button; Escape during a job asks whether to stop it and leave.
   void OnOK() override {}
   void OnCancel() override;
 
@@ -74,6 +79,8 @@ class CDlgMany : public platform::ui::CDialog {
   void OnRetry();
   void OnExport();
   void OnBack();
+  // ManyPageAnnounce.cpp: true when nothing runs, or the user chose to stop it and leave.
+  bool MayLeave();
   // Runs request on the grid's rows (all when empty); one job at a time.
   void StartJob(FleetRequest request, std::vector<int> rows);
   void Refresh();

@@ -71,6 +71,23 @@ void ManyGrid::SetResult(int row, bool succeeded, const QString& result, const Q
   }
 }
 
+void ManyGrid::SetAnnounced(int row, uint32_t slot, const QString& text) {
+  SlotCell* cell = Cell(row, slot);
+  if (!cell) return;
+  *cell = SlotCell{SlotState::OnCard, 0, {}};
+  m_rows[static_cast<size_t>(row)].camera.knownSounds[slot - 1] =
+      QStringLiteral("Announcement: %1").arg(text);
+}
+
+QString ManyGrid::HeldText(int row, uint32_t slot) const {
+  if (row < 0 || row >= Size() || slot < 1 || slot > kSlots) return QString();
+  const ManyRow& r = m_rows[static_cast<size_t>(row)];
+  const SlotCell& cell = r.cells[slot - 1];
+  if (cell.state != SlotState::OnCard && cell.state != SlotState::Uploaded) return QString();
+  const QString& sound = r.camera.knownSounds[slot - 1];
+  return cell.state == SlotState::OnCard && !sound.isEmpty() ? sound : CellText(cell);
+}
+
 bool ManyGrid::AnyFailed() const {
   for (const ManyRow& row : m_rows)
     if (row.failed) return true;

@@ -64,6 +64,10 @@ class ManyGrid {
   void SetEntryEnded(int row, uint32_t slot, bool uploaded, const QString& cause);
   // The end of the camera's part: cells still uploading or failed without a cause take why.
   void SetResult(int row, bool succeeded, const QString& result, const QString& why);
+  // An announcement played from the slot: the cell shows it until something else goes there.
+  void SetAnnounced(int row, uint32_t slot, const QString& text);
+  // What the grid knows the slot holds ("song.mp3", "on the card"); empty when nothing known.
+  QString HeldText(int row, uint32_t slot) const;
   bool AnyFailed() const;
 
   // The finder's answer to a login check: 0 accepted, 1 refused, anything else no answer.

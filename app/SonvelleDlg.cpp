@@ -206,7 +206,11 @@ void CSonvelleDlg::OnAnnounce() {
     QList<CameraAddress> cameras;
     for (const ManyRow& row : m_manyPage->Grid().Rows()) cameras.append(row.camera.address);
     CDlgAnnounce announce(cameras, m_music.m_settings, this);
+    CDlgMany* page = m_manyPage;
+    announce.SetSlotContents([page](uint32_t slot) { return page->SlotHolds(slot); });
     announce.DoModal();
+    if (announce.PlayedSlot() != 0 && m_manyPage == page)
+      page->ShowAnnouncement(announce.PlayedSlot(), announce.PlayedText(), announce.PlayedOn());
     return;
   }
   const QWidget* back = GetDlgItem(res::mainwindow::kBackButton);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/ui/DialogSeam.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -29,22 +30,10 @@ bool RunFileDialog(const FileOpenRequest& r, QFileDialog::AcceptMode accept,
 // The real dialogs.
 class QtDialogs : public DialogSeam {
  public:
-  int RunMessageBox(const MessageBoxRequest& r) override {
-    QMessageBox box(r.owner);
-    box.setWindowTitle(r.caption);
-    box.setText(r.text);
-    box.setIcon(ToQtIcon(r.Icon()));
-    switch (r.type & MB_TYPEMASK) {
-      case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-      case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-      default: box.setStandardButtons(QMessageBox::Ok); break;
-    }
-    switch (box.exec()) {
-      case QMessageBox::Cancel: return IDCANCEL;
-      case QMessageBox::Yes: return IDYES;
-      case QMessageBox::No: return IDNO;
-      default: return IDOK;
-    }
+  int RunMessageBox(const MessageBoxRequest& r) override { return Run(r, nullptr); }
+
+  int RunCheckedMessageBox(const MessageBoxRequest& r, bool* checked) override {
+    return Run(r, checked);
   }
 
   bool RunFileOpen(const FileOpenRequest& r, QString* path) override {
@@ -56,6 +45,33 @@ class QtDialogs : public DialogSeam {
   }
 
  private:
+  static int Run(const MessageBoxRequest& r, bool* checked) {
+    QMessageBox box(r.owner);
+    box.setWindowTitle(r.caption);
+    box.setText(r.text);
+    box.setIcon(ToQtIcon(r.Icon()));
+    switch (r.type & MB_TYPEMASK) {
+      case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+      case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+      default: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    QCheckBox* check = nullptr;
+    if (checked != nullptr && !r.checkText.isEmpty()) {
+      check = new QCheckBox(r.checkText, &box);
+      check->setAccessibleName(r.checkText);
+      check->setToolTip(r.checkText);
+      box.setCheckBox(check);
+    }
+    const int pressed = box.exec();
+    if (check != nullptr) *checked = check->isChecked();
+    switch (pressed) {
+      case QMessageBox::Cancel: return IDCANCEL;
+      case QMessageBox::Yes: return IDYES;
+      case QMessageBox::No: return IDNO;
+      default: return IDOK;
+    }
+  }
+
   static QMessageBox::Icon ToQtIcon(MessageIcon icon) {
     switch (icon) {
       case MessageIcon::Error: return QMessageBox::Critical;
@@ -99,6 +115,20 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption, uint
   request.caption = caption;
   request.type = type;
   return CurrentSeam()->RunMessageBox(request);
+}
+
+int CheckedMessageBox(QWidget* owner, const QString& text, const QString& caption, uint32_t type,
+                      const QString& checkText, bool* checked) {
+  MessageBoxRequest request;
+  request.owner = owner ? owner : MainWindow();
+  request.text = text;
+  request.caption = caption;
+  request.type = type;
+  request.checkText = checkText;
+  bool ticked = false;
+  const int button = CurrentSeam()->RunCheckedMessageBox(request, &ticked);
+  if (checked != nullptr) *checked = ticked;
+  return button;
 }
 
 int AppMessageBox(const QString& text, uint32_t type) {
@@ -153,7 +183,7 @@ void ScriptedDialogs::Fail(const QString& problem) {
   m_onFailure(problem);
 }
 
-int ScriptedDialogs::RunMessageBox(const MessageBoxRequest& request) {
+ScriptedDialogs::Answer ScriptedDialogs::Take(const MessageBoxRequest& request) {
   m_boxes.append(request);
   const bool allowed = m_allowed.contains(request.text);
   // An allowed box leaves the queue alone unless the next answer names it.
@@ -162,10 +192,20 @@ int ScriptedDialogs::RunMessageBox(const MessageBoxRequest& request) {
     if (!answer.text.isEmpty() && answer.text != request.text)
       Fail(QStringLiteral("message box \"%1\" came where \"%2\" was scripted")
                .arg(request.text, answer.text));
-    return answer.button;
+    return answer;
   }
   if (!allowed) Fail(QStringLiteral("unexpected message box: \"%1\"").arg(request.text));
-  return FirstButton(request.type);
+  return {request.text, FirstButton(request.type), false};
+}
+
+int ScriptedDialogs::RunMessageBox(const MessageBoxRequest& request) {
+  return Take(request).button;
+}
+
+int ScriptedDialogs::RunCheckedMessageBox(const MessageBoxRequest& request, bool* checked) {
+  const Answer answer = Take(request);
+  *checked = answer.checked && !request.checkText.isEmpty();
+  return answer.button;
 }
 
 bool ScriptedDialogs::RunFileOpen(const FileOpenRequest& request, QString* path) {

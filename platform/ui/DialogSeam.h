@@ -22,6 +22,8 @@ struct MessageBoxRequest {
   QString text;
   QString caption;
   uint32_t type = MB_OK;
+  // A check box under the text ("Don't ask again"); empty for none.
+  QString checkText;
   MessageIcon Icon() const;
 };
 
@@ -39,6 +41,8 @@ class DialogSeam {
   virtual ~DialogSeam() = default;
   // Returns the button pressed (IDOK, IDCANCEL, IDYES, IDNO).
   virtual int RunMessageBox(const MessageBoxRequest& request) = 0;
+  // The same with request.checkText's box, unticked at first; *checked says how it was left.
+  virtual int RunCheckedMessageBox(const MessageBoxRequest& request, bool* checked) = 0;
   // true with the chosen file's full path; false when cancelled.
   virtual bool RunFileOpen(const FileOpenRequest& request, QString* path) = 0;
   // The same for a file to write; request.save is true.
@@ -49,6 +53,9 @@ class DialogSeam {
 int MessageBox(QWidget* owner, const QString& text, const QString& caption, uint32_t type);
 // Captioned with the application's title; with no icon given, the warning icon.
 int AppMessageBox(const QString& text, uint32_t type = MB_OK);
+// A box with a check box under its text; *checked is whether the user ticked it.
+int CheckedMessageBox(QWidget* owner, const QString& text, const QString& caption, uint32_t type,
+                      const QString& checkText, bool* checked);
 bool GetOpenFileName(const FileOpenRequest& request, QString* path);
 // Asks where to write a file; an existing one is confirmed by the dialog before it is chosen.
 bool GetSaveFileName(const FileOpenRequest& request, QString* path);
@@ -74,6 +81,12 @@ class ScriptedDialogs : public DialogSeam {
   // The next box gets button; with a text, the box must show exactly that text.
   void QueueAnswer(int button) { m_answers.append({QString(), button}); }
   void QueueAnswer(const QString& text, int button) { m_answers.append({text, button}); }
+  // For a box with a check box: the button, and whether the box is left ticked. A box with a
+  // check box that gets an answer queued without one is left unticked, and the other way round
+  // the tick is ignored.
+  void QueueAnswer(const QString& text, int button, bool checked) {
+    m_answers.append({text, button, checked});
+  }
   // Strict: a box with this text may come any number of times; it gets its first button.
   void AllowMessage(const QString& text) { m_allowed.append(text); }
   void QueueFile(const QString& path) { m_files.append(path); }
@@ -89,6 +102,7 @@ class ScriptedDialogs : public DialogSeam {
   void Clear();
 
   int RunMessageBox(const MessageBoxRequest& request) override;
+  int RunCheckedMessageBox(const MessageBoxRequest& request, bool* checked) override;
   bool RunFileOpen(const FileOpenRequest& request, QString* path) override;
   // Takes the same queue of names as RunFileOpen.
   bool RunFileSave(const FileOpenRequest& request, QString* path) override;
@@ -97,8 +111,10 @@ class ScriptedDialogs : public DialogSeam {
   struct Answer {
     QString text;  // empty: any text
     int button;
+    bool checked = false;
   };
   void Fail(const QString& problem);
+  Answer Take(const MessageBoxRequest& request);
 
   DialogSeam* m_previous;
   FailureHook m_onFailure;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -170,6 +171,79 @@ TEST(DialogSeam, RealMessageBoxShowsTextCaptionAndIcon) {
   EXPECT_EQ(title, AppTitle());
   EXPECT_EQ(icon, QMessageBox::Warning);
   EXPECT_EQ(buttons, 1);
+}
+
+// A question with "Don't ask again": the script says which button and whether the box is
+// ticked; the box's text is kept with the request, and a plain box never reports a tick.
+TEST(DialogSeam, ScriptedCheckBoxGivesTheQueuedTickWithTheButton) {
+  const QString dontAsk = QStringLiteral("Don't ask again");
+  struct Case {
+    const char* name;
+    bool queueTick;     // QueueAnswer with a tick (true) or the two-argument form
+    bool ticked;        // the tick queued
+    QString checkText;  // the box's check box, empty for none
+    int button;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"ticked", true, true, dontAsk, IDYES, true},
+      {"left unticked", true, false, dontAsk, IDNO, false},
+      {"queued without a tick", false, false, dontAsk, IDYES, false},
+      {"a box without a check box", true, true, QString(), IDNO, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StrictDialogs script;
+    if (c.queueTick)
+      script.QueueAnswer(QStringLiteral("Overwrite?"), c.button, c.ticked);
+    else
+      script.QueueAnswer(QStringLiteral("Overwrite?"), c.button);
+    bool checked = !c.expected;
+    EXPECT_EQ(CheckedMessageBox(nullptr, QStringLiteral("Overwrite?"), QStringLiteral("Announce"),
+                                MB_YESNO | MB_ICONQUESTION, c.checkText, &checked),
+              c.button);
+    EXPECT_EQ(checked, c.expected);
+    ASSERT_EQ(script.MessageBoxes().size(), 1);
+    EXPECT_EQ(script.MessageBoxes()[0].checkText, c.checkText);
+    EXPECT_EQ(script.MessageBoxes()[0].Icon(), MessageIcon::Question);
+  }
+}
+
+// The real box shows the check box under its text, named for screen readers; what the user
+// left ticked comes back with the button, ticked or not.
+TEST(DialogSeam, RealMessageBoxReportsItsCheckBox) {
+  for (const bool tick : {true, false}) {
+    SCOPED_TRACE(tick ? "ticked" : "unticked");
+    QString shown, name, tip;
+    bool startedTicked = true;
+    bool answered = false;
+    ModalWatcher watcher([&](QWidget* widget) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (!box || answered) return;
+      answered = true;
+      QCheckBox* check = box->checkBox();
+      if (check == nullptr) {
+        box->button(QMessageBox::No)->click();
+        return;
+      }
+      shown = check->text();
+      name = check->accessibleName();
+      tip = check->toolTip();
+      startedTicked = check->isChecked();
+      if (tick) check->click();
+      box->button(QMessageBox::Yes)->click();
+    });
+    bool checked = !tick;
+    EXPECT_EQ(
+        CheckedMessageBox(nullptr, QStringLiteral("Overwrite slot 5?"), AppTitle(),
+                          MB_YESNO | MB_ICONQUESTION, QStringLiteral("Don't ask again"), &checked),
+        IDYES);
+    EXPECT_EQ(checked, tick);
+    EXPECT_EQ(shown, QStringLiteral("Don't ask again"));
+    EXPECT_EQ(name, shown);
+    EXPECT_EQ(tip, shown);
+    EXPECT_FALSE(startedTicked);
+  }
 }
 
 TEST(DialogSeam, RealFileDialogOpensExistingFilesWithTheGivenFilters) {
