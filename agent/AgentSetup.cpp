@@ -42,10 +42,12 @@ bool CheckAgentSetup(const AgentConfig& config, AgentSetup* out, ConfigError* er
   if (config.site.isEmpty()) return fail(0, QStringLiteral("no site is named (site = NAME)"));
   std::string why;
   if (!config.brokerCredentials.isEmpty()) {
-    if (!ReadBrokerCredentials(config.brokerCredentials.toStdString(), &setup.credentials, &why))
+    if (!platform::ReadCredentialsFile(config.brokerCredentials.toStdString(), &setup.credentials,
+                                       &why))
       return fail(lineOf("broker-credentials"), QString::fromStdString(why));
   } else {
-    setup.credentials = EnvironmentCredentials();
+    setup.credentials = platform::EnvironmentCredentials(platform::kBrokerUserVariable,
+                                                         platform::kBrokerPasswordVariable);
   }
   if (!config.brokerCa.isEmpty()) {
     const QFileInfo ca(config.brokerCa);

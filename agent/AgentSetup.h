@@ -4,14 +4,14 @@
 // is named, the credentials and CA files read, the inventory reads, every rule's cameras are
 // cameras of it, and the sounds the rules play are files of the sounds folder.
 #include "agent/AgentConfig.h"
-#include "agent/BrokerCredentials.h"
 #include "inventory/Inventory.h"
+#include "platform/credentials_file.h"
 
 namespace agent {
 
 struct AgentSetup {
   AgentConfig config;
-  BrokerCredentials credentials;
+  platform::Credentials credentials;
   inventory::Inventory inventory;
   QString inventoryFile;
 };

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "agent/BrokerCredentials.h"
 #include "cli/commands/Commands.h"
 #include "cli/options/OptionTable.h"
 #include "cli/options/SharedOptions.h"
@@ -15,6 +14,7 @@
 #include "fleet/CameraAddress.h"
 #include "fleet/ShownText.h"
 #include "inventory/CameraFields.h"
+#include "platform/credentials_file.h"
 
 extern const CommandDescriptor kSitesCommand;
 
@@ -101,10 +101,11 @@ int RunSites(int argc, char** argv) {
     }
   }
   if (!brokerGiven) return Usage(QStringLiteral("--broker HOST[:PORT] is needed"));
-  agent::BrokerCredentials who = agent::EnvironmentCredentials();
+  platform::Credentials who = platform::EnvironmentCredentials(platform::kBrokerUserVariable,
+                                                               platform::kBrokerPasswordVariable);
   if (!credentials.isEmpty()) {
     std::string why;
-    if (!agent::ReadBrokerCredentials(credentials.toStdString(), &who, &why)) {
+    if (!platform::ReadCredentialsFile(credentials.toStdString(), &who, &why)) {
       SayToUser(kSitesCommand, QString::fromStdString(why));
       return kExitFailed;
     }

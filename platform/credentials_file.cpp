@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "agent/BrokerCredentials.h"
+#include "platform/credentials_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,13 +11,13 @@
 
 #include "platform/wipe.h"
 
-namespace agent {
+namespace platform {
 
 namespace {
 constexpr size_t kMaxCredentialsBytes = 4096;
 }
 
-bool ReadBrokerCredentials(const std::string& file, BrokerCredentials* out, std::string* why) {
+bool ReadCredentialsFile(const std::string& file, Credentials* out, std::string* why) {
   const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     *why = "the credentials file " + file + " cannot be opened: " + std::strerror(errno);
@@ -55,11 +55,11 @@ bool ReadBrokerCredentials(const std::string& file, BrokerCredentials* out, std:
   return ok;
 }
 
-BrokerCredentials EnvironmentCredentials() {
-  BrokerCredentials c;
-  if (const char* user = std::getenv("SONVELLE_BROKER_USER")) c.user = user;
-  if (const char* password = std::getenv("SONVELLE_BROKER_PASSWORD")) c.password = password;
+Credentials EnvironmentCredentials(const char* userVariable, const char* passwordVariable) {
+  Credentials c;
+  if (const char* user = std::getenv(userVariable)) c.user = user;
+  if (const char* password = std::getenv(passwordVariable)) c.password = password;
   return c;
 }
 
-}  // namespace agent
+}  // namespace platform
