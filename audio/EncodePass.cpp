@@ -175,6 +175,7 @@ EncodeOutcome EncodePass(const std::string& in, const EncodeParams& p, int fd,
       return outcome;
     }
     if (got == 0) break;
+    if (p.inputTap) p.inputTap(block.data(), got);
     for (int64_t i = 0; i < got * p.inChannels; ++i)
       if (!std::isfinite(block[static_cast<size_t>(i)])) block[static_cast<size_t>(i)] = 0.0f;
     ApplyMix(p.mix, block.data(), got, gain, mixed);

@@ -24,6 +24,8 @@ struct EncodeParams {
   int64_t inputLimit = 0;  // input frames to take; a fade-out ends them when trimmed
   bool fadeOut = false;
   std::vector<uint8_t> tag;
+  // Sees every block of the input as it is read, before the mix; EncodePass only.
+  std::function<void(const float* interleaved, int64_t frames)> inputTap;
 };
 
 struct EncodeOutcome {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/BlockWorker.h"
 #include "audio/Loudness.h"
 #include "audio/SoundReader.h"
 
@@ -20,15 +19,18 @@ Measured MeasurePass(SoundReader& reader, const MeasureParams& p, const std::ato
                      const std::function<void(double)>& progress) {
   Measured m;
   const int in = p.mix.in, out = p.mix.out, rate = reader.rate();
-  LoudnessMeter file(in, rate, false), all(out, rate, false), kept(out, rate, false);
+  FileLoudness file(in, rate, p.inputRoles);
+  LoudnessMeter all(out, rate, false), kept(out, rate, false);
   if (!file.ok() || !all.ok() || !kept.ok()) {
     m.error = "the loudness meter could not start";
     return m;
   }
-  file.SetRoles(p.inputRoles);
-  // The file's own meter takes as long as the rest of the pass: it runs beside it.
-  BlockWorker fileWorker(in, [&file](const float* s, int64_t n) {
-    file.Add(s, n);
+  // The mix's meters cost more than reading and mixing: they run beside them too.
+  int64_t metered = 0;
+  BlockWorker mixMeters(out, [&](const float* s, int64_t n) {
+    all.Add(s, n);
+    if (metered < p.keptFrames) kept.Add(s, std::min(n, p.keptFrames - metered));
+    metered += n;
     return true;
   });
   const int64_t header = reader.headerFrames();
@@ -60,9 +62,8 @@ Measured MeasurePass(SoundReader& reader, const MeasureParams& p, const std::ato
     ApplyMix(p.mix, block.data(), got, 1.0, mixed);
     for (int64_t i = 0; i < got * out; ++i)
       outEnergy[static_cast<size_t>(i % out)] += double{mixed[i]} * mixed[i];
-    fileWorker.Add(block.data(), got);
-    all.Add(mixed.data(), got);
-    if (m.frames < p.keptFrames) kept.Add(mixed.data(), std::min(got, p.keptFrames - m.frames));
+    if (p.fileLoudness) file.Add(block.data(), got);
+    mixMeters.Add(mixed.data(), got);
     if (m.frames < shortFrames) {
       const int64_t n = std::min(got, shortFrames - m.frames);
       headIn.insert(headIn.end(), block.begin(), block.begin() + n * in);
@@ -80,12 +81,14 @@ Measured MeasurePass(SoundReader& reader, const MeasureParams& p, const std::ato
     if (progress && header > 0)
       progress(static_cast<double>(m.frames) / std::max(header, m.frames));
   }
-  fileWorker.Finish();
-  m.inputLufs = file.IntegratedLufs();
+  m.inputMeasured = p.fileLoudness;
+  if (p.fileLoudness) m.inputLufs = file.Lufs();
+  mixMeters.Finish();
   m.mixLufs = all.IntegratedLufs();
   m.keptLufs = kept.IntegratedLufs();
   if (m.frames < shortFrames) {
     m.inputLufs = ShortSoundLufs(headIn.data(), m.frames, in, rate, p.inputRoles);
+    m.inputMeasured = true;
     m.mixLufs = m.keptLufs = ShortSoundLufs(headMix.data(), m.frames, out, rate);
     m.shortSound = m.mixLufs >= kSilenceLufs;
   }

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/BlockWorker.h"
 #include "audio/DownMix.h"
+#include "audio/Loudness.h"
 
 namespace audio {
 
@@ -21,6 +23,32 @@ struct MeasureParams {
   int64_t keptFrames = 0;       // of the input a trim keeps
   int excerpts = 0;             // 0: no trial
   int64_t excerptFrames = 0;
+  // false: the file's own loudness is left to the encoding, which reads all of it again.
+  bool fileLoudness = true;
+};
+
+// The file's own loudness, measured beside whichever pass reads the input: its meter costs as
+// much as all the rest of the first pass, and only the report needs its reading.
+class FileLoudness {
+ public:
+  FileLoudness(int channels, int rate, const std::vector<int>& roles)
+      : m_meter(channels, rate, false), m_worker(channels, [this](const float* s, int64_t n) {
+          m_meter.Add(s, n);
+          return true;
+        }) {
+    m_meter.SetRoles(roles);
+  }
+  bool ok() const { return m_meter.ok(); }
+  void Add(const float* interleaved, int64_t frames) { m_worker.Add(interleaved, frames); }
+  // Waits for the blocks added.
+  double Lufs() {
+    m_worker.Finish();
+    return m_meter.IntegratedLufs();
+  }
+
+ private:
+  LoudnessMeter m_meter;
+  BlockWorker m_worker;  // after the meter: stops before it goes
 };
 
 struct Measured {
@@ -32,6 +60,7 @@ struct Measured {
   bool badIsNan = false;
   int64_t frames = 0;
   double inputLufs = 0.0;       // the file's own; -inf: silence
+  bool inputMeasured = false;   // inputLufs is known (else left to the encoding)
   double mixLufs = 0.0;         // of what is encoded
   double keptLufs = 0.0;        // of what a trim keeps of it
   bool shortSound = false;      // under one gating block: the fallback measured it

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "audio/AtomicFile.h"
@@ -278,16 +279,21 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
   mp.keptFrames = IsMpegInput(reader) || header <= 0 || header > keptInput ? keptInput : 0;
   mp.excerptFrames = std::llround(kTrialExcerptSeconds * p.inRate);
   mp.excerpts = header >= std::llround(kTrialMinimumSeconds * p.inRate) ? kTrialExcerpts : 0;
+  // Where no trim can happen the encoding reads all of the input again, and measures it.
+  mp.fileLoudness = mp.keptFrames > 0;
   Measured m = MeasurePass(reader, mp, o.cancel, progress.Phase(kHashShare, kMeasureShare));
   if (m.ok && m.cancels) {
     r.soloChannel = m.loudestChannel;
     p.outChannels = 1;
     p.mix = mp.mix = SoloMatrix(p.inChannels, m.loudestChannel);
     const double inputLufs = m.inputLufs;
+    const bool inputMeasured = m.inputMeasured;
+    mp.fileLoudness = false;
     SoundReader again;
     if (!again.Open(in, &error)) return Fail(r, in + " " + error);
     m = MeasurePass(again, mp, o.cancel, {});
     m.inputLufs = inputLufs;
+    m.inputMeasured = inputMeasured;
   }
   if (m.cancelled || progress.Cancelled()) return Cancelled(r);
   if (m.badFrame >= 0) {
@@ -349,6 +355,11 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
   }
   std::vector<float>().swap(m.excerpts);
   const double peakCeiling = kTruePeakCeilingDb - kPeakMarginDb;
+  std::unique_ptr<FileLoudness> fileLoudness;
+  if (!m.inputMeasured) {
+    fileLoudness = std::make_unique<FileLoudness>(p.inChannels, p.inRate, mp.inputRoles);
+    p.inputTap = [meter = fileLoudness.get()](const float* s, int64_t n) { meter->Add(s, n); };
+  }
   GainSteps steps;
   for (;;) {
     p.gainDb = r.gainDb;
@@ -358,6 +369,11 @@ PrepareResult PrepareSound(const std::string& in, const std::string& out, const 
     ++r.encodings;
     if (progress.Cancelled()) return Cancelled(r);
     if (!e.ok) return Fail(r, in + ": " + e.error);
+    if (fileLoudness) {
+      r.loudnessBefore = m.inputLufs = fileLoudness->Lufs();
+      fileLoudness.reset();
+      p.inputTap = {};
+    }
     r.limited = e.limited;
     const DecodedSound d = e.decoded.ok
                                ? e.decoded

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The encoded stream, decoded and measured as it is written, must read exactly as the
-// finished file does: with the encoder's Info frame (its delay and padding taken off) and
-// without one (frames too small to hold it, where a decoder takes every sample).
+// What is measured beside the encoding must read exactly as a pass of its own would: the
+// encoded stream, decoded as it is written, as the finished file does (with the encoder's
+// Info frame, its delay and padding taken off, and without one, where a decoder takes every
+// sample); the input's own loudness, taken while the encoding reads it, as a meter over the
+// file does.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,9 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "audio/DownMix.h"
 #include "audio/EncodePass.h"
 #include "audio/Id3Tag.h"
+#include "audio/Loudness.h"
 #include "audio/Mp3Check.h"
+#include "audio/SoundPrepare.h"
+#include "audio/SoundReader.h"
 #include "tests/audio/SoundFiles.h"
 
 namespace {
@@ -91,6 +97,48 @@ TEST(StreamCheck, ReadsAsTheFinishedFileDoes) {
     EXPECT_EQ(streamed.truePeakDb, file.truePeakDb);
     // And a decoder apart from ours takes as many samples.
     EXPECT_EQ(streamed.frames, audiotest::DecodeIndependently(path).frames);
+  }
+}
+
+double FileLoudnessOf(const std::string& path) {
+  audio::SoundReader reader;
+  std::string error;
+  if (!reader.Open(path, &error)) return 0.0;
+  audio::LoudnessMeter meter(reader.channels(), reader.rate(), false);
+  meter.SetRoles(audio::LoudnessRoles(reader.layout()));
+  std::vector<float> block(static_cast<size_t>(4096 * reader.channels()));
+  for (int64_t got = 0; (got = reader.Read(block.data(), 4096)) > 0;) meter.Add(block.data(), got);
+  return meter.IntegratedLufs();
+}
+
+TEST(StreamCheck, TheInputsOwnLoudnessReadsAsAMeterOverTheFile) {
+  TempDir dir;
+  using audiotest::Signal;
+  ASSERT_TRUE(audiotest::WriteSound(dir / "music.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                    Signal::Music, 20.0, 44100, 2));
+  ASSERT_TRUE(audiotest::WriteSound(dir / "noise.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+                                    Signal::Noise, 70.0, 48000, 1));
+  std::vector<float> cancelling = Sound(44100, 1, 6.0), pair;
+  for (const float v : cancelling) pair.insert(pair.end(), {v, -v});
+  ASSERT_TRUE(audiotest::WriteSamples(dir / "cancels.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100,
+                                      2, pair));
+  audio::PrepareOptions o;
+  o.useCache = false;
+  o.keepReady = false;
+  // An MP3 input's length is an estimate: a trim may happen, and the first pass measures it.
+  ASSERT_TRUE(audio::PrepareSound(dir / "music.wav", dir / "input.mp3", o).ok);
+  const struct {
+    const char* name;
+    bool cancels;
+  } cases[] = {
+      {"music.wav", false}, {"noise.flac", false}, {"cancels.wav", true}, {"input.mp3", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const audio::PrepareResult r = audio::PrepareSound(dir / c.name, dir / "out.mp3", o);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.soloChannel >= 0, c.cancels);
+    EXPECT_EQ(r.loudnessBefore, FileLoudnessOf(dir / c.name));
+    EXPECT_GT(r.loudnessBefore, -40.0);
   }
 }
 
