@@ -34,7 +34,7 @@ QString AnnounceLocks::Folder() {
 }
 
 QString AnnounceLocks::Take(const QList<CameraAddress>& cameras, int waitMs, bool urgent,
-                            const std::atomic<bool>& cancel) {
+                            const std::function<bool()>& stopping) {
   Release();
   m_cutIn.clear();
   const QString folder = Folder();
@@ -60,7 +60,7 @@ QString AnnounceLocks::Take(const QList<CameraAddress>& cameras, int waitMs, boo
           .arg(QFile::decodeName(path), why);
     }
     bool held = false;
-    while (!(held = ::flock(fd, LOCK_EX | LOCK_NB) == 0) && !urgent && !cancel &&
+    while (!(held = ::flock(fd, LOCK_EX | LOCK_NB) == 0) && !urgent && !stopping() &&
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (held) {
@@ -73,7 +73,7 @@ QString AnnounceLocks::Take(const QList<CameraAddress>& cameras, int waitMs, boo
       continue;
     }
     Release();
-    if (cancel) return QStringLiteral("stopped while waiting for another announcement");
+    if (stopping()) return QStringLiteral("stopped while waiting for another announcement");
     return QStringLiteral("another announcement still holds camera %1 after %2 s")
         .arg(name.chopped(5))
         .arg(waitMs / 1000.0);

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <atomic>
+#include <functional>
 #include <vector>
 
 #include "fleet/CameraAddress.h"
@@ -26,8 +26,9 @@ class AnnounceLocks {
   // Takes every camera's lock, in one order for every process, waiting up to waitMs for each
   // one another holds. Empty when all are held, else why not (those taken are let go). Urgent
   // waits for none: a camera whose lock another holds is cut in on, and the rest are taken.
+  // stopping is asked while it waits: true ends the wait, with nothing held.
   QString Take(const QList<CameraAddress>& cameras, int waitMs, bool urgent,
-               const std::atomic<bool>& cancel);
+               const std::function<bool()>& stopping);
   void Release();
   // Cameras an urgent announcement cut in on.
   const QStringList& cutIn() const { return m_cutIn; }

@@ -101,10 +101,11 @@ AnnounceResult Announcement::Run(AnnounceFrontEnd& frontEnd) {
   // Held from the upload on, since it writes the slot another announcement may be playing.
   result.lengthMs = Mp3LengthMs(m_plan.soundPath);
   AnnounceLocks locks;
-  if (const QString why = locks.Take(cameras, m_plan.lockWaitMs, m_plan.urgent, m_cancel);
+  if (const QString why =
+          locks.Take(cameras, m_plan.lockWaitMs, m_plan.urgent, [&] { return Stopping(frontEnd); });
       !why.isEmpty()) {
-    result.busy = !m_cancel;
-    result.cancelled = m_cancel;
+    result.cancelled = Stopping(frontEnd);
+    result.busy = !result.cancelled;
     result.error = why;
     return result;
   }

@@ -211,7 +211,7 @@ TEST_F(AnnounceResumeTest, ACameraHeldPastTheWaitIsSaidAndNothingIsSent) {
   CamSimProcess sims({"--count", "2"});
   ASSERT_TRUE(sims.Started()) << sims.Error();
   AnnounceLocks other;
-  const std::atomic<bool> never{false};
+  const auto never = [] { return false; };
   ASSERT_EQ(other.Take({AddressOf(sims, 1)}, 0, false, never), QString());
 
   ResumingFrontEnd frontEnd(Frames(10), {});

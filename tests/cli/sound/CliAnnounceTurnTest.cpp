@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "fleet/SoundLength.h"
 #include "tests/cli/fleet/FleetRows.h"
@@ -162,6 +163,38 @@ TEST_F(CliAnnounceTurnTest, ACameraHeldPastTheWaitIsSaidAndNothingIsSent) {
   EXPECT_EQ(sim.Status()["requests"].toObject()["upload"].toInt(), 1);
   ASSERT_TRUE(first.waitForFinished(60000));
   EXPECT_EQ(PlayLog(sim).size(), 1u);
+}
+
+TEST_F(CliAnnounceTurnTest, ASignalEndsTheWaitAndNothingIsSent) {
+  CamSimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  const QString camera = QString::fromStdString(CameraOf(sim));
+  QProcess first;
+  Start(&first, {"announce", "--camera", camera, "--repeat", "3", "--", "Long enough to wait"});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  ASSERT_TRUE(sonvelle::test::WaitUntil([&] { return !PlayLog(sim).empty(); }, 60000));
+  QProcess second;
+  Start(&second, {"announce", "--camera", camera, "--", "Waiting"});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  QByteArray err;
+  // Spoken, it waits for the camera: the first still holds it for seconds.
+  ASSERT_TRUE(sonvelle::test::WaitUntil(
+      [&] {
+        second.waitForReadyRead(50);
+        err += second.readAllStandardError();
+        return err.contains("spoken and prepared");
+      },
+      60000))
+      << err.constData();
+  ::kill(static_cast<pid_t>(second.processId()), SIGINT);
+  ASSERT_TRUE(second.waitForFinished(10000)) << "the wait did not end on SIGINT";
+  err += second.readAllStandardError();
+  EXPECT_EQ(second.exitCode(), 130) << err.constData();
+  EXPECT_TRUE(err.contains("stopped while waiting for another announcement; nothing was sent"))
+      << err.constData();
+  EXPECT_EQ(sim.Status()["requests"].toObject()["upload"].toInt(), 1);
+  ASSERT_TRUE(first.waitForFinished(60000));
+  EXPECT_EQ(first.exitCode(), 0);
 }
 
 TEST_F(CliAnnounceTurnTest, BadTurnOptionsAreUsageErrors) {
