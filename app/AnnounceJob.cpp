@@ -2,6 +2,8 @@
 #include "app/AnnounceJob.h"
 
 #include "audio/SoundPrepare.h"
+#include "inventory/CameraRecords.h"
+#include "inventory/InventoryStore.h"
 #include "music/CameraMusic.h"
 
 namespace deskaudio {
@@ -17,7 +19,19 @@ QString WhyNot(const CameraOutcome& outcome) {
 class DeskFrontEnd : public AnnounceFrontEnd {
  public:
   DeskFrontEnd(const AnnounceRequest& request, const AnnounceJob::Progress& progress)
-      : m_request(request), m_progress(progress) {}
+      : m_request(request), m_progress(progress) {
+    // What Sonvelle started on the cameras, to give back afterwards; none when unreadable.
+    (void)inventory::LoadInventory(&m_known);
+  }
+
+  uint32_t PlayingSlot(const CameraAddress& camera) override {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const inventory::Camera& known : m_known.cameras())
+      if (known.host == camera.host && known.port == camera.port &&
+          inventory::StillPlaying(known.record.started, now))
+        return known.record.started.slot;
+    return 0;
+  }
 
   AnnounceSound MakeSound(const QString& path, const std::atomic<bool>& cancel,
                           const std::function<void(double)>& progress) override {
@@ -40,6 +54,7 @@ class DeskFrontEnd : public AnnounceFrontEnd {
  private:
   const AnnounceRequest& m_request;
   const AnnounceJob::Progress& m_progress;
+  inventory::Inventory m_known;
 };
 
 }  // namespace
