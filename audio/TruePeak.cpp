@@ -27,7 +27,10 @@ double BesselI0(double x) {
 }
 // The highest magnitude one phase reaches over a block. Wider vectors where the processor has
 // them; without fused multiply-adds the sums round as in order, so every machine reads alike.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// The clones are picked by a resolver that runs while the library is relocated, before a
+// sanitizer's runtime is up, which crashes sanitized builds at start: those take one version.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 float PhasePeak(const float* newest, size_t n, const TruePeakMeter::Tap* taps, size_t count,
