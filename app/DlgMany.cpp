@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/DlgMany.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -25,7 +26,7 @@ using namespace res::many;
 
 namespace {
 
-constexpr int kColumnWidths[] = {90, 80, 75, 95, 95, 95, 95, 95, 330};
+constexpr int kColumnWidths[] = {90, 80, 75, 95, 95, 95, 95, 95, 330, 260};
 
 const char* const kExportFilters[] = {"CSV file (*.csv)", "All files(*.*)"};
 
@@ -56,6 +57,7 @@ CDlgMany::CDlgMany(std::vector<ManyCamera> cameras, ConnectionSettings settings,
 
 CDlgMany::~CDlgMany() {
   // Before the widgets go: once this returns, the job's and the logins' threads have ended.
+  m_health.reset();
   m_logins.reset();
   m_job.reset();
 }
@@ -64,6 +66,7 @@ bool CDlgMany::OnInitDialog() {
   CDialog::OnInitDialog();
   m_table = Item<QTreeWidget>(kCameraTable);
   InitTable();
+  MakeHealthCheck();
   LayOutManyPage(this);
   // Screen readers name every control as it reads.
   for (QPushButton* button : findChildren<QPushButton*>())
@@ -89,6 +92,7 @@ bool CDlgMany::OnInitDialog() {
   list.command = FleetCommand::List;
   StartJob(std::move(list), {});
   ShowCount();
+  if (m_healthCheck->isChecked()) StartHealthChecks();
   return true;
 }
 
@@ -100,13 +104,13 @@ void CDlgMany::InitTable() {
   m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
   // A cause longer than its slot's column shows whole when the pointer rests on it.
   new discovery::ClippedCellTips(m_table);
-  const QStringList headers = ManyGrid::Headers();
+  const QStringList headers = ManyGrid::Headers() << QStringLiteral("State");
   m_table->setColumnCount(static_cast<int>(headers.size()));
   m_table->setHeaderLabels(headers);
   for (int i = 0; i < static_cast<int>(std::size(kColumnWidths)); ++i)
     m_table->setColumnWidth(i, kColumnWidths[i]);
   for (int row = 0; row < m_grid.Size(); ++row) {
-    m_table->addTopLevelItem(new QTreeWidgetItem(m_grid.RowTexts(row)));
+    m_table->addTopLevelItem(new QTreeWidgetItem(m_grid.RowTexts(row) << m_grid.StateText(row)));
   }
 }
 
@@ -157,6 +161,7 @@ void CDlgMany::OnCancel() {
 
 void CDlgMany::OnTimer(uint32_t id) {
   if (id == kRefreshTimer) Refresh();
+  if (id == kHealthTimer) OnHealthTick();
 }
 
 void CDlgMany::OnUpload(const QList<uint32_t>& entrySlots) {
@@ -177,10 +182,12 @@ void CDlgMany::OnUpload(const QList<uint32_t>& entrySlots) {
 
 void CDlgMany::OnPlay(int slot) {
   if (m_job) return;
+  // The chosen rows, else every camera; Stop when the slot plays on one of them.
+  std::vector<int> rows = ChosenRows();
   FleetRequest request;
-  request.command = m_playingSlot == slot ? FleetCommand::Stop : FleetCommand::Play;
+  request.command = SlotPlaysOn(slot, rows) ? FleetCommand::Stop : FleetCommand::Play;
   request.playSlot = static_cast<uint32_t>(slot);
-  StartJob(std::move(request), {});
+  StartJob(std::move(request), std::move(rows));
 }
 
 void CDlgMany::OnRetry() {
@@ -210,6 +217,7 @@ void CDlgMany::OnBack() {
   if (m_identify) m_identify->Cancel();
   m_job.reset();
   m_identify.reset();
+  StopHealthChecks();
   KillTimer(kRefreshTimer);
   if (QWidget* top = window(); top != this) top->setWindowTitle(m_windowTitle);
   hide();
@@ -238,7 +246,6 @@ void CDlgMany::StartJob(FleetRequest request, std::vector<int> rows) {
   }
   m_lastRequest = request;
   m_lastFailedRows.clear();
-  m_playSucceeded = 0;
   m_jobRows = std::move(rows);
   m_job = std::make_unique<ManyJob>(std::move(request), cameras,
                                     [this] { PostTask([this] { OnJobFinished(); }); });
@@ -285,8 +292,9 @@ void CDlgMany::ApplyOutcome(const CameraOutcome& outcome) {
     m_grid.SetListed(row, outcome.list.join(QLatin1Char('\n')));
   m_grid.SetResult(row, succeeded, outcome.detail, outcome.error);
   if (!succeeded) m_lastFailedRows.push_back(row);
-  if (succeeded && (command == FleetCommand::Play || command == FleetCommand::Stop))
-    ++m_playSucceeded;
+  if (succeeded && command == FleetCommand::Play)
+    m_grid.SetPlaying(row, static_cast<int>(m_job->Request().playSlot));
+  if (succeeded && command == FleetCommand::Stop) m_grid.SetPlaying(row, 0);
   m_dirty[static_cast<size_t>(row)] = true;
 }
 
@@ -294,17 +302,8 @@ void CDlgMany::OnJobFinished() {
   if (!m_job) return;  // Back came first
   Refresh();
   KillTimer(kRefreshTimer);
-  const FleetRequest& request = m_job->Request();
   // A caption speaks for the cameras that answered; those that did not say so in their row.
-  if (m_playSucceeded > 0) {
-    if (m_playingSlot != 0)
-      SetCaption(SlotControlsOf(m_playingSlot).playButton, QStringLiteral("Play"));
-    m_playingSlot = 0;
-    if (request.command == FleetCommand::Play) {
-      m_playingSlot = static_cast<int>(request.playSlot);
-      SetCaption(SlotControlsOf(m_playingSlot).playButton, QStringLiteral("Stop"));
-    }
-  }
+  UpdatePlayCaptions();
   std::sort(m_lastFailedRows.begin(), m_lastFailedRows.end());
   m_job.reset();
   EnableControls();
@@ -326,7 +325,7 @@ void CDlgMany::RedrawRow(int row) {
   if (m_table == nullptr) return;
   QTreeWidgetItem* item = m_table->topLevelItem(row);
   if (item == nullptr) return;
-  const QStringList texts = m_grid.RowTexts(row);
+  const QStringList texts = m_grid.RowTexts(row) << m_grid.StateText(row);
   for (int column = 0; column < texts.size(); ++column)
     if (item->text(column) != texts[column]) item->setText(column, texts[column]);
 }

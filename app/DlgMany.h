@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ManyGrid.h"
+#include "app/ManyHealth.h"
 #include "app/ManyIdentify.h"
 #include "app/ManyJob.h"
 #include "app/ManyLogins.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Dialog.h"
 #include "res/ResourceIds.h"
 
+class QCheckBox;
 class QTreeWidget;
 
 struct ManySlotControls {
@@ -45,12 +47,17 @@ class CDlgMany : public platform::ui::CDialog {
   // The grid is redrawn from the job's reports at most this often.
   static constexpr uint32_t kRefreshTimer = 1;
   static constexpr uint32_t kRefreshMs = 100;
+  // A round of health checks starts at each tick (ManyHealthPacing's interval).
+  static constexpr uint32_t kHealthTimer = 2;
 
   const ManyGrid& Grid() const { return m_grid; }
   bool JobRunning() const { return m_job != nullptr || m_identify != nullptr; }
   QTreeWidget* Table() const { return m_table; }
   int PlayingSlot() const { return m_playingSlot; }
   bool LoginsPending() const { return m_loginsPending > 0; }
+  // The "Check every 15 s" box, and whether its checks run.
+  QCheckBox* HealthCheck() const { return m_healthCheck; }
+  bool HealthChecking() const { return m_healthOn; }
   // ManyPageAnnounce.cpp: what the cameras that are in hold in a slot, a line per camera where
   // it is known, for the announcement's question.
   QStringList SlotHolds(uint32_t slot) const;
@@ -98,6 +105,18 @@ class CDlgMany : public platform::ui::CDialog {
   void ShowCount();
   // ManyPageOffset.cpp
   void OnSetOffset();
+  // ManyPageHealth.cpp
+  void MakeHealthCheck();
+  void StartHealthChecks();
+  void StopHealthChecks();
+  void OnHealthTick();
+  void OnHealthReport(const health::RoundReport& report);
+  // The rows chosen in the grid that are in, in order; empty when none is chosen.
+  std::vector<int> ChosenRows() const;
+  // Whether slot plays on any of rows (every row that is in when rows is empty).
+  bool SlotPlaysOn(int slot, const std::vector<int>& rows) const;
+  // Each Play reads Stop while its slot plays on a camera it would act on.
+  void UpdatePlayCaptions();
   // ManyPageIdentify.cpp
   void OnIdentify();
   void TakeIdentified();
@@ -114,10 +133,12 @@ class CDlgMany : public platform::ui::CDialog {
   FleetRequest m_lastRequest;
   std::vector<int> m_lastFailedRows;
   int m_playingSlot = 0;
-  int m_playSucceeded = 0;  // cameras that answered the job's Play or Stop with 200
   PelqHandle m_finder = nullptr;
   std::unique_ptr<ManyLogins> m_logins;
   std::unique_ptr<ManyIdentify> m_identify;  // while the cameras say their names
+  std::unique_ptr<ManyHealth> m_health;      // the round of checks in flight or the last one
+  QCheckBox* m_healthCheck = nullptr;
+  bool m_healthOn = false;  // the check timer runs
   int m_loginsPending = 0;
   // Rows logged in while a job ran: their music lists are asked for once it has ended.
   std::vector<int> m_listWanted;

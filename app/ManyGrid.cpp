@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/ManyGrid.h"
 
+#include <QDateTime>
 #include <algorithm>
 
+#include "health/HealthText.h"
 #include "inventory/CsvText.h"
 
 namespace {
@@ -18,7 +20,11 @@ const char* const kLoginTexts[] = {nullptr, "logging in...",
 
 ManyGrid::ManyGrid(std::vector<ManyCamera> cameras) {
   m_rows.reserve(cameras.size());
-  for (ManyCamera& camera : cameras) m_rows.push_back(ManyRow{std::move(camera), {}, {}, false});
+  for (ManyCamera& camera : cameras) {
+    ManyRow row;
+    row.camera = std::move(camera);
+    m_rows.push_back(std::move(row));
+  }
 }
 
 SlotCell* ManyGrid::Cell(int row, uint32_t slot) {
@@ -86,6 +92,40 @@ QString ManyGrid::HeldText(int row, uint32_t slot) const {
   if (cell.state != SlotState::OnCard && cell.state != SlotState::Uploaded) return QString();
   const QString& sound = r.camera.knownSounds[slot - 1];
   return cell.state == SlotState::OnCard && !sound.isEmpty() ? sound : CellText(cell);
+}
+
+void ManyGrid::SetHealth(int row, const inventory::HealthRecord& health, const QString& lastSeen) {
+  if (row < 0 || row >= Size()) return;
+  ManyRow& r = m_rows[static_cast<size_t>(row)];
+  const bool wentAway = health.state == inventory::HealthState::Offline &&
+                        (!r.checked || r.health.state != inventory::HealthState::Offline);
+  r.checked = true;
+  r.health = health;
+  r.lastSeen = lastSeen;
+  if (!wentAway) return;
+  r.result.clear();
+  r.failed = false;
+  r.playing = 0;
+  for (SlotCell& cell : r.cells)
+    if (cell.state == SlotState::OnCard || cell.state == SlotState::Uploaded) cell = SlotCell{};
+}
+
+void ManyGrid::SetPlaying(int row, int slot) {
+  if (row >= 0 && row < Size()) m_rows[static_cast<size_t>(row)].playing = slot;
+}
+
+QString ManyGrid::StateText(int row) const {
+  if (row < 0 || row >= Size()) return QString();
+  const ManyRow& r = m_rows[static_cast<size_t>(row)];
+  QStringList parts;
+  if (r.checked) {
+    parts << health::HealthText(r.health);
+    const QDateTime seen = QDateTime::fromString(r.lastSeen, Qt::ISODate);
+    if (seen.isValid())
+      parts << QStringLiteral("last seen %1").arg(seen.toLocalTime().toString(u"HH:mm:ss"));
+  }
+  if (r.playing != 0) parts << QStringLiteral("playing %1").arg(r.playing, 2, 10, QLatin1Char('0'));
+  return parts.join(QStringLiteral(", "));
 }
 
 bool ManyGrid::AnyFailed() const {

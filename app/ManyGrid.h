@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fleet/CameraAddress.h"
+#include "inventory/CameraHealth.h"
 #include "music/MusicSlots.h"
 
 struct ManyCamera {
@@ -40,11 +41,17 @@ struct ManyRow {
   QString result;
   bool failed = false;  // the last job did not succeed on this camera
   LoginState login = LoginState::In;
+  // What the page's health checks last learnt; checked is false until the first came.
+  bool checked = false;
+  inventory::HealthRecord health;
+  QString lastSeen;  // UTC, the last good check
+  int playing = 0;   // the slot Sonvelle started on the camera and did not stop; 0 for none
 };
 
-// Columns: Name, IP address, Model, 01..05, Result.
+// Columns: Name, IP address, Model, 01..05, Result; the page's grid adds State (StateText).
 inline constexpr int kManyFirstSlotColumn = 3;
 inline constexpr int kManyResultColumn = kManyFirstSlotColumn + kSlotCount;
+inline constexpr int kManyStateColumn = kManyResultColumn + 1;
 
 class ManyGrid {
  public:
@@ -69,6 +76,14 @@ class ManyGrid {
   // What the grid knows the slot holds ("song.mp3", "on the card"); empty when nothing known.
   QString HeldText(int row, uint32_t slot) const;
   bool AnyFailed() const;
+
+  // A health check's news. A camera that goes offline no longer holds what the grid said it
+  // did: its slots are unknown again, its last result is dropped and nothing plays.
+  void SetHealth(int row, const inventory::HealthRecord& health, const QString& lastSeen);
+  // The slot a Play started (0 after a Stop).
+  void SetPlaying(int row, int slot);
+  // "online, last seen 10:42:07, playing 03"; empty before any check and play.
+  QString StateText(int row) const;
 
   // The finder's answer to a login check: 0 accepted, 1 refused, anything else no answer.
   void SetLogin(int row, LoginState state);

@@ -79,6 +79,11 @@ QScrollArea* LayOutManyPage(platform::ui::CDialog* page) {
   auto* buttons = new WrapRow;
   buttons->setSpacing(gap);
   for (int id : kJobButtons) AddItem(buttons, page, id);
+  // The page's own controls, which no template holds, follow the job's buttons.
+  if (QWidget* check = page->findChild<QWidget*>(QStringLiteral("healthCheck"))) {
+    check->setFixedWidth(check->sizeHint().width());
+    buttons->addWidget(check);
+  }
   buttons->AddGap();
   for (int id : kSendButtons) AddItem(buttons, page, id);
   // Each button keeps its template width, which its text was fitted to.

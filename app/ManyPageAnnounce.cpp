@@ -27,6 +27,7 @@ void CDlgMany::ShowAnnouncement(uint32_t slot, const QString& text,
     for (const CameraAddress& played : cameras) {
       if (played.host != address.host || played.port != address.port) continue;
       m_grid.SetAnnounced(row, slot, text);
+      m_grid.SetPlaying(row, static_cast<int>(slot));
       m_dirty[static_cast<size_t>(row)] = true;
       any = true;
     }
@@ -34,10 +35,7 @@ void CDlgMany::ShowAnnouncement(uint32_t slot, const QString& text,
   if (!any) return;
   Refresh();
   // The cameras play the announcement now: the slot's Play stops it.
-  if (m_playingSlot != 0 && m_playingSlot != static_cast<int>(slot))
-    SetCaption(SlotControlsOf(m_playingSlot).playButton, QStringLiteral("Play"));
-  m_playingSlot = static_cast<int>(slot);
-  SetCaption(SlotControlsOf(m_playingSlot).playButton, QStringLiteral("Stop"));
+  UpdatePlayCaptions();
 }
 
 bool CDlgMany::MayLeave() {

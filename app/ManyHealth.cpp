@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#include "app/ManyHealth.h"
+
+#include "inventory/CameraFields.h"
+
+ManyHealthPace& ManyHealthPacing() {
+  static ManyHealthPace pace;
+  return pace;
+}
+
+QString ManyInventoryKey(const ManyCamera& camera) {
+  QString pairs = camera.mac;
+  if (pairs.size() == 12)
+    for (int at = 10; at > 0; at -= 2) pairs.insert(at, u':');
+  QString key;
+  return inventory::NormaliseMac(pairs, &key) ? key : QString();
+}
+
+namespace {
+
+health::MonitorSettings RoundSettings(QStringList keys, MusicMaker makeMusic) {
+  const ManyHealthPace& pace = ManyHealthPacing();
+  health::MonitorSettings settings;
+  settings.keys = std::move(keys);
+  settings.interval = pace.interval;
+  settings.offlineAfter = pace.offlineAfter;
+  // A round ends well before the next tick; the page follows the addresses it was given.
+  settings.check.spread = pace.interval / 2;
+  settings.check.makeMusic = std::move(makeMusic);
+  settings.searchEvery = std::chrono::milliseconds(0);
+  return settings;
+}
+
+}  // namespace
+
+ManyHealth::ManyHealth(QStringList keys, MusicMaker makeMusic, Reported reported)
+    : m_reported(std::move(reported)),
+      m_monitor(RoundSettings(std::move(keys), std::move(makeMusic))) {
+  m_monitor.Start(*this, 1);
+}
+
+ManyHealth::~ManyHealth() { m_monitor.Stop(); }
+
+void ManyHealth::OnRoundEnded(const health::RoundReport& report) {
+  if (m_reported) m_reported(report);
+  m_ended = true;
+}
