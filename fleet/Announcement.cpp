@@ -97,6 +97,23 @@ AnnounceResult Announcement::Run(AnnounceFrontEnd& frontEnd) {
     result.tookCameras = false;
     return result;
   }
+  // Cameras with a loudness offset get the sound made for it, one sound per offset.
+  std::vector<int> offsets;
+  std::map<int, QString> offsetSounds;
+  for (const CameraAddress& camera : cameras) {
+    offsets.push_back(frontEnd.LoudnessOffset(camera));
+    if (offsets.back() != 0 && !offsetSounds.count(offsets.back()))
+      offsetSounds[offsets.back()] =
+          m_plan.soundPath + QStringLiteral(".%1dB.mp3").arg(offsets.back());
+  }
+  for (const auto& [offset, path] : offsetSounds) {
+    const AnnounceSound made = frontEnd.MakeSoundAt(offset, path, m_cancel);
+    if (!made.ok) {
+      result.cancelled = made.cancelled || m_cancel;
+      result.error = made.error;
+      return result;
+    }
+  }
 
   // Held from the upload on, since it writes the slot another announcement may be playing.
   result.lengthMs = Mp3LengthMs(m_plan.soundPath);
@@ -123,8 +140,22 @@ AnnounceResult Announcement::Run(AnnounceFrontEnd& frontEnd) {
     result.readable = false;
     return result;
   }
-  if (!m_plan.shownName.isEmpty())
+  // One body per offset, shared by its cameras as the plain one is by the rest.
+  std::map<int, std::vector<UploadEntry>> offsetBodies;
+  for (const auto& [offset, path] : offsetSounds) {
+    if (!BuildUploadBodies({m_plan.slot}, {path}, &offsetBodies[offset], &failed)) {
+      result.readable = false;
+      return result;
+    }
+  }
+  for (size_t i = 0; !offsetSounds.empty() && i < offsets.size(); ++i)
+    upload.cameraUploads.push_back(offsets[i] == 0 ? std::vector<UploadEntry>()
+                                                   : offsetBodies[offsets[i]]);
+  if (!m_plan.shownName.isEmpty()) {
     for (UploadEntry& entry : upload.uploads) entry.file = m_plan.shownName;
+    for (std::vector<UploadEntry>& own : upload.cameraUploads)
+      for (UploadEntry& entry : own) entry.file = m_plan.shownName;
+  }
   upload.command = FleetCommand::Upload;
   upload.timeLimitMs = m_plan.timeLimitMs;
   upload.makeMusic = m_plan.makeMusic;
@@ -133,6 +164,7 @@ AnnounceResult Announcement::Run(AnnounceFrontEnd& frontEnd) {
   FleetRequest play = upload;
   play.command = FleetCommand::Play;
   play.uploads.clear();
+  play.cameraUploads.clear();
   play.playSlot = m_plan.slot;
 
   for (size_t i = 0; i < size_t(cameras.size()); ++i) {

@@ -108,6 +108,22 @@ class AnnounceFrontEnd {
     (void)camera;
     return 0;
   }
+  // The loudness offset (dB) the camera's sound is prepared with; 0 takes the sound made.
+  virtual int LoudnessOffset(const CameraAddress& camera) {
+    (void)camera;
+    return 0;
+  }
+  // Makes the sound again at path, its loudness moved by offsetDb, for the cameras of that
+  // offset; asked once per offset other than 0, before anything is sent.
+  virtual AnnounceSound MakeSoundAt(int offsetDb, const QString& path,
+                                    const std::atomic<bool>& cancel) {
+    (void)offsetDb;
+    (void)path;
+    (void)cancel;
+    AnnounceSound none;
+    none.error = QStringLiteral("this front end makes no sound for a loudness offset");
+    return none;
+  }
   // Where the announcement is, and how far the stage has come (0..1).
   virtual void OnStage(AnnounceStage stage, double fraction) {
     (void)stage;

@@ -119,6 +119,21 @@ std::vector<CameraOutcome> FleetEngine::Run(FleetObserver& observer) {
   const int count = static_cast<int>(m_cameras.size());
   const int jobs = Jobs();
   const bool play = m_request.command == FleetCommand::Play;
+  // A camera with entries of its own has a request of its own; the others share the engine's.
+  std::vector<FleetRequest> own;
+  if (m_request.cameraUploads.size() == static_cast<size_t>(count)) {
+    own.resize(static_cast<size_t>(count));
+    for (size_t i = 0; i < own.size(); ++i) {
+      if (m_request.cameraUploads[i].empty()) continue;
+      own[i] = m_request;
+      own[i].uploads = m_request.cameraUploads[i];
+      own[i].cameraUploads.clear();
+    }
+  }
+  const auto requestOf = [&](int index) -> const FleetRequest& {
+    const size_t i = static_cast<size_t>(index);
+    return i < own.size() && !own[i].uploads.empty() ? own[i] : m_request;
+  };
   m_began = FleetClock::now();
   std::vector<CameraOutcome> outcomes(static_cast<size_t>(count));
   {
@@ -140,7 +155,7 @@ std::vector<CameraOutcome> FleetEngine::Run(FleetObserver& observer) {
     for (;;) {
       const int index = m_cancelled.load() ? count : next.fetch_add(1);
       if (index >= count) break;
-      CameraChain chain(m_request, index, m_cameras[index], marks);
+      CameraChain chain(requestOf(index), index, m_cameras[index], marks);
       if (first) start.arrive_and_wait();
       first = false;
       // Waiting at play's start line is no stall: the clock starts with the chain.

@@ -35,7 +35,11 @@ struct UploadEntry {
 struct FleetRequest {
   FleetCommand command = FleetCommand::List;
   std::vector<UploadEntry> uploads;  // upload: in order; the first failure ends a camera's chain
-  uint32_t playSlot = 0;             // play
+  // upload: by camera, in the engine's camera order, the entries a camera gets instead of
+  // uploads when it is given and not empty (an announcement prepared per loudness offset); a
+  // list of another length is not read.
+  std::vector<std::vector<UploadEntry>> cameraUploads;
+  uint32_t playSlot = 0;                    // play
   int32_t timeLimitMs = kDefaultTimeoutMs;  // per request, as each CameraMusic has it; for texts
   MusicMaker makeMusic;
   int jobs = 0;                       // cameras served at a time; 0: FleetJobs' default

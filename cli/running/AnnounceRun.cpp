@@ -2,7 +2,9 @@
 #include "cli/running/AnnounceRun.h"
 
 #include <QDir>
+#include <QMap>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -57,10 +59,32 @@ class TerminalFrontEnd : public AnnounceFrontEnd {
     return true;
   }
   uint32_t PlayingSlot(const CameraAddress& camera) override {
-    for (qsizetype i = 0; i < m_cameras.size(); ++i)
-      if (m_cameras[i].host == camera.host && m_cameras[i].port == camera.port)
-        return m_known.PlayingSlot(int(i));
-    return 0;
+    const int index = IndexOf(camera);
+    return index < 0 ? 0 : m_known.PlayingSlot(index);
+  }
+  int LoudnessOffset(const CameraAddress& camera) override {
+    const int index = IndexOf(camera);
+    const int offset = index < 0 ? 0 : m_known.LoudnessOffset(index);
+    if (offset != 0) m_offsets.insert(index, offset);
+    return offset;
+  }
+  // The same words at the target moved by the offset; its cameras' records name that file.
+  AnnounceSound MakeSoundAt(int offsetDb, const QString& path, const std::atomic<bool>&) override {
+    AnnounceOptions moved = m_a;
+    moved.prepare.loudnessLufs = std::clamp(m_a.prepare.loudnessLufs + offsetDb,
+                                            audio::kMinLoudnessLufs, audio::kMaxLoudnessLufs);
+    SayToUser(kAnnounce, QStringLiteral("for the cameras with a loudness offset of %1%2 dB:")
+                             .arg(offsetDb > 0 ? QStringLiteral("+") : QString())
+                             .arg(offsetDb));
+    m_rc = MakeAnnouncement(moved, path, false);
+    AnnounceSound sound;
+    sound.ok = m_rc == kExitOk;
+    if (!sound.ok) sound.error = QStringLiteral("the sound for an offset was not made");
+    for (auto it = m_offsets.begin(); sound.ok && it != m_offsets.end(); ++it)
+      if (it.value() == offsetDb)
+        m_known.NoteUploadFor(it.key(), m_a.music.playSlot, ShownName(), path,
+                              moved.prepare.loudnessLufs);
+    return sound;
   }
   std::vector<CameraOutcome> RunStage(AnnounceStage stage, FleetEngine& engine) override {
     std::vector<CameraOutcome> rows;
@@ -126,6 +150,13 @@ class TerminalFrontEnd : public AnnounceFrontEnd {
   bool m_played = false;
   QString m_soundPath;
   QList<CameraAddress> m_cameras;  // as the set gave them, in the inventory's order
+  QMap<int, int> m_offsets;        // the offset of each camera of the set that has one
+
+  int IndexOf(const CameraAddress& camera) const {
+    for (qsizetype i = 0; i < m_cameras.size(); ++i)
+      if (m_cameras[i].host == camera.host && m_cameras[i].port == camera.port) return int(i);
+    return -1;
+  }
 };
 
 }  // namespace

@@ -140,8 +140,11 @@ QString FleetInventory::Mac(int index) const {
   return known ? known->camera.mac : QString();
 }
 
-void FleetInventory::NoteUpload(uint32_t slot, const QString& shownName, const QString& sentPath,
-                                std::optional<double> loudness) {
+namespace {
+
+// The record of what was sent from sentPath, named as the user named it; a copy is kept.
+inventory::SlotRecord SentRecord(const QString& shownName, const QString& sentPath,
+                                 std::optional<double> loudness) {
   inventory::SlotRecord record;
   record.loudness = loudness;
   record.source = QFileInfo(shownName).fileName();
@@ -150,20 +153,32 @@ void FleetInventory::NoteUpload(uint32_t slot, const QString& shownName, const Q
   if (file.open(QIODevice::ReadOnly) && hash.addData(&file))
     record.sha256 = QString::fromLatin1(hash.result().toHex());
   record.durationMs = std::max<int64_t>(0, Mp3LengthMs(sentPath));
-  m_uploads[slot] = record;
   // A copy, written aside and renamed in, so that a half-written one is never taken.
   const QString copy = KeptCopyPath(record.sha256);
-  if (copy.isEmpty() || !QDir().mkpath(QFileInfo(copy).path())) return;
+  if (copy.isEmpty() || !QDir().mkpath(QFileInfo(copy).path())) return record;
   QFile::setPermissions(QFileInfo(copy).path(),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   // Uploaded again: the copy is fresh, so that no prune takes it before it is recorded.
   if (QFile::exists(copy)) {
     QFile(copy).setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
-    return;
+    return record;
   }
   const QString aside = copy + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
   QFile::remove(aside);
   if (!QFile::copy(sentPath, aside) || !QFile::rename(aside, copy)) QFile::remove(aside);
+  return record;
+}
+
+}  // namespace
+
+void FleetInventory::NoteUpload(uint32_t slot, const QString& shownName, const QString& sentPath,
+                                std::optional<double> loudness) {
+  m_uploads[slot] = SentRecord(shownName, sentPath, loudness);
+}
+
+void FleetInventory::NoteUploadFor(int index, uint32_t slot, const QString& shownName,
+                                   const QString& sentPath, std::optional<double> loudness) {
+  m_ownUploads[index][slot] = SentRecord(shownName, sentPath, loudness);
 }
 
 QString KeptCopyPath(const QString& sha256) {
@@ -194,6 +209,7 @@ void FleetInventory::RecordResults(FleetCommand command,
                                    const std::vector<CameraOutcome>& rows) const {
   std::vector<std::pair<QString, QString>> results;
   std::vector<std::pair<QString, uint32_t>> changes;  // what a success put on or started
+  std::map<QString, int> indexOf;                     // each changed camera's place in the set
   for (const CameraOutcome& row : rows) {
     const Known* known = At(row.index);
     if (!known) continue;
@@ -203,6 +219,7 @@ void FleetInventory::RecordResults(FleetCommand command,
     if (command == FleetCommand::Play) changes.emplace_back(key, row.slot);
     if (command == FleetCommand::Stop) changes.emplace_back(key, 0);
     if (command == FleetCommand::Upload) changes.emplace_back(key, 0);
+    indexOf[key] = row.index;
   }
   if (results.empty()) return;
   const QString now = inventory::RecordTime(QDateTime::currentDateTimeUtc());
@@ -216,7 +233,8 @@ void FleetInventory::RecordResults(FleetCommand command,
             (void)inventory::RecordStarted(inventory, key, slot, now);
             continue;
           }
-          for (auto [onCard, content] : m_uploads) {
+          const auto own = m_ownUploads.find(indexOf[key]);
+          for (auto [onCard, content] : own != m_ownUploads.end() ? own->second : m_uploads) {
             content.when = now;
             (void)inventory::RecordSlot(inventory, key, onCard, content);
           }

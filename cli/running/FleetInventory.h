@@ -39,6 +39,9 @@ class FleetInventory {
   // user named it; each camera that takes it gets it in its record.
   void NoteUpload(uint32_t slot, const QString& shownName, const QString& sentPath,
                   std::optional<double> loudness = std::nullopt);
+  // The same for the one camera of the set at index, which was sent its own file.
+  void NoteUploadFor(int index, uint32_t slot, const QString& shownName, const QString& sentPath,
+                     std::optional<double> loudness = std::nullopt);
   // The loudness offset a sound is prepared with for the camera of the set at index: its
   // own and its groups'; 0 for a camera the inventory does not know.
   int LoudnessOffset(int index) const;
@@ -64,6 +67,7 @@ class FleetInventory {
   std::vector<inventory::Camera> m_named;     // the references' cameras
   std::vector<std::optional<Known>> m_known;  // per camera of the set
   std::map<uint32_t, inventory::SlotRecord> m_uploads;
+  std::map<int, std::map<uint32_t, inventory::SlotRecord>> m_ownUploads;  // by set index
 };
 
 // The copy kept of a sound Sonvelle uploaded, by its hash, in the user's state folder

@@ -86,6 +86,31 @@ class ResumingFrontEnd : public AnnounceFrontEnd {
   std::map<uint16_t, uint32_t> m_playing;  // by port: the simulated cameras share a host
 };
 
+// Gives cameras loudness offsets by port and makes each offset's sound as frames of its own.
+class OffsetFrontEnd : public ResumingFrontEnd {
+ public:
+  OffsetFrontEnd(QByteArray sound, std::map<uint16_t, int> offsets)
+      : ResumingFrontEnd(std::move(sound), {}), m_offsets(std::move(offsets)) {}
+  int LoudnessOffset(const CameraAddress& camera) override {
+    const auto it = m_offsets.find(camera.port);
+    return it == m_offsets.end() ? 0 : it->second;
+  }
+  AnnounceSound MakeSoundAt(int offsetDb, const QString& path, const std::atomic<bool>&) override {
+    ++m_made[offsetDb];
+    QFile file(path);
+    AnnounceSound made;
+    made.ok = offsetDb != m_refused && file.open(QIODevice::WriteOnly) &&
+              file.write(SoundFor(offsetDb)) > 0;
+    if (!made.ok) made.error = QStringLiteral("no sound for %1").arg(offsetDb);
+    return made;
+  }
+  static QByteArray SoundFor(int offsetDb) { return Frames(10 + offsetDb + 6); }
+
+  std::map<uint16_t, int> m_offsets;
+  std::map<int, int> m_made;
+  int m_refused = 99;
+};
+
 class AnnounceResumeTest : public ::testing::Test {
  protected:
   AnnouncePlan PlanFor(QList<CameraAddress> cameras, const QString& name) {
@@ -231,6 +256,36 @@ TEST_F(AnnounceResumeTest, ACameraHeldPastTheWaitIsSaidAndNothingIsSent) {
   Announcement next(std::move(again));
   EXPECT_EQ(next.Run(frontEnd).Played(), 2);
   EXPECT_EQ(other.Take({AddressOf(sims, 0), AddressOf(sims, 1)}, 0, false, never), QString());
+}
+
+TEST_F(AnnounceResumeTest, EachOffsetGetsItsOwnSoundMadeOnce) {
+  CamSimProcess sims({"--count", "3"});
+  ASSERT_TRUE(sims.Started()) << sims.Error();
+  const QByteArray plain = Frames(5);
+  OffsetFrontEnd frontEnd(plain, {{sims.Port(1), -4}, {sims.Port(2), -4}});
+  Announcement announcement(
+      PlanFor({AddressOf(sims, 0), AddressOf(sims, 1), AddressOf(sims, 2)}, "o.mp3"));
+  const AnnounceResult result = announcement.Run(frontEnd);
+  EXPECT_EQ(result.Played(), 3);
+  EXPECT_EQ(frontEnd.m_made, (std::map<int, int>{{-4, 1}}));
+  const auto stored = [&](size_t i) {
+    return ReadWhole(QString::fromStdString(sims.StorageDir(i)) + QStringLiteral("/05.mp3"));
+  };
+  EXPECT_EQ(stored(0), plain);
+  EXPECT_EQ(stored(1), OffsetFrontEnd::SoundFor(-4));
+  EXPECT_EQ(stored(2), OffsetFrontEnd::SoundFor(-4));
+
+  // An offset's sound that cannot be made ends it before anything is sent.
+  CamSimProcess other({"--count", "2"});
+  ASSERT_TRUE(other.Started()) << other.Error();
+  OffsetFrontEnd refusing(plain, {{other.Port(1), 3}});
+  refusing.m_refused = 3;
+  Announcement refused(PlanFor({AddressOf(other, 0), AddressOf(other, 1)}, "r.mp3"));
+  const AnnounceResult none = refused.Run(refusing);
+  EXPECT_EQ(none.error, QStringLiteral("no sound for 3"));
+  EXPECT_TRUE(none.rows.empty());
+  for (size_t i = 0; i < other.Count(); ++i)
+    EXPECT_EQ(other.Status(i)["requests"].toObject()["upload"].toInt(-1), 0) << i;
 }
 
 }  // namespace

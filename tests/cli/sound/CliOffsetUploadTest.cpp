@@ -79,5 +79,39 @@ TEST_F(CliOffsetUploadTest, EachCameraGetsTheFilePreparedForItsOffset) {
   EXPECT_TRUE(quiet.out.contains(", -22.")) << quiet.out.constData();
 }
 
+TEST_F(CliOffsetUploadTest, AnAnnouncementIsSpokenOncePerOffset) {
+  CamSimProcess sims({"--count", "3"});
+  ASSERT_TRUE(sims.Started()) << sims.Error();
+  const char* names[] = {"Plain", "Quiet", "Also"};
+  for (size_t i = 0; i < 3; ++i)
+    MustRun({"cameras", "add", QString::fromStdString(CameraOf(sims, i)), "--name", names[i]});
+  MustRun({"cameras", "set", "name:Quiet", "--loudness-offset", "-6"});
+
+  const CliResult r = Run({"announce", "--camera", "name:Plain", "--camera", "name:Quiet",
+                           "--camera", "name:Also", "--", "The shop closes soon"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_TRUE(r.err.contains("for the cameras with a loudness offset of -6 dB"))
+      << r.err.constData();
+  std::vector<audiotest::Mp3Facts> facts;
+  for (size_t i = 0; i < 3; ++i) {
+    facts.push_back(audiotest::DecodeIndependently(sims.StorageDir(i) + "/05.mp3"));
+    ASSERT_TRUE(facts.back().decoded) << names[i] << ": " << facts.back().error;
+    EXPECT_EQ(sims.Status(i)["playing"].toString(), QStringLiteral("05.mp3")) << names[i];
+  }
+  EXPECT_NEAR(facts[1].lufs, facts[0].lufs - 6, 1.0);
+  EXPECT_EQ(audiotest::ReadAll(sims.StorageDir(0) + "/05.mp3"),
+            audiotest::ReadAll(sims.StorageDir(2) + "/05.mp3"));
+  // Each camera's record names what it was sent.
+  const CliResult quiet = Run({"cameras", "show", "name:Quiet"});
+  const CliResult plain = Run({"cameras", "show", "name:Plain"});
+  EXPECT_TRUE(quiet.out.contains(", -22.0 LUFS")) << quiet.out.constData();
+  const auto hashOf = [](const QByteArray& shown) {
+    const qsizetype at = shown.indexOf("slot 5 ");
+    const qsizetype sha = shown.indexOf("sha256 ", at);
+    return shown.mid(sha + 7, 12);
+  };
+  EXPECT_NE(hashOf(quiet.out), hashOf(plain.out)) << quiet.out.constData() << plain.out.constData();
+}
+
 }  // namespace
 }  // namespace cli_offset_upload_test
