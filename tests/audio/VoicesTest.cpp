@@ -97,7 +97,7 @@ TEST(Voices, AValueNamesTheVoiceOrThePackageToInstall) {
 
 TEST(Voices, NamesThatMayGoToAProgram) {
   const struct {
-    const char* voice;
+    std::string voice;  // owned: one case is made at run time
     bool good;
   } cases[] = {
       {"en", true},
@@ -115,7 +115,7 @@ TEST(Voices, NamesThatMayGoToAProgram) {
       {"en;rm", false},
       {"\xc3\xa9n", false},
       {"flite:rms\n", false},
-      {std::string(65, 'a').c_str(), false},
+      {std::string(65, 'a'), false},
   };
   for (const auto& c : cases) EXPECT_EQ(audio::VoiceNameForm(c.voice), c.good) << c.voice;
 }

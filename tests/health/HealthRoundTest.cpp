@@ -213,9 +213,12 @@ TEST_F(HealthRounds, ARoundsChecksAreSpreadOverItsSpan) {
   EXPECT_EQ(heard.checked.load(), kCameras);
   const std::vector<int64_t> arrivals = ListArrivals(sim.Stderr());
   ASSERT_EQ(arrivals.size(), size_t(kCameras)) << sim.Stderr();
-  // Camera i may not go before its moment in the round (the log's clock has ms steps).
+  // Camera i may not go before its moment in the round. The first may itself come late (its
+  // connection is the first), which the slack of a quarter step allows for; checks sent
+  // together would still fall short by whole steps.
+  constexpr int kStepMs = kSpreadMs / kCameras;
   for (int i = 1; i < kCameras; ++i)
-    EXPECT_GE(arrivals[size_t(i)] - arrivals[0], i * kSpreadMs / kCameras - 5) << i;
+    EXPECT_GE(arrivals[size_t(i)] - arrivals[0], i * kStepMs - kStepMs / 4) << i;
 }
 
 TEST_F(HealthRounds, NoMoreThanJobsChecksAreInFlightAtOnce) {
