@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/AnnounceJob.h"
 
+#include <algorithm>
+
 #include "audio/SoundPrepare.h"
 #include "inventory/CameraRecords.h"
 #include "inventory/InventoryStore.h"
@@ -24,6 +26,27 @@ class DeskFrontEnd : public AnnounceFrontEnd {
     (void)inventory::LoadInventory(&m_known);
   }
 
+  int LoudnessOffset(const CameraAddress& camera) override {
+    for (const inventory::Camera& known : m_known.cameras())
+      if (known.host == camera.host && known.port == camera.port)
+        return inventory::EffectiveOffset(m_known, known);
+    return 0;
+  }
+  AnnounceSound MakeSoundAt(int offsetDb, const QString& path,
+                            const std::atomic<bool>& cancel) override {
+    audio::PrepareOptions prepare;
+    prepare.cancel = &cancel;
+    prepare.useCache = false;
+    prepare.loudnessLufs = std::clamp(audio::kDefaultLoudnessLufs + offsetDb,
+                                      audio::kMinLoudnessLufs, audio::kMaxLoudnessLufs);
+    const audio::PrepareResult spoken =
+        audio::PrepareSpeech(m_request.text, path.toStdString(), m_request.speech, prepare);
+    AnnounceSound sound;
+    sound.ok = spoken.ok;
+    sound.cancelled = spoken.cancelled;
+    sound.error = QString::fromStdString(spoken.error);
+    return sound;
+  }
   uint32_t PlayingSlot(const CameraAddress& camera) override {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const inventory::Camera& known : m_known.cameras())

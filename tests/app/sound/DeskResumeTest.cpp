@@ -81,5 +81,34 @@ TEST(DeskResume, TheSlotThatStillPlaysStartsAgainAfterTheAnnouncement) {
   }
 }
 
+TEST(DeskResume, ACameraWithALoudnessOffsetIsSentItsOwnSound) {
+  PrivateRegistry registry;
+  CamSimProcess sims({"--count", "2"});
+  ASSERT_TRUE(sims.Started()) << sims.Error();
+  const QString quiet = QString::fromStdString(sims.Host(1)) + u':' + QString::number(sims.Port(1));
+  ASSERT_TRUE(inventory::UpdateInventory([&](inventory::Inventory& inventory, bool* changed) {
+                *changed = true;
+                if (!inventory.Find(quiet))
+                  if (inventory::Error e = inventory.AddManual(quiet, {}, {}); !e.ok()) return e;
+                return inventory::SetLoudnessOffset(inventory, quiet, -6);
+              }).ok());
+  QTemporaryDir folder;
+  deskaudio::AnnounceRequest request;
+  request.text = "The shop closes soon";
+  request.cameras = {CameraAddress{QString::fromStdString(sims.Host(0)), sims.Port(0)},
+                     CameraAddress{QString::fromStdString(sims.Host(1)), sims.Port(1)}};
+  request.settings.m_timeoutMs = 20000;
+  request.mp3Path = folder.filePath(QStringLiteral("a.mp3")).toStdString();
+  deskaudio::AnnounceJob job;
+  const deskaudio::AnnounceResult result = job.Run(request, {});
+  ASSERT_EQ(result.rows.size(), 2u) << result.error.toStdString();
+  EXPECT_TRUE(result.rows[0].played && result.rows[1].played);
+  QFile plain(QString::fromStdString(sims.StorageDir(0)) + QStringLiteral("/05.mp3"));
+  QFile moved(QString::fromStdString(sims.StorageDir(1)) + QStringLiteral("/05.mp3"));
+  ASSERT_TRUE(plain.open(QIODevice::ReadOnly) && moved.open(QIODevice::ReadOnly));
+  EXPECT_NE(plain.readAll(), moved.readAll());
+  EXPECT_GT(Mp3LengthMs(moved.fileName()), 500);
+}
+
 }  // namespace
 }  // namespace desk_resume_test
