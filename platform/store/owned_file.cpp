@@ -228,7 +228,8 @@ Outcome Lock::Take(const std::string& path, bool exclusive, int waitMs) {
       ::close(fd);
       return Fail(Fault::Io, path, "lock " + path + " cannot be taken: " + Cause(error));
     }
-    if (NowMs() - start >= waitMs) {
+    // Whole milliseconds on both ends: only a difference past the limit proves it has passed.
+    if (NowMs() - start > waitMs) {
       ::close(fd);
       return Fail(Fault::Busy, path,
                   "lock " + path + " is still locked by another process after " +
