@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -26,7 +27,7 @@ using namespace res::many;
 
 namespace {
 
-constexpr int kColumnWidths[] = {90, 80, 75, 95, 95, 95, 95, 95, 330, 260};
+constexpr int kColumnWidths[] = {90, 80, 75, 95, 95, 95, 95, 95, 330, 260, 120};
 
 const char* const kExportFilters[] = {"CSV file (*.csv)", "All files(*.*)"};
 
@@ -65,8 +66,10 @@ CDlgMany::~CDlgMany() {
 bool CDlgMany::OnInitDialog() {
   CDialog::OnInitDialog();
   m_table = Item<QTreeWidget>(kCameraTable);
+  LoadNaming();
   InitTable();
   MakeHealthCheck();
+  MakeNamingControls();
   LayOutManyPage(this);
   // Screen readers name every control as it reads.
   for (QPushButton* button : findChildren<QPushButton*>())
@@ -104,13 +107,14 @@ void CDlgMany::InitTable() {
   m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
   // A cause longer than its slot's column shows whole when the pointer rests on it.
   new discovery::ClippedCellTips(m_table);
-  const QStringList headers = ManyGrid::Headers() << QStringLiteral("State");
+  const QStringList headers = ManyGrid::Headers()
+                              << QStringLiteral("State") << QStringLiteral("Groups");
   m_table->setColumnCount(static_cast<int>(headers.size()));
   m_table->setHeaderLabels(headers);
   for (int i = 0; i < static_cast<int>(std::size(kColumnWidths)); ++i)
     m_table->setColumnWidth(i, kColumnWidths[i]);
   for (int row = 0; row < m_grid.Size(); ++row) {
-    m_table->addTopLevelItem(new QTreeWidgetItem(m_grid.RowTexts(row) << m_grid.StateText(row)));
+    m_table->addTopLevelItem(new QTreeWidgetItem(ShownTexts(row)));
   }
 }
 
@@ -169,6 +173,9 @@ void CDlgMany::OnUpload(const QList<uint32_t>& entrySlots) {
   QStringList files;
   for (uint32_t slot : entrySlots)
     files << GetDlgItemText(SlotControlsOf(static_cast<int>(slot)).pathEdit);
+  QStringList names;
+  for (const QString& file : files) names << QFileInfo(file).fileName();
+  for (int row : m_grid.RowsIn()) m_grid.SetFiles(row, names.join(QStringLiteral("; ")));
   FleetRequest request;
   request.command = FleetCommand::Upload;
   int failed = 0;
@@ -305,6 +312,7 @@ void CDlgMany::OnJobFinished() {
   // A caption speaks for the cameras that answered; those that did not say so in their row.
   UpdatePlayCaptions();
   std::sort(m_lastFailedRows.begin(), m_lastFailedRows.end());
+  KeepResults();
   m_job.reset();
   EnableControls();
   // Cameras that came in during the job are asked what they hold now.
@@ -325,7 +333,7 @@ void CDlgMany::RedrawRow(int row) {
   if (m_table == nullptr) return;
   QTreeWidgetItem* item = m_table->topLevelItem(row);
   if (item == nullptr) return;
-  const QStringList texts = m_grid.RowTexts(row) << m_grid.StateText(row);
+  const QStringList texts = ShownTexts(row);
   for (int column = 0; column < texts.size(); ++column)
     if (item->text(column) != texts[column]) item->setText(column, texts[column]);
 }

@@ -20,6 +20,7 @@
 #include "res/ResourceIds.h"
 
 class QCheckBox;
+class QComboBox;
 class QTreeWidget;
 
 struct ManySlotControls {
@@ -57,6 +58,8 @@ class CDlgMany : public platform::ui::CDialog {
   bool LoginsPending() const { return m_loginsPending > 0; }
   // The "Check every 15 s" box, and whether its checks run.
   QCheckBox* HealthCheck() const { return m_healthCheck; }
+  // The "Group" selector: choosing a group selects its cameras in the grid.
+  QComboBox* GroupChoice() const { return m_groupChoice; }
   bool HealthChecking() const { return m_healthOn; }
   // ManyPageAnnounce.cpp: what the cameras that are in hold in a slot, a line per camera where
   // it is known, for the announcement's question.
@@ -117,6 +120,16 @@ class CDlgMany : public platform::ui::CDialog {
   bool SlotPlaysOn(int slot, const std::vector<int>& rows) const;
   // Each Play reads Stop while its slot plays on a camera it would act on.
   void UpdatePlayCaptions();
+  // ManyPageNames.cpp: names and groups from the inventory, edited in place in the grid.
+  void LoadNaming();
+  void MakeNamingControls();
+  QStringList ShownTexts(int row) const;
+  void FillGroupChoice();
+  void OnGroupChosen(int index);
+  void EditCell(int column);
+  void OnCellEdited(int row, int column);
+  // The last job's results, kept in the inventory as the command line keeps them.
+  void KeepResults();
   // ManyPageIdentify.cpp
   void OnIdentify();
   void TakeIdentified();
@@ -138,6 +151,9 @@ class CDlgMany : public platform::ui::CDialog {
   std::unique_ptr<ManyIdentify> m_identify;  // while the cameras say their names
   std::unique_ptr<ManyHealth> m_health;      // the round of checks in flight or the last one
   QCheckBox* m_healthCheck = nullptr;
+  QComboBox* m_groupChoice = nullptr;
+  int m_editingRow = -1;  // the row and column being renamed or grouped in place
+  int m_editingColumn = -1;
   bool m_healthOn = false;  // the check timer runs
   int m_loginsPending = 0;
   // Rows logged in while a job ran: their music lists are asked for once it has ended.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "health/HealthText.h"
+#include "inventory/CameraFields.h"
 #include "inventory/CsvText.h"
 
 namespace {
@@ -69,6 +70,7 @@ void ManyGrid::SetResult(int row, bool succeeded, const QString& result, const Q
   if (row < 0 || row >= Size()) return;
   ManyRow& r = m_rows[static_cast<size_t>(row)];
   r.result = result;
+  r.resultAt = inventory::NowUtc();
   r.failed = !succeeded;
   for (SlotCell& cell : r.cells) {
     if (cell.state == SlotState::Uploading ||
@@ -108,6 +110,27 @@ void ManyGrid::SetHealth(int row, const inventory::HealthRecord& health, const Q
   r.playing = 0;
   for (SlotCell& cell : r.cells)
     if (cell.state == SlotState::OnCard || cell.state == SlotState::Uploaded) cell = SlotCell{};
+}
+
+void ManyGrid::SetName(int row, const QString& name) {
+  if (row >= 0 && row < Size()) m_rows[static_cast<size_t>(row)].camera.name = name;
+}
+
+void ManyGrid::SetGroups(int row, const QStringList& groups) {
+  if (row >= 0 && row < Size()) m_rows[static_cast<size_t>(row)].camera.groups = groups;
+}
+
+void ManyGrid::SetFiles(int row, const QString& files) {
+  if (row >= 0 && row < Size()) m_rows[static_cast<size_t>(row)].files = files;
+}
+
+QStringList ManyGrid::Groups() const {
+  QStringList groups;
+  for (const ManyRow& row : m_rows)
+    for (const QString& group : row.camera.groups)
+      if (!groups.contains(group)) groups << group;
+  groups.sort();
+  return groups;
 }
 
 void ManyGrid::SetPlaying(int row, int slot) {
@@ -210,8 +233,17 @@ QStringList ManyGrid::RowTexts(int row) const {
   return texts;
 }
 
+QStringList ManyGrid::ExportHeaders() {
+  return Headers() << QStringLiteral("MAC") << QStringLiteral("Time") << QStringLiteral("File");
+}
+
+QStringList ManyGrid::ExportTexts(int row) const {
+  const ManyRow& r = m_rows.at(static_cast<size_t>(row));
+  return RowTexts(row) << r.camera.mac << r.resultAt << r.files;
+}
+
 QString ManyGrid::Csv() const {
-  QString text = inventory::CsvRecordString(Headers());
-  for (int row = 0; row < Size(); ++row) text += inventory::CsvRecordString(RowTexts(row));
+  QString text = inventory::CsvRecordString(ExportHeaders());
+  for (int row = 0; row < Size(); ++row) text += inventory::CsvRecordString(ExportTexts(row));
   return text;
 }

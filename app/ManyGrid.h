@@ -22,6 +22,7 @@ struct ManyCamera {
   int32_t finderIndex = -1;  // where the search page's finder keeps its login; -1 for none
   // The sound Sonvelle put into each slot, as the inventory knows it; empty when unknown.
   std::array<QString, kSlotCount> knownSounds = {};
+  QStringList groups = {};  // as the inventory knows them
 };
 
 // Whether the camera took the page's login. Only a camera that is In takes part in jobs.
@@ -39,6 +40,8 @@ struct ManyRow {
   ManyCamera camera;
   std::array<SlotCell, kSlotCount> cells;
   QString result;
+  QString resultAt;     // UTC, when the result came
+  QString files;        // the files of the last upload sent to the camera
   bool failed = false;  // the last job did not succeed on this camera
   LoginState login = LoginState::In;
   // What the page's health checks last learnt; checked is false until the first came.
@@ -48,10 +51,13 @@ struct ManyRow {
   int playing = 0;   // the slot Sonvelle started on the camera and did not stop; 0 for none
 };
 
-// Columns: Name, IP address, Model, 01..05, Result; the page's grid adds State (StateText).
+// Columns: Name, IP address, Model, 01..05, Result; the page's grid adds State (StateText) and
+// Groups.
+inline constexpr int kManyNameColumn = 0;
 inline constexpr int kManyFirstSlotColumn = 3;
 inline constexpr int kManyResultColumn = kManyFirstSlotColumn + kSlotCount;
 inline constexpr int kManyStateColumn = kManyResultColumn + 1;
+inline constexpr int kManyGroupsColumn = kManyStateColumn + 1;  // the page's grid only
 
 class ManyGrid {
  public:
@@ -80,6 +86,12 @@ class ManyGrid {
   // A health check's news. A camera that goes offline no longer holds what the grid said it
   // did: its slots are unknown again, its last result is dropped and nothing plays.
   void SetHealth(int row, const inventory::HealthRecord& health, const QString& lastSeen);
+  void SetName(int row, const QString& name);
+  void SetGroups(int row, const QStringList& groups);
+  // The files an upload sends to the camera ("a.mp3; b.mp3"), for the report.
+  void SetFiles(int row, const QString& files);
+  // Every group a camera of the grid is in, sorted.
+  QStringList Groups() const;
   // The slot a Play started (0 after a Stop).
   void SetPlaying(int row, int slot);
   // "online, last seen 10:42:07, playing 03"; empty before any check and play.
@@ -98,6 +110,9 @@ class ManyGrid {
   static QStringList Headers();
   static QString CellText(const SlotCell& cell);
   QStringList RowTexts(int row) const;
+  // The report's: the grid's columns, then MAC, Time (of the result, UTC) and File.
+  static QStringList ExportHeaders();
+  QStringList ExportTexts(int row) const;
   // Headers and rows as inventory/CsvText writes them: quoted where a field needs it, a
   // field that a spreadsheet would evaluate guarded, CR LF line ends.
   QString Csv() const;

@@ -80,9 +80,11 @@ QScrollArea* LayOutManyPage(platform::ui::CDialog* page) {
   buttons->setSpacing(gap);
   for (int id : kJobButtons) AddItem(buttons, page, id);
   // The page's own controls, which no template holds, follow the job's buttons.
-  if (QWidget* check = page->findChild<QWidget*>(QStringLiteral("healthCheck"))) {
-    check->setFixedWidth(check->sizeHint().width());
-    buttons->addWidget(check);
+  for (const char* name : {"groupLabel", "groupChoice", "healthCheck"}) {
+    if (QWidget* made = page->findChild<QWidget*>(QString::fromLatin1(name))) {
+      made->setFixedWidth(made->sizeHint().width());
+      buttons->addWidget(made);
+    }
   }
   buttons->AddGap();
   for (int id : kSendButtons) AddItem(buttons, page, id);

@@ -176,9 +176,10 @@ TEST(ManyGrid, TheReportReadsBackAsTheGridAndStartsNoFormula) {
   QList<QStringList> plain;
   ASSERT_TRUE(sonvelle::test::ReadCsv(csv, &plain));
   ASSERT_EQ(plain.size(), grid.Size() + 1);
-  EXPECT_EQ(plain[0], ManyGrid::Headers());
+  EXPECT_EQ(plain[0], ManyGrid::ExportHeaders());
   for (int row = 0; row < grid.Size(); ++row) {
-    const QStringList texts = grid.RowTexts(row);
+    const QStringList texts = grid.ExportTexts(row);
+    EXPECT_EQ(texts.mid(0, kManyResultColumn + 1), grid.RowTexts(row)) << row;
     QStringList back;
     for (const QByteArray& field : ours[size_t(row) + 1].fields) back << QString::fromUtf8(field);
     EXPECT_EQ(back, texts) << row;

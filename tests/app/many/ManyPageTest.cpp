@@ -4,6 +4,7 @@
 // Cancel during a hanging upload, the lease taken once for a whole job, Play that one camera
 // does not answer, and the keyboard.
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -88,11 +89,18 @@ TEST_F(ManyPageTest, UploadFailsOnOneCameraAndRetryAfterTheFaultIsClearedEndsIt)
   QList<QStringList> records;
   ASSERT_TRUE(sonvelle::test::ReadCsv(QString::fromUtf8(file.readAll()), &records));
   ASSERT_EQ(records.size(), 3);
-  EXPECT_EQ(records[0], ManyGrid::Headers());
+  EXPECT_EQ(records[0], ManyGrid::ExportHeaders());
+  const std::string macs[] = {good.Camera().mac, yard.mac};
   for (int row = 0; row < 2; ++row) {
     QStringList shown;
     for (int column = 0; column <= kManyResultColumn; ++column) shown << Cell(row, column);
+    // The grid's columns, then the camera's MAC, when its result came and the file sent.
+    shown << QString::fromStdString(macs[row]) << records[row + 1].value(kManyResultColumn + 2)
+          << "song.mp3";
     EXPECT_EQ(records[row + 1], shown) << row;
+    EXPECT_TRUE(
+        QDateTime::fromString(records[row + 1].value(kManyResultColumn + 2), Qt::ISODate).isValid())
+        << row;
   }
   EXPECT_TRUE(Messages().isEmpty());
 }
