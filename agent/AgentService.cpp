@@ -34,7 +34,9 @@ AgentService::AgentService(AgentSetup setup)
       m_actions(SettingsOf(m_setup.config)),
       m_publisher(
           HaNames{m_setup.config.site, m_setup.config.discoveryPrefix},
-          [this](const QString& t, const QByteArray& p, bool retain) { return m_link.Publish(t, p, retain); },
+          [this](const QString& t, const QByteArray& p, bool retain) {
+            return m_link.Publish(t, p, retain);
+          },
           [this] { return CurrentInventory(); }),
       m_stopAfter([this](const std::vector<inventory::Camera>& cameras) {
         Work work;
@@ -42,10 +44,14 @@ AgentService::AgentService(AgentSetup setup)
         work.actionName = ActionName(ActionKind::Stop);
         work.cameras = cameras;
         work.source = QStringLiteral("a play's duration");
-        work.done = [this](const Work& w, const std::vector<CameraResult>& rows) { NoteResults(w.actionName, rows); };
+        work.done = [this](const Work& w, const std::vector<CameraResult>& rows) {
+          NoteResults(w.actionName, rows);
+        };
         QString why;
         if (!m_dispatcher || !m_dispatcher->Submit(std::move(work), &why))
-          Log(LogLevel::Warning, QStringLiteral("a play's duration ended but its stop was not carried out: %1").arg(why));
+          Log(LogLevel::Warning,
+              QStringLiteral("a play's duration ended but its stop was not carried out: %1")
+                  .arg(why));
       }) {}
 
 AgentService::~AgentService() { Stop(); }
@@ -102,7 +108,8 @@ void AgentService::Reply(const QByteArray& reply) {
 
 void AgentService::NoteResults(const QString& action, const std::vector<CameraResult>& rows) {
   for (const CameraResult& r : rows)
-    m_publisher.NoteResult(r.mac, r.ok ? action + QStringLiteral(": ok") : action + QStringLiteral(": ") + r.cause);
+    m_publisher.NoteResult(
+        r.mac, r.ok ? action + QStringLiteral(": ok") : action + QStringLiteral(": ") + r.cause);
 }
 
 void AgentService::OnMessage(const QString& topic, const QByteArray& payload) {
@@ -180,7 +187,8 @@ void AgentService::OnCommand(const CommandTarget& target, const QByteArray& payl
   const std::vector<inventory::Camera> cameras = work.cameras;
   if (!m_dispatcher || !m_dispatcher->Submit(std::move(work), &why)) return refuse(why);
   m_stopAfter.Forget(cameras);
-  if (const int seconds = DurationOf(payload); seconds > 0 && command.action.kind == ActionKind::Play)
+  if (const int seconds = DurationOf(payload);
+      seconds > 0 && command.action.kind == ActionKind::Play)
     m_stopAfter.Schedule(cameras, std::chrono::seconds(seconds));
 }
 

@@ -48,8 +48,8 @@ class AgentService {
   MqttLink m_link;
   SitePublisher m_publisher;
   std::unique_ptr<health::HealthMonitor> m_monitor;  // while serving the user's inventory
-  StopAfter m_stopAfter;  // the stops that end plays given a duration
-  std::mutex m_mutex;  // the last good inventory
+  StopAfter m_stopAfter;                             // the stops that end plays given a duration
+  std::mutex m_mutex;                                // the last good inventory
 };
 
 }  // namespace agent
