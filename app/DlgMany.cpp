@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/ManyLayout.h"
+#include "app/ManyLog.h"
 #include "app/ManyPageTips.h"
 #include "app/SlotFileClearing.h"
 #include "discovery/ClippedCellTips.h"
@@ -18,7 +19,6 @@
 #include "fleet/SharedBodies.h"
 #include "music/CameraMusic.h"
 #include "music/FileAdmission.h"
-#include "platform/store/owned_file.h"
 #include "platform/ui/DialogSeam.h"
 #include "res/ResourceIds.h"
 
@@ -30,20 +30,6 @@ namespace {
 constexpr int kColumnWidths[] = {90, 80, 75, 95, 95, 95, 95, 95, 330, 260, 120};
 
 const char* const kExportFilters[] = {"CSV file (*.csv)", "All files(*.*)"};
-
-// Empty when the report is in place, else why not. A link is written through to its file; a
-// FIFO or device is refused rather than opened; the folder is the user's choice, not checked.
-QString WriteReport(const QString& path, const QByteArray& bytes) {
-  namespace owned = platform::owned_file;
-  owned::Place place;
-  owned::Outcome done =
-      owned::Locate(QFile::encodeName(path).toStdString(), {false, false}, &place);
-  if (done.ok())
-    done =
-        owned::ReplaceWhole(place.file, std::string_view(bytes.constData(), size_t(bytes.size())),
-                            owned::Mode::KeepOrUsual);
-  return done.ok() ? QString() : QString::fromLocal8Bit(done.text.c_str());
-}
 
 }  // namespace
 
@@ -70,6 +56,7 @@ bool CDlgMany::OnInitDialog() {
   InitTable();
   MakeHealthCheck();
   MakeNamingControls();
+  MakeLogButtons();
   LayOutManyPage(this);
   // Screen readers name every control as it reads.
   for (QPushButton* button : findChildren<QPushButton*>())
@@ -173,9 +160,12 @@ void CDlgMany::OnUpload(const QList<uint32_t>& entrySlots) {
   QStringList files;
   for (uint32_t slot : entrySlots)
     files << GetDlgItemText(SlotControlsOf(static_cast<int>(slot)).pathEdit);
+  // The chosen rows, else every camera.
+  std::vector<int> rows = ChosenRows();
   QStringList names;
   for (const QString& file : files) names << QFileInfo(file).fileName();
-  for (int row : m_grid.RowsIn()) m_grid.SetFiles(row, names.join(QStringLiteral("; ")));
+  for (int row : rows.empty() ? m_grid.RowsIn() : rows)
+    m_grid.SetFiles(row, names.join(QStringLiteral("; ")));
   FleetRequest request;
   request.command = FleetCommand::Upload;
   int failed = 0;
@@ -184,7 +174,7 @@ void CDlgMany::OnUpload(const QList<uint32_t>& entrySlots) {
         QStringLiteral("The file '%1' could not be read; nothing was sent.").arg(files[failed]));
     return;
   }
-  StartJob(std::move(request), {});
+  StartJob(std::move(request), std::move(rows));
 }
 
 void CDlgMany::OnPlay(int slot) {
@@ -199,7 +189,14 @@ void CDlgMany::OnPlay(int slot) {
 
 void CDlgMany::OnRetry() {
   if (m_job || m_lastFailedRows.empty()) return;
-  StartJob(m_lastRequest, m_lastFailedRows);
+  // The chosen rows among those that failed, else every one that failed.
+  std::vector<int> rows = m_lastFailedRows;
+  if (const std::vector<int> chosen = ChosenRows(); !chosen.empty())
+    std::erase_if(rows, [&chosen](int row) {
+      return std::find(chosen.begin(), chosen.end(), row) == chosen.end();
+    });
+  if (rows.empty()) return;
+  StartJob(m_lastRequest, std::move(rows));
 }
 
 void CDlgMany::OnExport() {
@@ -214,7 +211,7 @@ void CDlgMany::OnExport() {
   Refresh();
   // Written whole or not at all: a failed export (a full disk) leaves no file, or the old one.
   const QByteArray bytes = m_grid.Csv().toUtf8();
-  if (const QString why = WriteReport(path, bytes); !why.isEmpty())
+  if (const QString why = WriteWholeFile(path, bytes); !why.isEmpty())
     AppMessageBox(QStringLiteral("The report could not be written to '%1': %2").arg(path, why));
 }
 
@@ -298,6 +295,7 @@ void CDlgMany::ApplyOutcome(const CameraOutcome& outcome) {
   if (command == FleetCommand::List && succeeded)
     m_grid.SetListed(row, outcome.list.join(QLatin1Char('\n')));
   m_grid.SetResult(row, succeeded, outcome.detail, outcome.error);
+  LogOutcome(row, outcome);
   if (!succeeded) m_lastFailedRows.push_back(row);
   if (succeeded && command == FleetCommand::Play)
     m_grid.SetPlaying(row, static_cast<int>(m_job->Request().playSlot));

@@ -13,6 +13,7 @@
 #include "app/ManyHealth.h"
 #include "app/ManyIdentify.h"
 #include "app/ManyJob.h"
+#include "app/ManyLog.h"
 #include "app/ManyLogins.h"
 #include "music/ConnectionSettings.h"
 #include "music/FileAdmission.h"
@@ -54,6 +55,7 @@ class CDlgMany : public platform::ui::CDialog {
   const ManyGrid& Grid() const { return m_grid; }
   bool JobRunning() const { return m_job != nullptr || m_identify != nullptr; }
   QTreeWidget* Table() const { return m_table; }
+  const ManyLog& Log() const { return m_log; }
   int PlayingSlot() const { return m_playingSlot; }
   bool LoginsPending() const { return m_loginsPending > 0; }
   // The "Check every 15 s" box, and whether its checks run.
@@ -130,6 +132,11 @@ class CDlgMany : public platform::ui::CDialog {
   void OnCellEdited(int row, int column);
   // The last job's results, kept in the inventory as the command line keeps them.
   void KeepResults();
+  // ManyPageLog.cpp
+  void MakeLogButtons();
+  void LogOutcome(int row, const CameraOutcome& outcome);
+  void OnViewLog();
+  void OnSaveLog();
   // ManyPageIdentify.cpp
   void OnIdentify();
   void TakeIdentified();
@@ -152,6 +159,7 @@ class CDlgMany : public platform::ui::CDialog {
   std::unique_ptr<ManyHealth> m_health;      // the round of checks in flight or the last one
   QCheckBox* m_healthCheck = nullptr;
   QComboBox* m_groupChoice = nullptr;
+  ManyLog m_log;
   int m_editingRow = -1;  // the row and column being renamed or grouped in place
   int m_editingColumn = -1;
   bool m_healthOn = false;  // the check timer runs

@@ -80,7 +80,7 @@ QScrollArea* LayOutManyPage(platform::ui::CDialog* page) {
   buttons->setSpacing(gap);
   for (int id : kJobButtons) AddItem(buttons, page, id);
   // The page's own controls, which no template holds, follow the job's buttons.
-  for (const char* name : {"groupLabel", "groupChoice", "healthCheck"}) {
+  for (const char* name : {"viewLog", "saveLog", "groupLabel", "groupChoice", "healthCheck"}) {
     if (QWidget* made = page->findChild<QWidget*>(QString::fromLatin1(name))) {
       made->setFixedWidth(made->sizeHint().width());
       buttons->addWidget(made);

@@ -18,8 +18,10 @@ const struct {
 } kSlotTips[] = {
     {kPathEdit1, "The file for slot %1; right-click to clear it or to prepare a sound file"},
     {kChooseButton1, "Choose an MP3 file for slot %1 of every camera"},
-    {kUploadButton1, "Upload the file of slot %1 to every camera"},
-    {kPlayButton1, "Play slot %1 on every camera, or stop it"},
+    {kUploadButton1,
+     "Upload the file of slot %1 to the cameras chosen in the list, else to every camera"},
+    {kPlayButton1,
+     "Play slot %1 on the cameras chosen in the list, else on every camera, or stop it"},
 };
 
 const struct {
@@ -28,9 +30,11 @@ const struct {
 } kTips[] = {
     {kCameraTable, "The cameras, what each holds in its slots and the last job's result"},
     {kUploadAllButton,
-     "Upload the files of all slots that have one to every camera, in slot order"},
+     "Upload the files of all slots that have one to the cameras chosen in the list, else to "
+     "every camera, in slot order"},
     {kBackButton, "Back to the search page; a job in flight is abandoned"},
-    {kRetryButton, "Run the last job again on the cameras it failed on"},
+    {kRetryButton,
+     "Run the last job again on the cameras it failed on, only the chosen ones if any are"},
     {kExportButton, "Save the grid as a CSV report"},
     {kCancelButton, "Stop the job in flight"},
     {kLoginAgainButton, "Log in again to the cameras that refused the login or did not answer"},

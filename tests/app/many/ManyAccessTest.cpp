@@ -4,6 +4,8 @@
 // (the main window's slot labels) is reported as not showing.
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,9 +58,11 @@ TEST_F(ManyPageTest, EveryControlHasATipAndTheSameDescription) {
     const char* tip;
   } known[] = {
       {kChooseButton1 + 2, "Choose an MP3 file for slot 03 of every camera"},
-      {kUploadButton1, "Upload the file of slot 01 to every camera"},
+      {kUploadButton1,
+       "Upload the file of slot 01 to the cameras chosen in the list, else to every camera"},
       {kUploadAllButton,
-       "Upload the files of all slots that have one to every camera, in slot order"},
+       "Upload the files of all slots that have one to the cameras chosen in the list, else to "
+       "every camera, in slot order"},
       {kLoginAgainButton, "Log in again to the cameras that refused the login or did not answer"},
       {kIdentifyButton,
        "Each camera says \"This is camera NAME\" in turn, to tell the speakers apart"},
@@ -68,7 +72,11 @@ TEST_F(ManyPageTest, EveryControlHasATipAndTheSameDescription) {
   QList<QWidget*> controls{Page()->Table()};
   for (QPushButton* b : Page()->findChildren<QPushButton*>()) controls << b;
   for (QLineEdit* e : Page()->findChildren<QLineEdit*>()) controls << e;
-  ASSERT_EQ(controls.size(), 1 + 5 * 3 + 8 + 6);
+  for (QCheckBox* c : Page()->findChildren<QCheckBox*>()) controls << c;
+  for (QComboBox* c : Page()->findChildren<QComboBox*>()) controls << c;
+  // The grid, the slot rows, the template's buttons and fields, the log's two buttons, the
+  // health check box and the group selector.
+  ASSERT_EQ(controls.size(), 1 + 5 * 3 + 8 + 6 + 2 + 2);
   QSet<QString> tips;
   for (QWidget* w : controls) {
     SCOPED_TRACE(w->objectName().toStdString());
