@@ -173,7 +173,15 @@ Error ParseImport(const QByteArray& text, std::vector<Camera>* cameras) {
   Error result = start == "["   ? ParseJsonArray(body, &read)
                  : start == "{" ? ParseInventoryText(body, &read)
                                 : ParseCsv(body, &read);
-  if (result.ok()) *cameras = std::move(read);
+  if (!result.ok()) return result;
+  // An exchange carries what a camera is (name, address, model, groups, last seen and result);
+  // what Sonvelle keeps of it (health, card contents, offsets, a newer writer's members) stays
+  // with the inventory that learnt it, so that every form of export reads back the same.
+  for (Camera& camera : read) {
+    camera.record = CameraRecord();
+    camera.health = HealthRecord();
+  }
+  *cameras = std::move(read);
   return result;
 }
 

@@ -187,11 +187,13 @@ Error Inventory::Merge(const std::vector<Camera>& imported) {
   for (const Camera& camera : checked) {
     const QString key = CameraKey(camera);
     if (const auto it = index.constFind(key); it != index.constEnd()) {
-      // A CSV export has no record of what Sonvelle put on the card: what is known stays.
+      // An exchange carries no record of the card nor health: what is known here stays.
       Camera& stored = *m_entries[*it].camera;
       const CameraRecord kept = stored.record;
+      const HealthRecord health = stored.health;
       stored = camera;
-      if (camera.record == CameraRecord{}) stored.record = kept;
+      stored.record = kept;
+      stored.health = health;
     } else {
       index.insert(key, m_entries.size());
       m_entries.push_back({camera, {}, {}});

@@ -171,3 +171,31 @@ TEST(ExchangeTest, OversizedImportsAreRefusedQuickly) {
 }
 
 }  // namespace
+
+namespace {
+
+// An inventory file taken as an import: its cameras' health, card records and a newer writer's
+// members are not part of an exchange, so every export of what was taken reads back the same.
+TEST(ExchangeTest, AnInventoryFileImportsAsItsExchangeFieldsOnly) {
+  const QByteArray file =
+      "{\"version\":1,\"cameras\":[{\"mac\":\"aa-bb-cc-dd-ee-ff\",\"host\":\"cam.lan\","
+      "\"name\":\"Gate\",\"state\":\"offline\",\"cause\":\"refused\","
+      "\"since\":\"2026-03-01T10:20:30Z\",\"failures\":3,\"loudness_offset\":-3,"
+      "\"newer\":{\"x\":[1]}}]}";
+  std::vector<Camera> cameras;
+  const Error parsed = ParseImport(file, &cameras);
+  ASSERT_TRUE(parsed.ok()) << parsed.text.toStdString();
+  ASSERT_EQ(cameras.size(), 1u);
+  EXPECT_EQ(cameras[0].name, QStringLiteral("Gate"));
+  EXPECT_EQ(cameras[0].mac, QStringLiteral("AA:BB:CC:DD:EE:FF"));
+  EXPECT_EQ(cameras[0].record, CameraRecord());
+  EXPECT_EQ(cameras[0].health, HealthRecord());
+  for (const QByteArray& exported : {ExportCsv(cameras), ExportJson(cameras)}) {
+    std::vector<Camera> back;
+    const Error again = ParseImport(exported, &back);
+    ASSERT_TRUE(again.ok()) << again.text.toStdString() << "\n" << exported.toStdString();
+    EXPECT_EQ(back, cameras) << exported.toStdString();
+  }
+}
+
+}  // namespace
