@@ -59,6 +59,9 @@ TEST_F(CliScheduleTest, OnAFullDiskAddFailsAndLeavesTheOldUnitsAsTheyWere) {
                                 "OnAFullDiskAddFailsAndLeavesTheOldUnitsAsTheyWere")});
     ASSERT_TRUE(inner.waitForFinished(120000));
     const QByteArray said = inner.readAll();
+    // A root without a mount of its own (a chroot) has no private namespace to give.
+    if (inner.exitCode() != 0 && said.startsWith("unshare:"))
+      GTEST_SKIP() << "no private mount namespace here: " << said.trimmed().constData();
     EXPECT_EQ(inner.exitCode(), 0) << said.constData();
     EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.constData();
     return;
