@@ -80,12 +80,27 @@ QScrollArea* LayOutManyPage(platform::ui::CDialog* page) {
   buttons->setSpacing(gap);
   for (int id : kJobButtons) AddItem(buttons, page, id);
   // The page's own controls, which no template holds, follow the job's buttons.
-  for (const char* name : {"viewLog", "saveLog", "groupLabel", "groupChoice", "healthCheck"}) {
-    if (QWidget* made = page->findChild<QWidget*>(QString::fromLatin1(name))) {
-      made->setFixedWidth(made->sizeHint().width());
-      buttons->addWidget(made);
-    }
+  const auto addMade = [&](QWidget* made) {
+    made->setFixedWidth(made->sizeHint().width());
+    buttons->addWidget(made);
+  };
+  for (const char* name : {"viewLog", "saveLog"})
+    if (QWidget* made = page->findChild<QWidget*>(QString::fromLatin1(name))) addMade(made);
+  // The group selector and its label wrap as one, so that a line never ends on the label.
+  QWidget* groupLabel = page->findChild<QWidget*>(QStringLiteral("groupLabel"));
+  QWidget* groupChoice = page->findChild<QWidget*>(QStringLiteral("groupChoice"));
+  if (groupLabel != nullptr && groupChoice != nullptr) {
+    auto* pair = new QWidget(content);
+    auto* both = new QHBoxLayout(pair);
+    both->setContentsMargins(0, 0, 0, 0);
+    both->setSpacing(gap);
+    groupLabel->setFixedWidth(groupLabel->sizeHint().width());
+    groupChoice->setFixedWidth(groupChoice->sizeHint().width());
+    both->addWidget(groupLabel);
+    both->addWidget(groupChoice);
+    addMade(pair);
   }
+  if (QWidget* made = page->findChild<QWidget*>(QStringLiteral("healthCheck"))) addMade(made);
   buttons->AddGap();
   for (int id : kSendButtons) AddItem(buttons, page, id);
   // Each button keeps its template width, which its text was fitted to.
