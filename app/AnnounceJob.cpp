@@ -35,17 +35,9 @@ class DeskFrontEnd : public AnnounceFrontEnd {
   AnnounceSound MakeSoundAt(int offsetDb, const QString& path,
                             const std::atomic<bool>& cancel) override {
     audio::PrepareOptions prepare;
-    prepare.cancel = &cancel;
-    prepare.useCache = false;
     prepare.loudnessLufs = std::clamp(audio::kDefaultLoudnessLufs + offsetDb,
                                       audio::kMinLoudnessLufs, audio::kMaxLoudnessLufs);
-    const audio::PrepareResult spoken =
-        audio::PrepareSpeech(m_request.text, path.toStdString(), m_request.speech, prepare);
-    AnnounceSound sound;
-    sound.ok = spoken.ok;
-    sound.cancelled = spoken.cancelled;
-    sound.error = QString::fromStdString(spoken.error);
-    return sound;
+    return Speak(std::move(prepare), path, cancel);
   }
   uint32_t PlayingSlot(const CameraAddress& camera) override {
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -59,9 +51,20 @@ class DeskFrontEnd : public AnnounceFrontEnd {
   AnnounceSound MakeSound(const QString& path, const std::atomic<bool>& cancel,
                           const std::function<void(double)>& progress) override {
     audio::PrepareOptions prepare;
+    prepare.progress = progress;
+    return Speak(std::move(prepare), path, cancel);
+  }
+  void OnStage(AnnounceStage stage, double fraction) override {
+    if (m_progress) m_progress(stage, fraction);
+  }
+
+ private:
+  // The request's text spoken into path with these options, never from the cache (a text is
+  // spoken once), stopped by the flow's cancel.
+  AnnounceSound Speak(audio::PrepareOptions prepare, const QString& path,
+                      const std::atomic<bool>& cancel) {
     prepare.cancel = &cancel;
     prepare.useCache = false;
-    prepare.progress = progress;
     const audio::PrepareResult spoken =
         audio::PrepareSpeech(m_request.text, path.toStdString(), m_request.speech, prepare);
     AnnounceSound sound;
@@ -70,11 +73,7 @@ class DeskFrontEnd : public AnnounceFrontEnd {
     sound.error = QString::fromStdString(spoken.error);
     return sound;
   }
-  void OnStage(AnnounceStage stage, double fraction) override {
-    if (m_progress) m_progress(stage, fraction);
-  }
 
- private:
   const AnnounceRequest& m_request;
   const AnnounceJob::Progress& m_progress;
   inventory::Inventory m_known;

@@ -29,8 +29,6 @@ namespace {
 
 constexpr int kColumnWidths[] = {90, 80, 75, 95, 95, 95, 95, 95, 330, 260, 120};
 
-const char* const kExportFilters[] = {"CSV file (*.csv)", "All files(*.*)"};
-
 }  // namespace
 
 CDlgMany::CDlgMany(std::vector<ManyCamera> cameras, ConnectionSettings settings, PelqHandle finder,
@@ -200,14 +198,8 @@ void CDlgMany::OnRetry() {
 }
 
 void CDlgMany::OnExport() {
-  FileOpenRequest request;
-  request.owner = this;
-  request.title = QStringLiteral("Export report");
-  for (const char* filter : kExportFilters) request.filters.append(QString::fromUtf8(filter));
-  request.defaultSuffix = QStringLiteral("csv");
-  request.initialName = QStringLiteral("cameras.csv");
-  QString path;
-  if (!GetSaveFileName(request, &path)) return;
+  const QString path = AskCsvPath(QStringLiteral("Export report"), QStringLiteral("cameras.csv"));
+  if (path.isEmpty()) return;
   Refresh();
   // Written whole or not at all: a failed export (a full disk) leaves no file, or the old one.
   const QByteArray bytes = m_grid.Csv().toUtf8();

@@ -137,6 +137,8 @@ class CDlgMany : public platform::ui::CDialog {
   void LogOutcome(int row, const CameraOutcome& outcome);
   void OnViewLog();
   void OnSaveLog();
+  // The file a CSV goes to, from the save dialog; empty when the user cancelled.
+  QString AskCsvPath(const QString& title, const QString& initialName);
   // ManyPageIdentify.cpp
   void OnIdentify();
   void TakeIdentified();

@@ -8,13 +8,12 @@ ManyHealthPace& ManyHealthPacing() {
   return pace;
 }
 
-QString ManyInventoryKey(const ManyCamera& camera) {
-  QString pairs = camera.mac;
-  if (pairs.size() == 12)
-    for (int at = 10; at > 0; at -= 2) pairs.insert(at, u':');
+QString ManyInventoryKey(const QString& mac) {
   QString key;
-  return inventory::NormaliseMac(pairs, &key) ? key : QString();
+  return inventory::NormaliseMac(inventory::JoinedMac(mac), &key) ? key : QString();
 }
+
+QString ManyInventoryKey(const ManyCamera& camera) { return ManyInventoryKey(camera.mac); }
 
 namespace {
 

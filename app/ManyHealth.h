@@ -23,6 +23,7 @@ ManyHealthPace& ManyHealthPacing();
 // The inventory's key of a page's camera: its MAC ("00:11:22:33:44:55") from the search's
 // twelve hex digits; empty when it has none.
 QString ManyInventoryKey(const ManyCamera& camera);
+QString ManyInventoryKey(const QString& mac);
 
 class ManyHealth : public health::HealthObserver {
  public:

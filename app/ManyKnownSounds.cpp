@@ -9,11 +9,8 @@ static_assert(inventory::kRecordedSlots == kSlotCount);
 std::array<QString, kSlotCount> KnownSounds(const inventory::Inventory& inventory,
                                             const QString& mac) {
   std::array<QString, kSlotCount> names;
-  QString pairs = mac;
-  if (pairs.size() == 12)
-    for (int at = 10; at > 0; at -= 2) pairs.insert(at, u':');
   QString key;
-  if (!inventory::NormaliseMac(pairs, &key)) return names;
+  if (!inventory::NormaliseMac(inventory::JoinedMac(mac), &key)) return names;
   const inventory::Camera* camera = inventory.Find(key);
   if (!camera) return names;
   for (const auto& [slot, content] : camera->record.onCard)

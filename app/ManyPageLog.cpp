@@ -12,7 +12,7 @@ using namespace platform::ui;
 
 namespace {
 
-const char* const kLogFilters[] = {"CSV file (*.csv)", "All files(*.*)"};
+const char* const kCsvFilters[] = {"CSV file (*.csv)", "All files(*.*)"};
 
 QString SlotName(uint32_t slot) { return QStringLiteral("%1").arg(slot, 2, 10, QLatin1Char('0')); }
 
@@ -68,15 +68,20 @@ void CDlgMany::LogOutcome(int row, const CameraOutcome& outcome) {
 
 void CDlgMany::OnViewLog() { ShowManyLog(this, m_log); }
 
-void CDlgMany::OnSaveLog() {
+QString CDlgMany::AskCsvPath(const QString& title, const QString& initialName) {
   FileOpenRequest request;
   request.owner = this;
-  request.title = QStringLiteral("Save log");
-  for (const char* filter : kLogFilters) request.filters.append(QString::fromUtf8(filter));
+  request.title = title;
+  for (const char* filter : kCsvFilters) request.filters.append(QString::fromUtf8(filter));
   request.defaultSuffix = QStringLiteral("csv");
-  request.initialName = QStringLiteral("cameras-log.csv");
+  request.initialName = initialName;
   QString path;
-  if (!GetSaveFileName(request, &path)) return;
+  return GetSaveFileName(request, &path) ? path : QString();
+}
+
+void CDlgMany::OnSaveLog() {
+  const QString path = AskCsvPath(QStringLiteral("Save log"), QStringLiteral("cameras-log.csv"));
+  if (path.isEmpty()) return;
   // Written whole or not at all: a failed save (a full disk) leaves no file, or the old one.
   if (const QString why = WriteWholeFile(path, m_log.Csv()); !why.isEmpty())
     AppMessageBox(QStringLiteral("The log could not be written to '%1': %2").arg(path, why));

@@ -14,19 +14,6 @@
 using namespace res::many;
 using platform::ui::AppMessageBox;
 
-namespace {
-
-// "00:11:22:33:44:55" from the search's twelve hex digits; empty when it is none.
-QString InventoryMac(const QString& mac) {
-  QString pairs = mac;
-  if (pairs.size() == 12)
-    for (int at = 10; at > 0; at -= 2) pairs.insert(at, u':');
-  QString key;
-  return inventory::NormaliseMac(pairs, &key) ? key : QString();
-}
-
-}  // namespace
-
 void CDlgMany::OnSetOffset() {
   int offset = 0;
   if (const QString problem =
@@ -48,7 +35,7 @@ void CDlgMany::OnSetOffset() {
       inventory::UpdateInventory([&](inventory::Inventory& inventory, bool* changed) {
         for (int row : rows) {
           const ManyCamera& c = m_grid.Rows()[static_cast<size_t>(row)].camera;
-          const QString mac = InventoryMac(c.mac);
+          const QString mac = ManyInventoryKey(c.mac);
           if (mac.isEmpty())
             return inventory::Fail(inventory::ErrorKind::Invalid,
                                    QStringLiteral("%1 has no MAC to keep it by").arg(c.name));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "inventory/CameraFields.h"
 
+#include <algorithm>
+
 namespace inventory {
 
 namespace {
@@ -36,6 +38,13 @@ bool NormaliseMac(const QString& text, QString* mac) {
   out.replace(u'-', u':');
   *mac = out;
   return true;
+}
+
+QString JoinedMac(const QString& mac) {
+  if (mac.size() != 12 || !std::all_of(mac.begin(), mac.end(), IsHexDigit)) return mac;
+  QString joined = mac.toUpper();
+  for (int at = 10; at > 0; at -= 2) joined.insert(at, u':');
+  return joined;
 }
 
 bool IsGroupName(const QString& name) {

@@ -12,6 +12,9 @@ namespace inventory {
 // "00:11:22:33:44:55" from six pairs of hex digits in any case, separated throughout by ':' or
 // throughout by '-'. False for anything else.
 bool NormaliseMac(const QString& text, QString* mac);
+// A search answer's twelve hex digits ("025356000001") as "02:53:56:00:00:01"; any other text
+// as it is.
+QString JoinedMac(const QString& mac);
 
 // Letters, digits, '-', '_' and '.', 1 to kMaxGroupLength characters.
 bool IsGroupName(const QString& name);

@@ -5,8 +5,9 @@
 // camera's search answer gives it.
 #include <QString>
 
-// "025356000001" as "02:53:56:00:00:01"; any other text as it is.
-QString JoinedMac(const QString& mac);
+#include "inventory/CameraFields.h"
+
+using inventory::JoinedMac;
 // A camera word (name:N, mac:M, HOST[:PORT]) with a mac: of twelve hex digits joined, so that
 // the inventory reads it; any other word as it is.
 QString CameraWordWithJoinedMac(const QString& word);
