@@ -168,12 +168,15 @@ TEST_F(AnnounceTest, ClosingDuringTheUploadEndsItAndNothingPlays) {
   dlg.show();
   m_script->Clear();
   Announce(dlg, QStringLiteral("Closing time."), 4, false);
-  ASSERT_TRUE(WaitUntil([&] { return uploads(fine) == 1 && uploads(hanging) == 1; }, 60000));
+  // The fine camera has its file on the card (a request counted may still be in flight).
+  const QString stored = QDir(QString::fromStdString(fine.StorageDir())).filePath(SlotFile(4));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return uploads(fine) == 1 && uploads(hanging) == 1 && QFile::exists(stored); }, 60000));
   ASSERT_TRUE(dlg.Running());
   dlg.Item<QPushButton>(IDCANCEL)->click();
   EXPECT_FALSE(dlg.Running());
   EXPECT_FALSE(dlg.isVisible());
-  EXPECT_TRUE(QFile::exists(QDir(QString::fromStdString(fine.StorageDir())).filePath(SlotFile(4))));
+  EXPECT_TRUE(QFile::exists(stored));
   EXPECT_EQ(fine.Status()["requests"].toObject()["play"].toInt(), 0);
   EXPECT_EQ(hanging.Status()["requests"].toObject()["play"].toInt(), 0);
   EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
