@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Drives the desktop program's page for many cameras offscreen: the cameras of a file (one
-// HOST:PORT a line) as the search page hands them over, one file chosen for slot 1, Upload, and
-// the time until every camera has ended. The cameras are those the search page found, each
-// logged in by the page as after the login dialog (user admin, no password). A 10 ms timer
-// measures how late the event loop runs it: max_late_ms during the upload, open_late_ms while
-// the page opens, logs in and lists (login_ms), idle_late_ms with the window idle for 2 s
-// before (the machine's own floor). One line of NAME=VALUE.
+// HOST:PORT a line) as the search page hands them over, one file chosen for slot 1, Upload, then
+// Play of slot 1, and the time until every camera has ended each. The cameras are those the
+// search page found, each logged in by the page as after the login dialog (user admin, no
+// password). A 10 ms timer measures how late the event loop runs it: max_late_ms during the
+// upload, play_late_ms during the play, open_late_ms while the page opens, logs in and lists
+// (login_ms), idle_late_ms with the window idle for 2 s before (the machine's own floor). One
+// line of NAME=VALUE.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -136,14 +137,33 @@ int main(int argc, char** argv) {
   if (!page->JobRunning()) return 1;
   if (!RunUntil([&] { return !page->JobRunning(); }, 600000)) return 1;
   const qint64 uploadMs = clock.elapsed();
+  const qint64 uploadLateMs = maxLateMs;
   int failed = 0;
   for (const ManyRow& row : page->Grid().Rows()) failed += row.failed ? 1 : 0;
+
+  // Play of slot 1 on every camera; a button that already reads "Stop" would time a stop.
+  auto* play = page->Item<QPushButton>(res::many::kPlayButton1);
+  if (play->text() != QStringLiteral("Play")) {
+    std::fprintf(stderr, "many_page_bench: slot 1's button reads '%s' before the play\n",
+                 qPrintable(play->text()));
+    return 1;
+  }
+  maxLateMs = 0;
+  clock.restart();
+  play->click();
+  if (!page->JobRunning()) return 1;
+  if (!RunUntil([&] { return !page->JobRunning(); }, 600000)) return 1;
+  const qint64 playMs = clock.elapsed();
+  const qint64 playLateMs = maxLateMs;
+  int notPlaying = 0;
+  for (const ManyRow& row : page->Grid().Rows()) notPlaying += row.playing == 1 ? 0 : 1;
   std::printf(
-      "login_ms=%lld upload_ms=%lld max_late_ms=%lld open_late_ms=%lld idle_late_ms=%lld "
-      "failed=%d\n",
+      "login_ms=%lld upload_ms=%lld play_ms=%lld max_late_ms=%lld play_late_ms=%lld "
+      "open_late_ms=%lld idle_late_ms=%lld failed=%d not_playing=%d\n",
       static_cast<long long>(listMs), static_cast<long long>(uploadMs),
-      static_cast<long long>(maxLateMs), static_cast<long long>(openLateMs),
-      static_cast<long long>(idleLateMs), failed);
+      static_cast<long long>(playMs), static_cast<long long>(uploadLateMs),
+      static_cast<long long>(playLateMs), static_cast<long long>(openLateMs),
+      static_cast<long long>(idleLateMs), failed, notPlaying);
   platform::ui::SetMainWindow(nullptr);
-  return failed == 0 ? 0 : 1;
+  return failed == 0 && notPlaying == 0 ? 0 : 1;
 }
