@@ -21,6 +21,8 @@ inline constexpr int kMaxHostLength = 253;  // the longest DNS name
 inline constexpr int kMaxTextLength = 256;  // name, model, firmware, last result (characters)
 inline constexpr int kMaxGroupLength = 64;
 inline constexpr int kMaxGroupsPerCamera = 64;
+inline constexpr int kMaxRtspLength = 2048;  // a stream camera's URL (characters)
+inline constexpr int kMaxPathLength = 4096;  // a credentials file's path, as PATH_MAX
 inline constexpr uint16_t kDefaultPort = 80;
 inline constexpr uint32_t kRecordedSlots = 5;  // the card's music slots, as music/ numbers them
 
@@ -69,8 +71,15 @@ struct Camera {
   QString lastResult;
   CameraRecord record;
   HealthRecord health;  // what the health checks last learnt
+  // A stream camera is reached live at this rtsp:// URL instead of by its card's slots; empty
+  // for a slot camera. The URL never holds credentials: they come from credentialsFile (an
+  // absolute path to a file of mode 0600), or from the environment when that is empty.
+  QString rtsp;
+  QString credentialsFile;
   bool operator==(const Camera&) const = default;
 };
+
+inline bool IsStreamCamera(const Camera& camera) { return !camera.rtsp.isEmpty(); }
 
 // What a search reports of one camera.
 struct Sighting {
@@ -82,7 +91,8 @@ struct Sighting {
   QString firmware;
 };
 
-// The key an entry is known by: its MAC, or "host:port" while it has none.
+// The key an entry is known by: its MAC, or while it has none "host:port" (a slot camera) or
+// its URL (a stream camera).
 QString CameraKey(const Camera& camera);
 
 }  // namespace inventory

@@ -23,7 +23,9 @@ QString TextProblem(const char* field, const QString& value) {
 }  // namespace
 
 QString CameraKey(const Camera& camera) {
-  return camera.mac.isEmpty() ? camera.host + u':' + QString::number(camera.port) : camera.mac;
+  if (!camera.mac.isEmpty()) return camera.mac;
+  if (IsStreamCamera(camera)) return camera.rtsp;
+  return camera.host + u':' + QString::number(camera.port);
 }
 
 bool NormaliseMac(const QString& text, QString* mac) {
