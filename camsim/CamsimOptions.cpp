@@ -48,7 +48,63 @@ constexpr Flag kFlags[] = {
      "close the connection of every music request without an answer"},
     {"--wait-for-headers", Kind::kSwitch, 0, 0,
      "wait as long as a client takes to send a request's line and headers"},
+    {"--rtsp", Kind::kSwitch, 0, 0,
+     "serve each camera's stream over RTSP too, with a talk track (back-channel)"},
+    {"--rtsp-port", Kind::kNumber, 0, 65535,
+     "RTSP port of the (first) camera; 0 picks a free port for each"},
+    {"--rtsp-session-timeout", Kind::kNumber, 1, 3600,
+     "seconds an RTSP session lives without a keep-alive (default 60)"},
+    {"--rtsp-auth", Kind::kText, 0, 0, "RTSP authentication: digest (default), basic or none"},
+    {"--rtsp-codec", Kind::kText, 0, 0, "what the talk track takes: pcmu (default), pcma or aac"},
+    {"--rtsp-no-talk", Kind::kSwitch, 0, 0,
+     "no talk track: a DESCRIBE that requires the back-channel gets 551"},
+    {"--rtsp-slow-describe", Kind::kNumber, 0, 86400000,
+     "wait this many ms before answering DESCRIBE"},
+    {"--rtsp-one-session", Kind::kSwitch, 0, 0,
+     "one RTSP session at a time: a second one gets 453"},
+    {"--rtsp-never-read", Kind::kSwitch, 0, 0, "after PLAY, stop reading the session's connection"},
 };
+
+bool ApplyRtsp(const std::string& name, const std::string& value, long number, CamsimOptions* o,
+               std::string* error) {
+  RtspSettings& rtsp = o->rtspSettings;
+  if (name == "--rtsp")
+    o->rtsp = true;
+  else if (name == "--rtsp-port")
+    o->rtspPort = static_cast<int>(number);
+  else if (name == "--rtsp-session-timeout")
+    rtsp.sessionTimeoutS = static_cast<int>(number);
+  else if (name == "--rtsp-no-talk")
+    rtsp.faults.noTalk = true;
+  else if (name == "--rtsp-slow-describe")
+    rtsp.faults.slowDescribeMs = static_cast<int>(number);
+  else if (name == "--rtsp-one-session")
+    rtsp.faults.oneSession = true;
+  else if (name == "--rtsp-never-read")
+    rtsp.faults.neverRead = true;
+  else if (name == "--rtsp-codec" && !TalkCodecFromFlag(value, &rtsp.codec)) {
+    *error = "--rtsp-codec needs pcmu, pcma or aac, not '" + value + "'";
+    return false;
+  } else if (name == "--rtsp-auth") {
+    static const struct {
+      const char* word;
+      RtspAuthMode mode;
+    } kModes[] = {{"digest", RtspAuthMode::kDigest},
+                  {"basic", RtspAuthMode::kBasic},
+                  {"none", RtspAuthMode::kNone}};
+    bool found = false;
+    for (const auto& mode : kModes)
+      if (value == mode.word) {
+        rtsp.auth = mode.mode;
+        found = true;
+      }
+    if (!found) {
+      *error = "--rtsp-auth needs digest, basic or none, not '" + value + "'";
+      return false;
+    }
+  }
+  return true;
+}
 
 bool Apply(const Flag& flag, const std::string& value, CamsimOptions* o, std::string* error) {
   long number = 0;
@@ -64,6 +120,10 @@ bool Apply(const Flag& flag, const std::string& value, CamsimOptions* o, std::st
     }
   }
   const std::string name = flag.name;
+  if (name.rfind("--rtsp", 0) == 0) {
+    o->rtspFlags = true;
+    return ApplyRtsp(name, value, number, o, error);
+  }
   if (name == "--http-port")
     o->httpPort = static_cast<int>(number);
   else if (name == "--count")
@@ -125,6 +185,14 @@ bool CheckTexts(const CamsimOptions& o, std::string* error) {
     *error = "--http-port plus --count runs past port 65535";
     return false;
   }
+  if (o.rtspFlags && !o.rtsp) {
+    *error = "the --rtsp-... options need --rtsp";
+    return false;
+  }
+  if (o.rtspPort != 0 && o.rtspPort + o.count - 1 > 65535) {
+    *error = "--rtsp-port plus --count runs past port 65535";
+    return false;
+  }
   return true;
 }
 
@@ -152,7 +220,8 @@ void PrintCamsimUsage(FILE* out) {
       "usage: sonvelle-camsim [options]\n"
       "Simulates cameras with SD card and loudspeaker: answers discovery probes, the login\n"
       "check and the music requests, storing uploads in a folder. Prints one line\n"
-      "'listening HOST:PORT name=NAME mac=MAC storage=DIR' per camera, then 'ready',\n"
+      "'listening HOST:PORT name=NAME mac=MAC storage=DIR' per camera (with --rtsp,\n"
+      "'rtsp=URL' after HOST:PORT), then 'ready',\n"
       "and serves until SIGINT or SIGTERM.\n\noptions (--flag VALUE or --flag=VALUE):\n");
   for (const Flag& f : kFlags) {
     const bool takesValue = f.kind != Kind::kSwitch;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "camsim/RtspCamera.h"
+
 namespace camsim {
 
 struct CamsimOptions {
@@ -25,6 +27,11 @@ struct CamsimOptions {
   bool dropConnection = false;
   bool waitForHeaders = false;
   uint16_t discoveryPort = 0;
+  // Stream cameras: an RTSP server beside each camera's HTTP interface.
+  bool rtsp = false;
+  int rtspPort = 0;  // 0: a free port per camera
+  RtspSettings rtspSettings;
+  bool rtspFlags = false;  // an --rtsp-... option was given
 };
 
 enum class ParseResult { kRun, kHelp, kVersion, kError };

@@ -17,6 +17,7 @@
 #include "camsim/CardUpload.h"
 #include "camsim/DiscoveryResponder.h"
 #include "camsim/OpenFileLimit.h"
+#include "camsim/RtspServer.h"
 #include "camsim/SimCamera.h"
 #include "finder/RecordFields.h"
 #include "platform/loopback.h"
@@ -120,7 +121,9 @@ int main(int argc, char** argv) {
   int status = 0;
   std::vector<std::unique_ptr<camsim::SimCamera>> cameras;
   std::vector<pelq::Reply> replies;
+  std::vector<std::unique_ptr<camsim::RtspCamera>> streams;
   camsim::Acceptor acceptor(budget.connections, kConnectionsPerCamera);
+  camsim::RtspServer rtspServer;
   for (int i = 0; i < options.count && status == 0; ++i) {
     std::string dir = storage;
     if (options.count > 1) {
@@ -143,6 +146,15 @@ int main(int argc, char** argv) {
       status = 1;
     else
       acceptor.Add(camera->Server());
+    if (status == 0 && options.rtsp) {
+      auto stream = std::make_unique<camsim::RtspCamera>(options.rtspSettings, options.user,
+                                                         options.password, dir);
+      if (!stream->Bind(options.bind, options.rtspPort == 0 ? 0 : options.rtspPort + i, &error))
+        status = 1;
+      else
+        rtspServer.Add(stream.get());
+      streams.push_back(std::move(stream));
+    }
     pelq::Reply reply;
     reply.httpPort = camera->Port();
     std::copy(camera->Identity().mac, camera->Identity().mac + 6, reply.mac);
@@ -160,13 +172,18 @@ int main(int argc, char** argv) {
     status = 1;
 
   if (status == 0 && !acceptor.Start(&error)) status = 1;
+  if (status == 0 && options.rtsp && !rtspServer.Start(&error)) status = 1;
 
   if (status == 0) {
     responder.Start();
-    for (auto& camera : cameras)
-      std::printf("listening %s:%u name=%s mac=%s storage=%s\n", options.bind.c_str(),
-                  camera->Port(), camera->Identity().name.c_str(),
+    for (size_t i = 0; i < cameras.size(); ++i) {
+      const auto& camera = cameras[i];
+      // The stream's URL goes right after the HTTP address, before the name that may hold spaces.
+      const std::string rtsp = streams.empty() ? "" : " rtsp=" + streams[i]->Url();
+      std::printf("listening %s:%u%s name=%s mac=%s storage=%s\n", options.bind.c_str(),
+                  camera->Port(), rtsp.c_str(), camera->Identity().name.c_str(),
                   pelq::MacText(camera->Identity().mac).c_str(), camera->Storage().Dir().c_str());
+    }
     std::printf("ready\n");
     std::fflush(stdout);
     int signal = 0;
@@ -177,6 +194,7 @@ int main(int argc, char** argv) {
   }
 
   responder.Stop();
+  rtspServer.Stop();
   // Requests held by a fault are woken first, so that every connection can end.
   for (auto& camera : cameras) camera->Stop();
   acceptor.Stop();
