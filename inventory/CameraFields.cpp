@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "inventory/StreamAddress.h"
+
 namespace inventory {
 
 namespace {
@@ -108,6 +110,17 @@ QString CheckCamera(Camera* camera) {
   }
   if (!camera->mac.isEmpty() && !NormaliseMac(camera->mac, &camera->mac))
     return QStringLiteral("'%1' is no MAC address").arg(camera->mac);
+  // A stream camera's URL is where it is reached: host and port follow it, never the reverse.
+  if (IsStreamCamera(*camera)) {
+    if (const QString problem = RtspUrlProblem(camera->rtsp, &camera->host, &camera->port);
+        !problem.isEmpty())
+      return problem;
+  }
+  if (!camera->credentialsFile.isEmpty()) {
+    if (!IsStreamCamera(*camera)) return QStringLiteral("a credentials file without an rtsp URL");
+    if (const QString problem = CredentialsPathProblem(camera->credentialsFile); !problem.isEmpty())
+      return problem;
+  }
   if (const QString problem = HostProblem(camera->host); !problem.isEmpty()) return problem;
   if (camera->port == 0) return QStringLiteral("port 0 is no port from 1 to 65535");
   if (camera->groups.size() > size_t(kMaxGroupsPerCamera))

@@ -18,9 +18,12 @@ const char* const kKeys[] = {"name",     "mac",    "host",      "port",       "m
                              "firmware", "groups", "last_seen", "last_result"};
 // Written only when they hold something, so that a camera Sonvelle never served reads as before.
 const char* const kRecordKeys[] = {"loudness_offset", "slots", "started"};
+// A stream camera's, written only for one, so that the file of slot cameras is as before.
+const char* const kStreamKeys[] = {"rtsp", "credentialsFile"};
 
 bool Known(const QString& key) {
   return IsHealthKey(key) ||
+         std::find(std::begin(kStreamKeys), std::end(kStreamKeys), key) != std::end(kStreamKeys) ||
          std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys) ||
          std::find(std::begin(kRecordKeys), std::end(kRecordKeys), key) != std::end(kRecordKeys);
 }
@@ -188,7 +191,9 @@ QString CameraFromJson(const QJsonValue& value, Camera* camera, UnknownKeys unkn
       !ReadText(object, "model", &out.model, &cause) ||
       !ReadText(object, "firmware", &out.firmware, &cause) ||
       !ReadText(object, "last_seen", &out.lastSeen, &cause) ||
-      !ReadText(object, "last_result", &out.lastResult, &cause))
+      !ReadText(object, "last_result", &out.lastResult, &cause) ||
+      !ReadText(object, "rtsp", &out.rtsp, &cause) ||
+      !ReadText(object, "credentialsFile", &out.credentialsFile, &cause))
     return cause;
   if (const QJsonValue port = object.value(QLatin1String("port")); !port.isUndefined()) {
     const double number = port.toDouble(-1);
@@ -246,6 +251,9 @@ QByteArray CameraToJson(const Camera& camera, bool withHealth) {
     out += "\":";
     out += values[i];
   }
+  if (!camera.rtsp.isEmpty()) out += ",\"rtsp\":" + JsonString(camera.rtsp);
+  if (!camera.credentialsFile.isEmpty())
+    out += ",\"credentialsFile\":" + JsonString(camera.credentialsFile);
   out += HealthToJson(camera.health, withHealth);
   out += RecordToJson(camera.record);
   out += '}';

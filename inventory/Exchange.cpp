@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
+#include <algorithm>
 #include <map>
 
 #include "inventory/CameraFields.h"
@@ -19,6 +20,17 @@ namespace {
 const QByteArray kColumns[] = {"name",     "mac",    "host",      "port",       "model",
                                "firmware", "groups", "last_seen", "last_result"};
 constexpr size_t kColumnCount = std::size(kColumns);
+// Added at the end, and only to an export that holds a stream camera: one of slot cameras
+// alone reads as before, by any reader of the nine columns.
+const QByteArray kStreamColumns[] = {"rtsp", "credentialsFile"};
+constexpr size_t kStreamColumnCount = std::size(kStreamColumns);
+
+std::vector<QByteArray> Header(bool withStreams) {
+  std::vector<QByteArray> header(std::begin(kColumns), std::end(kColumns));
+  if (withStreams)
+    header.insert(header.end(), std::begin(kStreamColumns), std::end(kStreamColumns));
+  return header;
+}
 
 Error LineError(int line, const QString& why) {
   return Fail(ErrorKind::Invalid, QStringLiteral("line %1: %2").arg(line).arg(why));
@@ -37,13 +49,14 @@ bool DecodeUtf8(const QByteArray& bytes, QString* out) {
 }
 
 // The camera a CSV record describes; empty when it is one, else why not.
-QString CameraFromCsv(const CsvRecord& record, Camera* camera) {
-  if (record.fields.size() != kColumnCount)
-    return QStringLiteral("%1 fields, not %2").arg(record.fields.size()).arg(kColumnCount);
-  QString text[kColumnCount];
-  for (size_t i = 0; i < kColumnCount; ++i) {
+QString CameraFromCsv(const CsvRecord& record, const std::vector<QByteArray>& header,
+                      Camera* camera) {
+  if (record.fields.size() != header.size())
+    return QStringLiteral("%1 fields, not %2").arg(record.fields.size()).arg(header.size());
+  QString text[kColumnCount + kStreamColumnCount];
+  for (size_t i = 0; i < header.size(); ++i) {
     if (!DecodeUtf8(record.fields[i], &text[i]))
-      return QStringLiteral("%1 is not UTF-8 text").arg(QLatin1String(kColumns[i]));
+      return QStringLiteral("%1 is not UTF-8 text").arg(QLatin1String(header[i]));
   }
   Camera out;
   out.name = text[0];
@@ -64,6 +77,8 @@ QString CameraFromCsv(const CsvRecord& record, Camera* camera) {
   }
   out.lastSeen = text[7];
   out.lastResult = text[8];
+  out.rtsp = text[9];
+  out.credentialsFile = text[10];
   if (const QString problem = CheckCamera(&out); !problem.isEmpty()) return problem;
   *camera = out;
   return {};
@@ -87,15 +102,18 @@ Error ParseCsv(const QByteArray& text, std::vector<Camera>* cameras) {
   if (records.empty()) return LineError(1, QStringLiteral("no header line"));
   if (records.size() > size_t(kMaxCameras) + 1)
     return Fail(ErrorKind::Limit, QStringLiteral("more than %1 cameras").arg(kMaxCameras));
-  const std::vector<QByteArray> header(std::begin(kColumns), std::end(kColumns));
+  const std::vector<QByteArray> header = Header(records.front().fields.size() > kColumnCount);
   if (records.front().fields != header)
     return LineError(records.front().line,
-                     QStringLiteral("the header is not %1")
-                         .arg(QString::fromLatin1(CsvRecordText(header).trimmed())));
+                     QStringLiteral("the header is not %1 (with %2 at its end for stream cameras)")
+                         .arg(QString::fromLatin1(CsvRecordText(Header(false)).trimmed()),
+                              QString::fromLatin1(CsvRecordText({std::begin(kStreamColumns),
+                                                                 std::end(kStreamColumns)})
+                                                      .trimmed())));
   std::map<QString, int> seen;
   for (size_t i = 1; i < records.size(); ++i) {
     Camera camera;
-    QString problem = CameraFromCsv(records[i], &camera);
+    QString problem = CameraFromCsv(records[i], header, &camera);
     if (problem.isEmpty()) problem = Duplicate(&seen, camera, records[i].line);
     if (!problem.isEmpty()) return LineError(records[i].line, problem);
     cameras->push_back(camera);
@@ -139,13 +157,20 @@ Error ParseInventoryText(const QByteArray& text, std::vector<Camera>* cameras) {
 }  // namespace
 
 QByteArray ExportCsv(const std::vector<Camera>& cameras) {
-  QByteArray out = CsvRecordText(std::vector<QByteArray>(std::begin(kColumns), std::end(kColumns)));
+  const bool streams = std::any_of(cameras.begin(), cameras.end(), IsStreamCamera);
+  QByteArray out = CsvRecordText(Header(streams));
   for (const Camera& camera : cameras) {
     QStringList groups(camera.groups.begin(), camera.groups.end());
-    out += CsvRecordText({camera.name.toUtf8(), camera.mac.toUtf8(), camera.host.toUtf8(),
-                          QByteArray::number(camera.port), camera.model.toUtf8(),
-                          camera.firmware.toUtf8(), groups.join(u';').toUtf8(),
-                          camera.lastSeen.toUtf8(), camera.lastResult.toUtf8()});
+    std::vector<QByteArray> fields = {camera.name.toUtf8(),       camera.mac.toUtf8(),
+                                      camera.host.toUtf8(),       QByteArray::number(camera.port),
+                                      camera.model.toUtf8(),      camera.firmware.toUtf8(),
+                                      groups.join(u';').toUtf8(), camera.lastSeen.toUtf8(),
+                                      camera.lastResult.toUtf8()};
+    if (streams) {
+      fields.push_back(camera.rtsp.toUtf8());
+      fields.push_back(camera.credentialsFile.toUtf8());
+    }
+    out += CsvRecordText(fields);
   }
   return out;
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Export and import of cameras: CSV with a header line (columns name, mac, host, port, model,
-// firmware, groups, last_seen, last_result; groups joined with ';') or a JSON array of objects
-// with the same keys. Values are written as they are, so an export always reads back the same.
+// firmware, groups, last_seen, last_result; groups joined with ';'; rtsp and credentialsFile
+// after them when a stream camera is among those exported) or a JSON array of objects with the
+// same keys. Values are written as they are, so an export always reads back the same.
 #include <QByteArray>
 #include <vector>
 

@@ -83,6 +83,13 @@ Error Inventory::Upsert(const Sighting& seen, const QString& now, UpsertOutcome*
     found.groups = stored->groups;
     found.lastResult = stored->lastResult;
     found.record = stored->record;
+    // A search answers over HTTP: a stream camera stays where its URL reaches it.
+    if (IsStreamCamera(*stored)) {
+      found.rtsp = stored->rtsp;
+      found.credentialsFile = stored->credentialsFile;
+      found.host = stored->host;
+      found.port = stored->port;
+    }
     *stored = found;
   }
   if (outcome) *outcome = result;
@@ -104,6 +111,31 @@ Error Inventory::AddManual(const QString& hostPort, const QString& name, const Q
   if (Find(key))
     return Fail(ErrorKind::Exists,
                 QStringLiteral("camera %1 is already in the inventory").arg(key));
+  if (!name.isEmpty())
+    if (Error taken = NameTaken(name, key); !taken.ok()) return taken;
+  if (Error room = RoomFor(1); !room.ok()) return room;
+  m_entries.push_back({camera, {}, {}});
+  if (added) *added = camera;
+  return {};
+}
+
+Error Inventory::AddStream(const QString& url, const QString& name, const QString& mac,
+                           const QString& credentialsFile, Camera* added) {
+  Camera camera;
+  camera.name = name;
+  camera.rtsp = url;
+  camera.credentialsFile = credentialsFile;
+  if (!mac.isEmpty() && !NormaliseMac(mac, &camera.mac))
+    return Fail(ErrorKind::Invalid, QStringLiteral("'%1' is no MAC address").arg(mac));
+  if (const QString problem = CheckCamera(&camera); !problem.isEmpty())
+    return Fail(ErrorKind::Invalid, problem);
+  const QString key = CameraKey(camera);
+  for (const Entry& entry : m_entries) {
+    if (!entry.camera) continue;
+    if (CameraKey(*entry.camera) == key || entry.camera->rtsp == url)
+      return Fail(ErrorKind::Exists,
+                  QStringLiteral("camera %1 is already in the inventory").arg(url));
+  }
   if (!name.isEmpty())
     if (Error taken = NameTaken(name, key); !taken.ok()) return taken;
   if (Error room = RoomFor(1); !room.ok()) return room;

@@ -47,6 +47,10 @@ class Inventory {
   // without MAC, or the name is already there.
   Error AddManual(const QString& hostPort, const QString& name, const QString& mac,
                   Camera* added = nullptr);
+  // A stream camera at rtsp://HOST[:PORT]/PATH, with its credentials file's absolute path (or
+  // none: the environment's); refused as AddManual refuses, and for a URL already there.
+  Error AddStream(const QString& url, const QString& name, const QString& mac,
+                  const QString& credentialsFile, Camera* added = nullptr);
   Error Remove(const QString& key);
   Error Rename(const QString& key, const QString& name);
   Error AddToGroup(const QString& key, const QString& group);
