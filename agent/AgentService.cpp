@@ -6,7 +6,6 @@
 #include "agent/AgentLog.h"
 #include "agent/AgentReply.h"
 #include "agent/SiteCameras.h"
-#include "inventory/InventoryStore.h"
 #include "music/CameraMusic.h"
 
 namespace agent {
@@ -71,25 +70,20 @@ bool AgentService::Start(std::string* why) {
   if (!m_link.Start(
           std::move(s), [this](const QString& t, const QByteArray& p) { OnMessage(t, p); }, why))
     return false;
-  // The health rounds keep their states in the user's inventory, so they serve that one only.
-  if (m_setup.inventoryFile == inventory::InventoryPath()) {
-    health::MonitorSettings h;
-    h.interval = std::chrono::seconds(m_setup.config.checkIntervalSeconds);
-    h.check.spread = h.interval;
-    h.searchEvery = std::chrono::seconds(m_setup.config.searchIntervalSeconds);
-    h.check.makeMusic = [](const CameraAddress& camera) {
-      CameraMusic music;
-      music.m_settings.m_cameraHost = camera.host;
-      music.m_settings.m_cameraPort = camera.port;
-      return music;
-    };
-    m_monitor = std::make_unique<health::HealthMonitor>(h);
-    m_monitor->Start(m_publisher);
-  } else {
-    Log(LogLevel::Warning,
-        QStringLiteral("the inventory %1 is not the user's: camera states are not checked")
-            .arg(m_setup.inventoryFile));
-  }
+  // The health rounds read and keep their states in the inventory this agent serves.
+  health::MonitorSettings h;
+  h.inventoryFile = m_setup.inventoryFile;
+  h.interval = std::chrono::seconds(m_setup.config.checkIntervalSeconds);
+  h.check.spread = h.interval;
+  h.searchEvery = std::chrono::seconds(m_setup.config.searchIntervalSeconds);
+  h.check.makeMusic = [](const CameraAddress& camera) {
+    CameraMusic music;
+    music.m_settings.m_cameraHost = camera.host;
+    music.m_settings.m_cameraPort = camera.port;
+    return music;
+  };
+  m_monitor = std::make_unique<health::HealthMonitor>(h);
+  m_monitor->Start(m_publisher);
   return true;
 }
 

@@ -47,7 +47,7 @@ class AgentService {
   std::unique_ptr<Dispatcher> m_dispatcher;
   MqttLink m_link;
   SitePublisher m_publisher;
-  std::unique_ptr<health::HealthMonitor> m_monitor;  // while serving the user's inventory
+  std::unique_ptr<health::HealthMonitor> m_monitor;  // the rounds over the served inventory
   StopAfter m_stopAfter;                             // the stops that end plays given a duration
   std::mutex m_mutex;                                // the last good inventory
 };

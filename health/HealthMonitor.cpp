@@ -78,7 +78,8 @@ RoundReport HealthMonitor::RunRound(HealthObserver& observer, int round) {
   RoundReport report;
   report.round = round;
   inventory::Inventory known;
-  if (const inventory::Error error = inventory::LoadInventory(&known); !error.ok()) {
+  if (const inventory::Error error = inventory::LoadInventoryFile(m_settings.inventoryFile, &known);
+      !error.ok()) {
     report.error = error.text;
     return report;
   }
@@ -149,8 +150,8 @@ RoundReport HealthMonitor::RunRound(HealthObserver& observer, int round) {
 
   // Every state of the round in one change of the file, each from the camera's state as stored
   // now, so that another writer's change in the meantime is kept.
-  const inventory::Error written =
-      inventory::UpdateInventory([&](inventory::Inventory& inventory, bool* changed) {
+  const inventory::Error written = inventory::UpdateInventoryFile(
+      m_settings.inventoryFile, [&](inventory::Inventory& inventory, bool* changed) {
         report.moved = inventory::RefindCameras(&inventory, sightings, inventory::NowUtc());
         for (const CheckedCamera& row : report.checks) {
           if (!row.check) continue;

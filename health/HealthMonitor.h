@@ -33,7 +33,8 @@ struct MonitorSettings {
   // After a round in which a camera known by MAC gave no answer, a search at most this often;
   // zero: never.
   std::chrono::milliseconds searchEvery = kDefaultSearchEvery;
-  QStringList keys;  // the inventory's cameras to check, by key; empty: every one
+  QStringList keys;       // the inventory's cameras to check, by key; empty: every one
+  QString inventoryFile;  // the inventory read and written; empty: the user's
 };
 
 struct RoundReport {

@@ -95,11 +95,14 @@ QString InventoryPath() {
 }
 
 // Replaces are atomic, so a reader sees a whole old or a whole new file without the lock.
-Error LoadInventory(Inventory* out) {
+Error LoadInventory(Inventory* out) { return LoadInventoryFile(QString(), out); }
+
+Error LoadInventoryFile(const QString& file, Inventory* out) {
   *out = Inventory();
   owned::Place place;
+  const QString named = file.isEmpty() ? InventoryPath() : file;
   const owned::Outcome found =
-      owned::Locate(QFile::encodeName(InventoryPath()).toStdString(), {false, true}, &place);
+      owned::Locate(QFile::encodeName(named).toStdString(), {false, true}, &place);
   if (!found.ok()) return Failed(found);
   QByteArray text;
   if (Error read = ReadFile(place.file, &text); !read.ok()) return read;
@@ -110,7 +113,13 @@ Error LoadInventory(Inventory* out) {
 
 Error UpdateInventory(const std::function<Error(Inventory& inventory, bool* changed)>& op,
                       int lockWaitMs) {
-  const QString named = InventoryPath();
+  return UpdateInventoryFile(QString(), op, lockWaitMs);
+}
+
+Error UpdateInventoryFile(const QString& file,
+                          const std::function<Error(Inventory& inventory, bool* changed)>& op,
+                          int lockWaitMs) {
+  const QString named = file.isEmpty() ? InventoryPath() : file;
   if (named.isEmpty())
     return Fail(
         ErrorKind::Access,

@@ -16,6 +16,8 @@ QString InventoryPath();
 
 // A missing file is an empty inventory. Damaged entries come back in the inventory's damage().
 Error LoadInventory(Inventory* out);
+// The same for an inventory file named by a configuration (empty: the user's).
+Error LoadInventoryFile(const QString& file, Inventory* out);
 
 // Reads the file under an exclusive lock, lets op change the inventory and, when op succeeds
 // and says it changed something, replaces the file atomically (mode 0600) before the lock is
@@ -25,5 +27,8 @@ Error LoadInventory(Inventory* out);
 inline constexpr int kLockWaitMs = 10000;
 Error UpdateInventory(const std::function<Error(Inventory& inventory, bool* changed)>& op,
                       int lockWaitMs = kLockWaitMs);
+Error UpdateInventoryFile(const QString& file,
+                          const std::function<Error(Inventory& inventory, bool* changed)>& op,
+                          int lockWaitMs = kLockWaitMs);
 
 }  // namespace inventory

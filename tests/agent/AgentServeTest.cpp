@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,7 @@
 
 #include "tests/agent/AgentPeers.h"
 #include "tests/support/CamSimProcess.h"
+#include "tests/support/PortHold.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -107,6 +109,50 @@ TEST_F(AgentServe, StatusIsRetainedOnlineAndTheLastWillSaysOffline) {
   EXPECT_TRUE(WaitForRetained(m_broker.Port(), kStatus, "offline"));
 }
 
+// The user's own inventory holds the first camera at a port that refuses: rounds that read it
+// instead of the configured file would find that camera offline, and rounds that wrote it would
+// change a file the agent was not given.
+TEST_F(AgentServe, HealthRoundsCheckAndKeepTheConfiguredInventory) {
+  const uint16_t refusing = sonvelle::test::RefusingLoopbackPort();
+  ASSERT_NE(refusing, 0);
+  const QString userInventory = m_dir.filePath(QStringLiteral("config/sonvelle/cameras.json"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(userInventory).path()));
+  ASSERT_TRUE(WriteInventory(userInventory, {QStringLiteral("elsewhere %1 127.0.0.1 %2")
+                                                 .arg(QString::fromStdString(m_sim.Camera(0).mac))
+                                                 .arg(refusing)}));
+  QFile user(userInventory);
+  ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+  const QByteArray userBefore = user.readAll();
+  user.close();
+  WriteConfig("check-interval = 1\n");
+  auto agent = StartAgent();
+
+  const QString state = QStringLiteral("sonvelle/shop-12/camera/%1/state").arg(Key(m_sim, 0));
+  ASSERT_TRUE(sonvelle::test::WaitUntil(
+      [&] {
+        return Json(RetainedOf(m_broker.Port(), state, 1000)).value("state").toString() ==
+               u"online";
+      },
+      20000))
+      << RetainedOf(m_broker.Port(), state).toStdString() << agent->Stderr().toStdString();
+  EXPECT_GE(Requests(m_sim, 0, "list"), 1);
+  // The states are kept in the file the agent serves.
+  ASSERT_TRUE(sonvelle::test::WaitUntil(
+      [&] {
+        QFile served(m_files.inventory);
+        if (!served.open(QIODevice::ReadOnly)) return false;
+        const QJsonArray cameras = QJsonDocument::fromJson(served.readAll())
+                                       .object()
+                                       .value(QLatin1String("cameras"))
+                                       .toArray();
+        return !cameras.isEmpty() &&
+               cameras[0].toObject().value(QLatin1String("state")).toString() == u"online";
+      },
+      10000));
+  ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+  EXPECT_EQ(user.readAll(), userBefore);
+}
+
 TEST_F(AgentServe, PlayAndStopCommandsRunOnTheirCamerasAndAreAnswered) {
   WriteConfig();
   auto agent = StartAgent();
@@ -180,10 +226,14 @@ TEST_F(AgentServe, RefusedCommandsPlayNothing) {
         << c.cause << " -> " << reply.value(QLatin1String("cause")).toString().toStdString();
     EXPECT_FALSE(reply.contains(QLatin1String("results")));
   }
+  // The health rounds ask each camera for its music list, which changes nothing; every other
+  // request would be a refused command carried out.
   for (size_t i = 0; i < 3; ++i) {
     const QJsonObject requests = m_sim.Status(i).value(QLatin1String("requests")).toObject();
-    for (auto it = requests.begin(); it != requests.end(); ++it)
+    for (auto it = requests.begin(); it != requests.end(); ++it) {
+      if (it.key() == u"list") continue;
       EXPECT_EQ(it.value().toInt(), 0) << it.key().toStdString();
+    }
   }
 }
 
