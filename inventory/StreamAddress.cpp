@@ -38,6 +38,8 @@ QString RtspUrlProblem(const QString& url, QString* host, uint16_t* port) {
     return QStringLiteral(
         "the rtsp URL holds a user or password: keep them in a credentials file instead");
   const QString authority = url.mid(kScheme.size(), AuthorityEnd(url) - kScheme.size());
+  if (authority.startsWith(u'['))
+    return QStringLiteral("the rtsp URL's host is an IPv6 address: give its name or IPv4 address");
   QString hostPart = authority;
   uint16_t portValue = kDefaultRtspPort;
   if (const qsizetype colon = authority.lastIndexOf(u':'); colon >= 0) {
