@@ -35,7 +35,7 @@ int RemainingMs(Clock::time_point end) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// "listening HOST:PORT name=NAME mac=MAC storage=DIR"; the name may hold spaces.
+// "listening HOST:PORT [rtsp=URL] name=NAME mac=MAC storage=DIR"; the name may hold spaces.
 bool ParseListening(const std::string& line, CamSimCamera* camera) {
   const std::string prefix = "listening ";
   if (line.rfind(prefix, 0) != 0) return false;
@@ -54,6 +54,9 @@ bool ParseListening(const std::string& line, CamSimCamera* camera) {
     camera->mac = line.substr(mac + 5, macEnd - mac - 5);
   }
   if (storage != std::string::npos) camera->storage = line.substr(storage + 9);
+  // With --rtsp, " rtsp=URL" follows the HTTP address.
+  if (const size_t rtsp = line.find(" rtsp="); rtsp != std::string::npos && rtsp < name)
+    camera->rtsp = line.substr(rtsp + 6, line.find(' ', rtsp + 6) - rtsp - 6);
   return camera->port != 0;
 }
 

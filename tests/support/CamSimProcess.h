@@ -26,6 +26,7 @@ struct CamSimCamera {
   std::string name;
   std::string mac;  // twelve upper-case hex digits
   std::string storage;
+  std::string rtsp;  // the stream's URL with --rtsp, else empty
 };
 
 struct HttpReply {
