@@ -82,6 +82,15 @@ Error FindCameras(const Inventory& inventory, const CameraReference& reference,
                   QStringLiteral("no camera named '%1' in the inventory").arg(reference.value));
     case ReferenceKind::Address: break;
   }
+  // A stream camera without a MAC is named by its URL, as its key is.
+  if (reference.value.startsWith(QLatin1String("rtsp://"), Qt::CaseInsensitive)) {
+    for (const Camera& camera : cameras)
+      if (camera.rtsp == reference.value) found->push_back(camera);
+    if (found->empty())
+      return Fail(ErrorKind::NotFound,
+                  QStringLiteral("no camera at %1 in the inventory").arg(reference.value));
+    return {};
+  }
   QString host;
   uint16_t port = kDefaultPort;
   if (const QString problem = ParseHostPort(reference.value, &host, &port); !problem.isEmpty())

@@ -30,7 +30,8 @@ Error GroupReference(const QString& group, CameraReference* out);
 // A name finds the camera of exactly that name; failing that, the one camera whose name
 // matches ignoring case. Two or more matches at the first step that finds any are an
 // ambiguity whose error names their MACs. A group finds its cameras in inventory order. An
-// address finds the cameras stored at that HOST[:PORT] (the way to name one without a MAC).
+// address finds the cameras stored at that HOST[:PORT] (the way to name one without a MAC),
+// or the stream camera of that rtsp:// URL.
 Error FindCameras(const Inventory& inventory, const CameraReference& reference,
                   std::vector<Camera>* found);
 

@@ -33,7 +33,7 @@ QString RtspUrlProblem(const QString& url, QString* host, uint16_t* port) {
       return QStringLiteral("the rtsp URL holds a space, a control character or non-ASCII text");
   }
   if (!url.startsWith(kScheme, Qt::CaseInsensitive))
-    return QStringLiteral("'%1' is no rtsp://HOST[:PORT]/PATH URL").arg(url);
+    return QStringLiteral("the URL is no rtsp://HOST[:PORT]/PATH");
   if (RtspUrlHasUserInfo(url))
     return QStringLiteral(
         "the rtsp URL holds a user or password: keep them in a credentials file instead");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/commands/CamerasRecord.h"
+#include "cli/commands/CamerasStream.h"
 #include "cli/commands/Commands.h"
 #include "cli/options/MacForms.h"
 #include "cli/options/OptionTable.h"
@@ -25,6 +26,7 @@
 #include "inventory/CameraReference.h"
 #include "inventory/Exchange.h"
 #include "inventory/InventoryStore.h"
+#include "inventory/StreamAddress.h"
 
 namespace {
 
@@ -43,19 +45,26 @@ void PrintHelp(FILE* out) {
       "The cameras this user knows by name, MAC and group: the inventory, kept in\n"
       "  %s\n"
       "discover adds the cameras a search finds when told to save them; add keeps a camera\n"
-      "as given, and the next search fills in the rest. The music commands take these\n"
+      "as given, and the next search fills in the rest. add --rtsp keeps a stream camera:\n"
+      "one reached live at its RTSP URL (sonvelle-cli talk) rather than by the slots of a\n"
+      "card; its user and password come from the credentials file, one line USER:PASSWORD\n"
+      "of mode 0600 whose path alone is kept, or else from %s and\n"
+      "%s when it talks. The music commands take these\n"
       "cameras as name:N and mac:M, and by group (their help says how). check asks each\n"
       "camera for its music list (which changes nothing on it) and keeps its state: online,\n"
       "or offline after %d failed checks in a row, with the cause and since when; list\n"
       "shows it in its STATE column. A camera that gives no answer is looked for by a\n"
       "search, in case it moved.\n\n"
-      "  CAMERA   name:N, mac:M (six hex pairs) or HOST[:PORT] as the camera is stored\n"
+      "  CAMERA   name:N, mac:M (six hex pairs), HOST[:PORT] as the camera is stored, or\n"
+      "           a stream camera's rtsp:// URL\n"
       "  REF      a CAMERA, or group:NAME for the cameras of a group\n"
       "  FILE     an export of either form (CSV with a header line, or JSON); a bad line\n"
       "           is named and nothing is changed\n\n"
       "%s\n"
       "Export columns: name, mac, host, port, model, firmware, groups (joined with ';'),\n"
-      "last_seen, last_result. list --json adds state, cause, since and failures.\n"
+      "last_seen, last_result, and rtsp, credentialsFile when a stream camera is among\n"
+      "them. list shows a stream camera's URL as its ADDRESS; list --json adds state,\n"
+      "cause, since, failures, kind (slot or stream) and rtsp.\n"
       "After a lone -- nothing more is read as an option.\n\n"
       "environment:\n"
       "  SONVELLE_INVENTORY_FILE   the inventory file to use instead\n\n"
@@ -63,12 +72,15 @@ void PrintHelp(FILE* out) {
       "camera failed its last check), 2 usage error\n"
       "(a CAMERA that names nothing or more than one, a bad import line)\n",
       UsageLines(kCamerasCommand).toLocal8Bit().constData(),
-      inventory::InventoryPath().toLocal8Bit().constData(), health::kOfflineAfter,
+      inventory::InventoryPath().toLocal8Bit().constData(), kRtspUserVariable,
+      kRtspPasswordVariable, health::kOfflineAfter,
       OptionHelp(kCamerasCommand, HelpSection::Options, 18, 20).toLocal8Bit().constData());
 }
 
 // cameras set's own option (the ids below 20 are the other subcommands').
 constexpr OptionId kLoudnessOffsetOption = OwnOptionId(20);
+constexpr OptionId kRtspOption = OwnOptionId(21);
+constexpr OptionId kCredentialsFileOption = OwnOptionId(22);
 
 int Usage(const QString& why) { return UsageError(kCamerasCommand, why); }
 
@@ -130,8 +142,8 @@ void PrintTable(const Inventory& inventory, const std::vector<Camera>& cameras) 
     const QStringList groups(c.groups.begin(), c.groups.end());
     const int offset = inventory::EffectiveOffset(inventory, c);
     cells.push_back({ShownText(c.name), c.mac.isEmpty() ? QStringLiteral("-") : c.mac,
-                     ShownText(QStringLiteral("%1:%2").arg(c.host).arg(c.port)),
-                     ShownText(health::HealthText(c.health)), ShownText(c.model), groups.join(u','),
+                     ShownText(ListedAddress(c)), ShownText(health::HealthText(c.health)),
+                     ShownText(c.model), groups.join(u','),
                      offset > 0 ? QStringLiteral("+%1").arg(offset) : QString::number(offset),
                      c.lastSeen, ShownText(c.lastResult)});
   }
@@ -218,12 +230,25 @@ int RunCameras(int argc, char** argv) {
   int64_t ms = 0;
   QString offset;
   bool haveOffset = false;
+  StreamAdd stream;
+  bool haveRtsp = false;
   OptionReader args(kCamerasCommand, argc, argv);
   for (OptionReader::Step step; (step = args.Next()) != OptionReader::Step::End;) {
     if (step == OptionReader::Step::Problem) return Usage(args.Problem());
     if (step == OptionReader::Step::Option && args.Row().id == kLoudnessOffsetOption) {
       offset = args.Value();
       haveOffset = true;
+      continue;
+    }
+    if (step == OptionReader::Step::Option && args.Row().id == kRtspOption) {
+      stream.url = args.Value();
+      haveRtsp = true;
+      continue;
+    }
+    if (step == OptionReader::Step::Option && args.Row().id == kCredentialsFileOption) {
+      stream.credentialsFile = args.Value();
+      if (stream.credentialsFile.isEmpty())
+        return Usage(QStringLiteral("--credentials-file takes a FILE"));
       continue;
     }
     if (step == OptionReader::Step::Operand) {
@@ -235,6 +260,7 @@ int RunCameras(int argc, char** argv) {
       case OptionId::Csv: csv = true; break;
       case OptionId::Name: name = args.Value(); break;
       case OptionId::Mac: mac = JoinedMac(args.Value()); break;
+      case OptionId::Group: stream.groups.insert(args.Value()); break;
       case OptionId::Help: PrintHelp(stdout); return kExitOk;
       case OptionId::Jobs:
         checkOptions = true;
@@ -284,6 +310,10 @@ int RunCameras(int argc, char** argv) {
     return Usage(QStringLiteral("%1 takes no --%2").arg(sub, QLatin1String(json ? "json" : "csv")));
   if ((!name.isEmpty() || !mac.isEmpty()) && sub != QLatin1String("add"))
     return Usage(QStringLiteral("--name and --mac go with add"));
+  if ((haveRtsp || !stream.groups.empty()) && sub != QLatin1String("add"))
+    return Usage(QStringLiteral("--rtsp and --group go with add"));
+  if (!stream.credentialsFile.isEmpty() && !haveRtsp)
+    return Usage(QStringLiteral("--credentials-file goes with add --rtsp"));
   if (haveOffset != (sub == QLatin1String("set")))
     return Usage(haveOffset ? QStringLiteral("--loudness-offset goes with set")
                             : QStringLiteral("set takes --loudness-offset DB"));
@@ -308,8 +338,7 @@ int RunCameras(int argc, char** argv) {
       const QByteArray text = json ? inventory::ExportJson(cameras) : inventory::ExportCsv(cameras);
       std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     } else if (json) {
-      for (const Camera& camera : cameras)
-        std::printf("%s\n", inventory::CameraToJson(camera, true).constData());
+      for (const Camera& camera : cameras) std::printf("%s\n", ListedJson(camera).constData());
     } else {
       PrintTable(inventory, cameras);
     }
@@ -320,12 +349,22 @@ int RunCameras(int argc, char** argv) {
     if (!check.intervalGiven) check.interval = health::kDefaultInterval;
     return Check(words, check);
   }
+  if (sub == QLatin1String("add") && haveRtsp) {
+    if (!words.isEmpty())
+      return Usage(QStringLiteral("add --rtsp URL takes no HOST[:PORT] beside it"));
+    stream.name = name;
+    stream.mac = mac;
+    return AddStreamCamera(stream);
+  }
   if (sub == QLatin1String("add")) {
     if (!operands(1, 1, "one HOST[:PORT]")) return kExitUsage;
     Camera added;
     const Error error = inventory::UpdateInventory([&](Inventory& inventory, bool* changed) {
       *changed = true;
-      return inventory.AddManual(words[0], name, mac, &added);
+      if (Error e = inventory.AddManual(words[0], name, mac, &added); !e.ok()) return e;
+      for (const QString& group : stream.groups)
+        if (Error e = inventory.AddToGroup(inventory::CameraKey(added), group); !e.ok()) return e;
+      return Error{};
     });
     if (!error.ok()) return Failed(error);
     std::printf("added %s\n", inventory::CameraKey(added).toLocal8Bit().constData());
@@ -388,6 +427,17 @@ constexpr OptionRow kOwnOptions[] = {
     {OptionId::Name, "--name", nullptr, "N", S::Options, "add: the camera's name", R::kOption},
     {OptionId::Mac, "--mac", nullptr, "M", S::Options,
      "add: the camera's MAC (six hex pairs joined by ':' or '-')", R::kOption},
+    {OptionId::Group, "--group", nullptr, "G", S::Options,
+     "add: puts the camera in group G as well; repeatable", R::kOption},
+    {kRtspOption, "--rtsp", nullptr, "URL", S::Options,
+     "add: a stream camera at rtsp://HOST[:PORT]/PATH (port {rtsp-port} when\n"
+     "none is given), without user or password; --name is needed",
+     R::kOption},
+    {kCredentialsFileOption, "--credentials-file", nullptr, "FILE", S::Options,
+     "add --rtsp: the camera's user and password, one line\n"
+     "USER:PASSWORD in FILE of mode 0600; its absolute path is kept,\n"
+     "never what it holds",
+     R::kOption},
     {kLoudnessOffsetOption, "--loudness-offset", nullptr, "DB", S::Options,
      "set: -6 to +6 dB on the target loudness when a sound is\n"
      "prepared for the camera; a group's (group:NAME) adds to its\n"
@@ -410,7 +460,9 @@ constexpr OptionRow kOwnOptions[] = {
 static_assert(health::kDefaultInterval == std::chrono::seconds(30));
 static_assert(health::kDefaultCheckTimeLimitMs == 5000);
 static_assert(health::kDefaultCheckJobs == 4);
+static_assert(inventory::kDefaultRtspPort == 554);
 constexpr HelpWord kHelpWords[] = {
+    {"{rtsp-port}", "554"},
     {"{check-interval}", "30"},
     {"{check-limit}", "5"},
     {"{check-jobs}", "4"},
@@ -426,7 +478,9 @@ constinit const CommandDescriptor kCamerasCommand = {
     "cameras list [--json]\n"
     "cameras check [REF...] [--json] [--rounds N] [--interval S]\n"
     "                    [--time-limit S] [--jobs N]\n"
-    "cameras add HOST[:PORT] [--name N] [--mac M]\n"
+    "cameras add HOST[:PORT] [--name N] [--mac M] [--group G...]\n"
+    "cameras add --rtsp URL --name N [--credentials-file FILE]\n"
+    "                    [--mac M] [--group G...]\n"
     "cameras remove CAMERA...\n"
     "cameras rename CAMERA NEWNAME\n"
     "cameras group NAME CAMERA...\n"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/commands/CamerasStream.h"
 #include "cli/commands/Commands.h"
 #include "cli/options/MacForms.h"
 #include "cli/reports/Messages.h"
@@ -56,6 +57,16 @@ void Print(const Inventory& inventory, const Camera& c) {
   QString text = QStringLiteral("%1 (%2)\n")
                      .arg(ShownText(c.name.isEmpty() ? c.host : c.name), inventory::CameraKey(c));
   text += QStringLiteral("  address          %1:%2\n").arg(ShownText(c.host)).arg(c.port);
+  if (inventory::IsStreamCamera(c)) {
+    // The path only: what the file holds is read when the camera talks, and never shown.
+    text += QStringLiteral("  kind             stream camera, reached live (talk)\n");
+    text += QStringLiteral("  rtsp             %1\n").arg(ShownText(c.rtsp));
+    text += QStringLiteral("  credentials      %1\n")
+                .arg(c.credentialsFile.isEmpty() ? QStringLiteral("from %1 and %2")
+                                                       .arg(QLatin1String(kRtspUserVariable),
+                                                            QLatin1String(kRtspPasswordVariable))
+                                                 : ShownText(c.credentialsFile));
+  }
   const QStringList groups(c.groups.begin(), c.groups.end());
   text += QStringLiteral("  groups           %1\n")
               .arg(groups.isEmpty() ? QStringLiteral("-") : groups.join(u','));
@@ -66,7 +77,8 @@ void Print(const Inventory& inventory, const Camera& c) {
       parts.append(QStringLiteral("group %1 %2").arg(group, Signed(offset)));
   text +=
       QStringLiteral("  loudness offset  %1 (%2)\n").arg(offsets, parts.join(QStringLiteral(", ")));
-  for (uint32_t slot = 1; slot <= inventory::kRecordedSlots; ++slot) {
+  for (uint32_t slot = 1; !inventory::IsStreamCamera(c) && slot <= inventory::kRecordedSlots;
+       ++slot) {
     const auto it = c.record.onCard.find(slot);
     if (it == c.record.onCard.end()) {
       text += QStringLiteral("  slot %1           not put there by Sonvelle\n").arg(slot);
@@ -82,7 +94,9 @@ void Print(const Inventory& inventory, const Camera& c) {
                 .arg(ShownText(s.source), facts.join(QStringLiteral(", ")));
   }
   const inventory::StartedRecord& started = c.record.started;
-  if (started.slot == 0) {
+  if (inventory::IsStreamCamera(c)) {
+    // No card: nothing was put on it nor started.
+  } else if (started.slot == 0) {
     text += QStringLiteral("  started          nothing that still plays\n");
   } else {
     const bool playing = inventory::StillPlaying(started, QDateTime::currentDateTimeUtc());
