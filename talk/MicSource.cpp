@@ -129,7 +129,8 @@ long MicSource::Read(int16_t* frames, long maxFrames) {
   if (m_sink == nullptr) return -1;
   while (m_pendingAt >= m_pending.size()) {
     if (m_stop) return 0;
-    GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(m_sink), kMicPullMs * GST_MSECOND);
+    GstSample* sample =
+        gst_app_sink_try_pull_sample(GST_APP_SINK(m_sink), kMicPullMs * GST_MSECOND);
     if (sample == nullptr) {
       const std::string error = MicBusError(m_pipeline);
       if (!error.empty()) {
