@@ -17,6 +17,7 @@ namespace {
 struct Entries {
   PrepareSoundEntry prepareSound = nullptr;
   PrepareSpeechEntry prepareSpeech = nullptr;
+  PreparePcmEntry preparePcm = nullptr;
   std::string error;  // why they are missing
 };
 
@@ -42,7 +43,9 @@ const Entries& Opened() {
         reinterpret_cast<PrepareSoundEntry>(::dlsym(library, kPrepareSoundEntry));
     entries.prepareSpeech =
         reinterpret_cast<PrepareSpeechEntry>(::dlsym(library, kPrepareSpeechEntry));
-    if (entries.prepareSound == nullptr || entries.prepareSpeech == nullptr)
+    entries.preparePcm = reinterpret_cast<PreparePcmEntry>(::dlsym(library, kPreparePcmEntry));
+    if (entries.prepareSound == nullptr || entries.prepareSpeech == nullptr ||
+        entries.preparePcm == nullptr)
       entries.error = std::string("the sound library ") + kSoundLibraryFile +
                       " lacks its entry points; it belongs to another version of this program";
   });
@@ -73,5 +76,16 @@ audio::PrepareResult LoadedPrepareSpeech(const std::string& text, const std::str
   if (!entries.error.empty()) return Failed(entries.error);
   audio::PrepareResult result;
   entries.prepareSpeech(&text, &out, &speech, &options, &result);
+  return result;
+}
+
+audio::PcmResult LoadedPreparePcm(const std::string& in, const audio::PcmOptions& options) {
+  const Entries& entries = Opened();
+  audio::PcmResult result;
+  if (!entries.error.empty()) {
+    result.error = entries.error;
+    return result;
+  }
+  entries.preparePcm(&in, &options, &result);
   return result;
 }

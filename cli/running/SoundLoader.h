@@ -5,6 +5,7 @@
 // a failed result whose error says why.
 #include <string>
 
+#include "audio/PcmPrepare.h"
 #include "audio/SoundPrepare.h"
 #include "audio/Speech.h"
 
@@ -13,3 +14,5 @@ audio::PrepareResult LoadedPrepareSound(const std::string& in, const std::string
 audio::PrepareResult LoadedPrepareSpeech(const std::string& text, const std::string& out,
                                          const audio::SpeechOptions& speech,
                                          const audio::PrepareOptions& options);
+// The sound as 16-bit mono PCM in memory, for sending live.
+audio::PcmResult LoadedPreparePcm(const std::string& in, const audio::PcmOptions& options);
