@@ -79,7 +79,53 @@ std::vector<CameraOutcome> Announcement::RunStage(AnnounceFrontEnd& frontEnd, An
   return rows;
 }
 
+std::unique_ptr<talk::PcmSource> AnnounceFrontEnd::SoundForTalk(const QString& path, QString* why) {
+  (void)path;
+  *why = QStringLiteral("this front end reads no sound for stream cameras");
+  return nullptr;
+}
+
+talk::TalkObserver& AnnounceFrontEnd::TalkHeard() {
+  static talk::TalkObserver none;
+  return none;
+}
+
+void Announcement::StartLive(AnnounceFrontEnd& frontEnd, AnnounceResult* result) {
+  if (m_plan.live.cameras.empty()) return;
+  QString why;
+  std::unique_ptr<talk::PcmSource> source = frontEnd.SoundForTalk(m_plan.soundPath, &why);
+  if (!source) {
+    for (size_t i = 0; i < m_plan.live.cameras.size(); ++i) {
+      talk::TalkOutcome failed;
+      failed.index = int(i);
+      failed.end = talk::TalkOutcome::End::Failed;
+      failed.error = why.toStdString();
+      result->spokenLive.push_back(
+          TalkRow(int(i), m_plan.live.cameras[i], failed, m_plan.live.done));
+      frontEnd.TalkHeard().OnEnded(failed);
+    }
+    return;
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_live = std::make_unique<StreamTalk>(m_plan.live);
+  if (m_cancel) m_live->Cancel();
+  m_live->Start(std::move(source), frontEnd.TalkHeard());
+}
+
 AnnounceResult Announcement::Run(AnnounceFrontEnd& frontEnd) {
+  AnnounceResult result = RunSlotCameras(frontEnd);
+  if (!m_live) return result;
+  // The front end's stop reaches the talk too, which may outlast the slot cameras' part.
+  while (!m_live->Finished()) {
+    if (Stopping(frontEnd)) m_live->Cancel();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  result.spokenLive = m_live->Wait();
+  result.cancelled = result.cancelled || Stopping(frontEnd);
+  return result;
+}
+
+AnnounceResult Announcement::RunSlotCameras(AnnounceFrontEnd& frontEnd) {
   AnnounceResult result;
   frontEnd.OnStage(AnnounceStage::Speaking, 0.0);
   const AnnounceSound sound = frontEnd.MakeSound(
@@ -97,6 +143,8 @@ AnnounceResult Announcement::Run(AnnounceFrontEnd& frontEnd) {
     result.tookCameras = false;
     return result;
   }
+  StartLive(frontEnd, &result);
+  if (cameras.isEmpty() && !m_plan.live.cameras.empty()) return result;
   // Cameras with a loudness offset get the sound made for it, one sound per offset.
   std::vector<int> offsets;
   std::map<int, QString> offsetSounds;
@@ -288,4 +336,5 @@ void Announcement::Cancel() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_cancel = true;
   for (FleetEngine* engine : m_engines) engine->Cancel();
+  if (m_live) m_live->Cancel();
 }

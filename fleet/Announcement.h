@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "fleet/CameraAddress.h"
 #include "fleet/CameraOutcome.h"
 #include "fleet/FleetRequest.h"
+#include "fleet/StreamTalk.h"
 #include "music/MusicSlots.h"
 
 class FleetEngine;
@@ -58,6 +60,12 @@ struct AnnouncePlan {
   int lateWaitMs = -1;
   // A camera that makes no progress this long fails alone (FleetRequest::stallMs).
   int32_t stallMs = kDefaultStallMs;
+  // Stream cameras, which take the same sound live while the others upload and play it.
+  StreamTalkPlan live = [] {
+    StreamTalkPlan plan;
+    plan.done = QStringLiteral("spoken live");
+    return plan;
+  }();
 };
 
 // One camera's part, in camera order.
@@ -84,6 +92,7 @@ struct AnnounceResult {
   int64_t lengthMs = -1;          // the announcement's, from its file; -1 unknown
   QStringList cutIn;              // cameras an urgent announcement cut in on
   std::vector<AnnounceRow> rows;  // once cameras were asked
+  std::vector<CameraOutcome> spokenLive;  // the plan's stream cameras, once they were asked
   int Took() const;
   int Played() const;
 };
@@ -134,6 +143,10 @@ class AnnounceFrontEnd {
   virtual std::vector<CameraOutcome> RunStage(AnnounceStage stage, FleetEngine& engine);
   // The front end's own stop came (a signal): no further stage starts.
   virtual bool Stopped() const { return false; }
+  // The sound made at path, read as PCM for the stream cameras; null, with why, when not.
+  virtual std::unique_ptr<talk::PcmSource> SoundForTalk(const QString& path, QString* why);
+  // Hears each stream camera's session end, from the talk's own thread.
+  virtual talk::TalkObserver& TalkHeard();
 };
 
 class Announcement {
@@ -150,6 +163,9 @@ class Announcement {
   std::vector<CameraOutcome> RunStage(AnnounceFrontEnd& frontEnd, AnnounceStage stage,
                                       FleetEngine& engine);
   bool Stopping(const AnnounceFrontEnd& frontEnd) const;
+  // The slot cameras' part, the stream cameras' talk started beside it once the sound is made.
+  AnnounceResult RunSlotCameras(AnnounceFrontEnd& frontEnd);
+  void StartLive(AnnounceFrontEnd& frontEnd, AnnounceResult* result);
   // Until the announcement's length has passed since it was played, or a stop.
   void WaitForEnd(const AnnounceFrontEnd& frontEnd, int64_t lengthMs,
                   std::chrono::steady_clock::time_point since) const;
@@ -166,5 +182,6 @@ class Announcement {
   std::atomic<bool> m_cancel{false};
   std::mutex m_mutex;  // the engines in flight, for Cancel
   std::vector<FleetEngine*> m_engines;
+  std::unique_ptr<StreamTalk> m_live;  // while the stream cameras are talked to
   std::chrono::steady_clock::time_point m_lastPlayed;
 };
