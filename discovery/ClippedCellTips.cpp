@@ -4,6 +4,7 @@
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QStringList>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 
@@ -30,11 +31,16 @@ bool ClippedCellTips::eventFilter(QObject* watched, QEvent* event) {
   const auto* help = static_cast<QHelpEvent*>(event);
   const QModelIndex index = m_view->indexAt(help->pos());
   const QString text = index.data(Qt::DisplayRole).toString();
-  if (text.isEmpty() || !IsClipped(index)) {
+  // A cell's own tip (what is known of its camera) comes after the whole text of a cut one.
+  QStringList tip;
+  if (!text.isEmpty() && IsClipped(index)) tip << text;
+  if (const QString own = index.data(Qt::ToolTipRole).toString(); !own.isEmpty()) tip << own;
+  if (tip.isEmpty()) {
     QToolTip::hideText();
     return true;
   }
-  QToolTip::showText(help->globalPos(), text, m_view->viewport(), m_view->visualRect(index));
+  QToolTip::showText(help->globalPos(), tip.join(QLatin1Char('\n')), m_view->viewport(),
+                     m_view->visualRect(index));
   return true;
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A list cell whose text does not fit its column shows the whole text as a
-// tooltip. Whether it fits is decided when the pointer rests on it, since the
-// user can resize and reorder the columns.
+// tooltip, followed by the cell's own tooltip when it has one. Whether it fits is
+// decided when the pointer rests on it, since the user can resize and reorder the columns.
 #include <QObject>
 #include <QPointer>
 

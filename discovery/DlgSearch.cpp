@@ -39,11 +39,19 @@ constexpr ListColumn kCameraColumns[] = {
 };
 enum CameraColumn { kColumnName, kColumnModel, kColumnIp, kColumnMac };
 
+constexpr int kRowKeyRole = Qt::UserRole + 1;
+constexpr int kMissedRole = Qt::UserRole + 2;  // the last search did not find the row's camera
+
+QString KeyOf(const discovery::CameraFields& camera) {
+  return camera.macText + QLatin1Char('/') + QString::number(camera.httpPort);
+}
+
 }  // namespace
 
 CDlgSearch::CDlgSearch() : CDialog(res::kSearchTemplate), m_finderWindow(this) {}
 
 CDlgSearch::~CDlgSearch() {
+  AbandonKeptSearch();
   if (m_finder != nullptr) {
     PelqDestroySearch(m_finder);
     m_finder = nullptr;
@@ -87,6 +95,14 @@ bool CDlgSearch::OnCommand(int id) {
 }
 
 bool CDlgSearch::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result) {
+  if (message == WM_FINDER_KEPT_NOTIFY) {
+    if (wParam == FINDER_NOTIFY_DONE)
+      OnKeptSearchEnded();
+    else if (wParam == FINDER_NOTIFY_CAMERA && lParam != 0)
+      OnKeptCameraFound(reinterpret_cast<const void*>(lParam));
+    *result = 0;
+    return true;
+  }
   if (message != WM_FINDER_NOTIFY) return CDialog::OnMessage(message, wParam, lParam, result);
   *result = OnFinderNotify(wParam, lParam);
   return true;
@@ -111,6 +127,7 @@ bool CDlgSearch::eventFilter(QObject* watched, QEvent* event) {
 
 void CDlgSearch::OnRescan() {
   CWaitCursor wait;
+  AbandonKeptSearch();
   if (m_cameraList != nullptr) m_cameraList->clear();
   m_sightings.clear();
   if (m_finder != nullptr) {
@@ -139,6 +156,12 @@ intptr_t CDlgSearch::OnFinderNotify(uintptr_t wParam, intptr_t lParam) {
 
 void CDlgSearch::OnSearchEnded() {
   RecordSightings();
+  if (m_onSearchEnded && m_cameraList != nullptr) {
+    discovery::SearchRows rows;
+    for (int i = 0; i < m_cameraList->topLevelItemCount(); ++i)
+      rows.found.push_back(m_cameraList->topLevelItem(i));
+    m_onSearchEnded(rows);
+  }
   if (m_cameraList != nullptr && m_cameraList->topLevelItemCount() == 0)
     AppMessageBox(QStringLiteral("Camera not found!"), MB_OK);
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
@@ -150,14 +173,29 @@ void CDlgSearch::OnCameraFound(const void* record) {
   if (!discovery::IsAcceptedCamera(bytes) || m_cameraList == nullptr) return;
   const discovery::CameraFields camera = discovery::ReadCameraRecord(bytes);
   auto* row = new QTreeWidgetItem;
+  // The library tells cameras on one device apart by the port beside the MAC, so it
+  // gets the MAC inside the delivered record, not a copy.
+  FillRow(row, camera, PelqGetCameraIndex(m_finder, bytes.data() + PELQ_OFFSET_MAC));
+  m_cameraList->addTopLevelItem(row);
+  NoteSighting(camera);
+}
+
+void CDlgSearch::FillRow(QTreeWidgetItem* row, const discovery::CameraFields& camera,
+                         int32_t index) {
   row->setText(kColumnName, camera.cameraName);
   row->setText(kColumnIp, camera.ipAddress);
   row->setText(kColumnModel, camera.modelName);
   row->setText(kColumnMac, camera.macText);
-  // The library tells cameras on one device apart by the port beside the MAC, so it
-  // gets the MAC inside the delivered record, not a copy.
-  row->setData(0, Qt::UserRole, PelqGetCameraIndex(m_finder, bytes.data() + PELQ_OFFSET_MAC));
-  m_cameraList->addTopLevelItem(row);
+  row->setData(0, Qt::UserRole, index);
+  row->setData(0, kRowKeyRole, KeyOf(camera));
+  row->setData(0, kMissedRole, false);
+}
+
+QString CDlgSearch::RowKey(const QTreeWidgetItem* row) {
+  return row->data(0, kRowKeyRole).toString();
+}
+
+void CDlgSearch::NoteSighting(const discovery::CameraFields& camera) {
   // The inventory writes a MAC with colons between its octets.
   QStringList octets;
   for (qsizetype i = 0; i + 1 < camera.macText.size(); i += 2) octets << camera.macText.mid(i, 2);
@@ -182,11 +220,91 @@ void CDlgSearch::RecordSightings() {
   m_sightings.clear();
 }
 
+bool CDlgSearch::SearchKeepingRows() {
+  if (m_keptSearch != nullptr || m_loginRunning || isHidden() || m_cameraList == nullptr ||
+      !IsDlgItemEnabled(res::search::kRescanButton))
+    return false;
+  m_keptFound.clear();
+  m_keptSearch = PelqCreateSearch(0);
+  if (m_keptSearch == nullptr) return false;
+  PelqSetNotifyWindow(m_keptSearch, m_finderWindow.Window(), WM_FINDER_KEPT_NOTIFY);
+  if (PelqStartSearch(m_keptSearch, 1) != 0) {
+    AbandonKeptSearch();
+    return false;
+  }
+  return true;
+}
+
+void CDlgSearch::OnKeptCameraFound(const void* record) {
+  const discovery::RecordBytes bytes = discovery::RecordFrom(record);
+  if (m_keptSearch == nullptr || !discovery::IsAcceptedCamera(bytes)) return;
+  m_keptFound.emplace_back(discovery::ReadCameraRecord(bytes),
+                           PelqGetCameraIndex(m_keptSearch, bytes.data() + PELQ_OFFSET_MAC));
+}
+
+void CDlgSearch::OnKeptSearchEnded() {
+  if (m_keptSearch == nullptr || m_cameraList == nullptr) return;
+  // The rows' indexes are the new search's from here on, so the old one can go.
+  if (m_finder != nullptr) PelqDestroySearch(m_finder);
+  m_finder = m_keptSearch;
+  m_keptSearch = nullptr;
+  std::vector<bool> seen(static_cast<size_t>(m_cameraList->topLevelItemCount()), false);
+  discovery::SearchRows rows;
+  rows.kept = true;
+  for (const auto& [camera, index] : m_keptFound) {
+    const QString key = KeyOf(camera);
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < static_cast<int>(seen.size()) && row == nullptr; ++i)
+      if (RowKey(m_cameraList->topLevelItem(i)) == key) {
+        row = m_cameraList->topLevelItem(i);
+        seen[static_cast<size_t>(i)] = true;
+      }
+    if (row == nullptr) {
+      row = new QTreeWidgetItem;
+      m_cameraList->addTopLevelItem(row);
+    }
+    FillRow(row, camera, index);
+    rows.found.push_back(row);
+    NoteSighting(camera);
+  }
+  m_keptFound.clear();
+  for (size_t i = 0; i < seen.size(); ++i) {
+    if (seen[i]) continue;
+    QTreeWidgetItem* row = m_cameraList->topLevelItem(static_cast<int>(i));
+    row->setData(0, Qt::UserRole, -1);
+    row->setData(0, kMissedRole, true);
+    rows.missed.push_back(row);
+  }
+  RecordSightings();
+  if (m_onSearchEnded) m_onSearchEnded(rows);
+}
+
+void CDlgSearch::AbandonKeptSearch() {
+  if (m_keptSearch != nullptr) PelqDestroySearch(m_keptSearch);
+  m_keptSearch = nullptr;
+  m_keptFound.clear();
+}
+
+bool CDlgSearch::ChosenWereMissed(const QList<QTreeWidgetItem*>& chosen) {
+  for (const QTreeWidgetItem* row : chosen) {
+    if (!row->data(0, kMissedRole).toBool()) continue;
+    AppMessageBox(QStringLiteral("%1 was not found by the last search: choose it again once "
+                                 "a search finds it.")
+                      .arg(row->text(kColumnName)),
+                  MB_OK | MB_ICONINFORMATION);
+    return true;
+  }
+  return false;
+}
+
 void CDlgSearch::OnNext() {
   if (m_cameraList == nullptr) return;
   QList<QTreeWidgetItem*> selected;
   for (int i = 0; i < m_cameraList->topLevelItemCount(); ++i)
     if (m_cameraList->topLevelItem(i)->isSelected()) selected.append(m_cameraList->topLevelItem(i));
+  if (ChosenWereMissed(selected)) return;
+  // The login works with this search's indexes: a keeping search must not replace it meanwhile.
+  AbandonKeptSearch();
   if (selected.size() >= 2) {
     OnNextMany(selected);
     return;
@@ -201,7 +319,10 @@ void CDlgSearch::OnNext() {
   CDlgLogin login;
   login.m_finder = m_finder;
   login.m_cameraIndex = cameraIndex;
-  if (login.DoModal() != IDOK) return;
+  m_loginRunning = true;
+  const int ended = login.DoModal();
+  m_loginRunning = false;
+  if (ended != IDOK) return;
 
   std::array<uint8_t, PELQ_RECORD_SIZE> record{};
   uint32_t size = PELQ_RECORD_SIZE;
@@ -223,7 +344,10 @@ void CDlgSearch::OnNextMany(const QList<QTreeWidgetItem*>& chosen) {
   for (QTreeWidgetItem* row : chosen)
     login.m_cameraIndexes.push_back(row->data(0, Qt::UserRole).toInt());
   login.m_cameraIndex = login.m_cameraIndexes.front();
-  if (login.DoModal() != IDOK) return;
+  m_loginRunning = true;
+  const int ended = login.DoModal();
+  m_loginRunning = false;
+  if (ended != IDOK) return;
 
   // Every chosen camera goes over, its login still to be checked by the page.
   m_chosenCameras.clear();

@@ -120,6 +120,8 @@ constexpr int kPrepareFileMenuItem = 1046;
 // The announcement dialog, opened from the main window's window menu.
 constexpr int kAnnounceTemplate = 141;
 constexpr int kAnnounceMenuString = 141;  // "A&nnounce..."
+// "Search every 15 s", a checked entry of the main window's window menu for the search page.
+constexpr int kSearchEveryMenuString = 142;
 constexpr unsigned kAnnounceMenuCommand = 0x0040;
 namespace announce {
 constexpr int kTextEdit = 1070;

@@ -16,6 +16,7 @@ constexpr StringEntry kStrings[] = {
     {kSocketsFailedString, "Windows sockets initialization failed."},
     {kSchedulesMenuString, "&Schedules..."},
     {kAnnounceMenuString, "A&nnounce..."},
+    {kSearchEveryMenuString, "Search every 15 s"},
 };
 
 }  // namespace
