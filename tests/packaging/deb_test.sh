@@ -37,13 +37,16 @@ expected_debs=$(for package in $packages; do echo "${package}_${version}_$arch.d
 # What each package must depend on beyond its libraries, must recommend and suggest, and must
 # never pull in. The command line only suggests espeak-ng and festival: on Debian 12 they bring
 # the X11 and sound-server client libraries, which a headless box should not get for a voice.
+# The three programs that talk live load GStreamer's elements, which no library link names.
+talk=gstreamer1.0-plugins-base,gstreamer1.0-plugins-good
+talk_rec='gstreamer1.0-plugins-bad,gstreamer1.0-pipewire_|_gstreamer1.0-pulseaudio'
 #            package          declared by hand                              recommends                                          suggests   never
 declared=$(cat <<TABLE
-sonvelle         sonvelle-common_(=_$version),qt6-qpa-plugins  flite,festival,festvox-us-slt-hts,espeak-ng,fonts-dejavu-core,sonvelle-cli_(=_$version)  -          -
-sonvelle-cli     sonvelle-common_(=_$version)                  systemd,flite                                       festival,festvox-us-slt-hts,espeak-ng  libqt6gui6,libqt6widgets6,qt6-qpa-plugins,sonvelle-camsim,sonvelle,espeak-ng,festival
+sonvelle         sonvelle-common_(=_$version),qt6-qpa-plugins,$talk  flite,festival,festvox-us-slt-hts,espeak-ng,fonts-dejavu-core,sonvelle-cli_(=_$version),$talk_rec  -          -
+sonvelle-cli     sonvelle-common_(=_$version),$talk            systemd,flite,$talk_rec                                       festival,festvox-us-slt-hts,espeak-ng  libqt6gui6,libqt6widgets6,qt6-qpa-plugins,sonvelle-camsim,sonvelle,espeak-ng,festival
 sonvelle-camsim  -                                             -                                                   -          sonvelle-common,libqt6gui6,libqt6widgets6,sonvelle,sonvelle-cli
 sonvelle-common  -                                             -                                                   -          libqt6gui6,libqt6widgets6,sonvelle,sonvelle-cli
-sonvelle-agent   sonvelle-common_(=_$version)                  systemd,flite                                       mosquitto,mosquitto-clients  libqt6gui6,libqt6widgets6,qt6-qpa-plugins,sonvelle,sonvelle-cli,sonvelle-camsim
+sonvelle-agent   sonvelle-common_(=_$version),$talk            systemd,flite,$talk_rec                                       mosquitto,mosquitto-clients  libqt6gui6,libqt6widgets6,qt6-qpa-plugins,sonvelle,sonvelle-cli,sonvelle-camsim
 TABLE
 )
 table() { awk -v p="$1" -v c="$2" '$1 == p { print $c }' <<<"$declared" | tr ',' '\n' | sed '/^-$/d; s/_/ /g'; }
