@@ -63,9 +63,14 @@ bool ParseSessionHeader(const std::string& value, SessionHeader* out, std::strin
     const std::string param =
         TrimmedParam(value.substr(at + 1, next == std::string::npos ? next : next - at - 1));
     at = next;
-    if (strncasecmp(param.c_str(), "timeout=", 8) != 0) continue;
+    const size_t equals = param.find('=');
+    if (equals == std::string::npos ||
+        strcasecmp(TrimmedParam(param.substr(0, equals)).c_str(), "timeout") != 0) {
+      continue;
+    }
     int timeout = 0;
-    if (!ReadNumber(TrimmedParam(param.substr(8)), kMaxSessionTimeoutS, &timeout) || timeout == 0) {
+    if (!ReadNumber(TrimmedParam(param.substr(equals + 1)), kMaxSessionTimeoutS, &timeout) ||
+        timeout == 0) {
       *why = "a Session time-out that is not a number of seconds";
       return false;
     }
