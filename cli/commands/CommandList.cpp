@@ -9,14 +9,14 @@
 // Each is defined in its command's own file.
 extern const CommandDescriptor kDiscoverCommand, kUploadCommand, kListCommand, kPlayCommand,
     kStopCommand, kTargetsCommand, kCamerasCommand, kPrepareCommand, kAnnounceCommand,
-    kScheduleCommand, kIdentifyCommand, kSitesCommand;
+    kScheduleCommand, kIdentifyCommand, kSitesCommand, kTalkCommand;
 
 namespace {
 
 const CommandDescriptor* const kCommands[] = {
-    &kDiscoverCommand, &kUploadCommand,   &kListCommand,    &kPlayCommand,
-    &kStopCommand,     &kTargetsCommand,  &kCamerasCommand, &kPrepareCommand,
-    &kAnnounceCommand, &kIdentifyCommand, &kSitesCommand,   &kScheduleCommand,
+    &kDiscoverCommand, &kUploadCommand,  &kListCommand,     &kPlayCommand,     &kStopCommand,
+    &kTargetsCommand,  &kCamerasCommand, &kPrepareCommand,  &kAnnounceCommand, &kTalkCommand,
+    &kIdentifyCommand, &kSitesCommand,   &kScheduleCommand,
 };
 
 }  // namespace

@@ -34,6 +34,7 @@ complete -c sonvelle-cli -n __sonvelle_cli_none -a targets -d 'list, add or remo
 complete -c sonvelle-cli -n __sonvelle_cli_none -a cameras -d 'the cameras known by name: list, check, add, group, import, export'
 complete -c sonvelle-cli -n __sonvelle_cli_none -a prepare -d 'make any sound file into a camera-ready MP3'
 complete -c sonvelle-cli -n __sonvelle_cli_none -a announce -d 'speak a text, upload it into a slot and play it everywhere'
+complete -c sonvelle-cli -n __sonvelle_cli_none -a talk -d 'play a sound live on stream cameras, or page from the microphone'
 complete -c sonvelle-cli -n __sonvelle_cli_none -a identify -d 'each camera says its name in turn, to tell the speakers apart'
 complete -c sonvelle-cli -n __sonvelle_cli_none -a sites -d 'list every site\'s agent and cameras from a broker\'s retained messages'
 complete -c sonvelle-cli -n __sonvelle_cli_none -a schedule -d 'add, list, remove or run timed sounds (systemd user timers)'
@@ -161,6 +162,17 @@ complete -c sonvelle-cli -n '__sonvelle_cli_using announce' -l urgent -d 'cut in
 complete -c sonvelle-cli -n '__sonvelle_cli_using announce' -l lock-wait -x -d 'wait at most S seconds for another announcement to the same cameras to...'
 complete -c sonvelle-cli -n '__sonvelle_cli_using announce' -l loudness -x -d 'the loudness to set, -30 to -10 LUFS (default -16)'
 complete -c sonvelle-cli -n '__sonvelle_cli_using announce' -l rate -x -a '44100 48000 32000' -d 'the sample rate: 44100, 48000, 32000 (default 44100)'
+
+complete -c sonvelle-cli -n '__sonvelle_cli_using talk' -l mic -d 'page live from the default microphone (PipeWire or PulseAudio) until...'
+complete -c sonvelle-cli -n '__sonvelle_cli_using talk' -l group -x -d 'adds the inventory\'s stream cameras of group NAME; repeatable'
+complete -c sonvelle-cli -n '__sonvelle_cli_using talk' -l transport -x -d 'the sound interleaved on the RTSP connection (tcp, the default) or over...'
+complete -c sonvelle-cli -n '__sonvelle_cli_using talk' -l time-limit -x -d 'give up connecting, or an RTSP request, after S seconds, 1-300 (default...'
+complete -c sonvelle-cli -n '__sonvelle_cli_using talk' -l rate -x -d 'with FILE \'-\': the rate of raw sound, 8000-96000 (default 16000)'
+complete -c sonvelle-cli -n '__sonvelle_cli_using talk' -l channels -x -d 'with FILE \'-\': the channels of raw sound, 1 or 2 (default 1)'
+complete -c sonvelle-cli -n '__sonvelle_cli_using talk' -l json -d 'one JSON object per camera and line on standard output, with the keys...'
+complete -c sonvelle-cli -n '__sonvelle_cli_using talk' -l loudness -x -d 'the loudness to set, -30 to -10 LUFS (default -16)'
+complete -c sonvelle-cli -n '__sonvelle_cli_using talk' -l help -s h -d 'this text'
+complete -c sonvelle-cli -n '__sonvelle_cli_using talk' -F
 
 complete -c sonvelle-cli -n '__sonvelle_cli_using identify' -l slot -x -a '1 2 3 4 5' -d 'the slot each name is said from, 1-5 (default 5)'
 complete -c sonvelle-cli -n '__sonvelle_cli_using identify' -l gap -x -d 'seconds between one camera\'s name and the next, 0-60 (default 2)'
