@@ -12,15 +12,18 @@
 #include "cli/options/AnnounceOptions.h"
 #include "cli/reports/Messages.h"
 #include "cli/reports/PrepareReport.h"
+#include "cli/reports/TalkReport.h"
 #include "cli/running/FleetInventory.h"
 #include "cli/running/FleetRun.h"
 #include "cli/running/PrepareRun.h"
 #include "cli/running/SignalWatch.h"
 #include "cli/running/SoundLoader.h"
+#include "cli/running/StreamCameras.h"
 #include "fleet/Announcement.h"
 #include "fleet/CameraSet.h"
 #include "fleet/FleetEngine.h"
 #include "fleet/ShownText.h"
+#include "talk/MemoryPcmSource.h"
 
 namespace {
 
@@ -32,9 +35,13 @@ QString ShownName() { return QStringLiteral("the announcement"); }
 // The terminal's side of the flow; each step keeps the exit status it comes to.
 class TerminalFrontEnd : public AnnounceFrontEnd {
  public:
-  explicit TerminalFrontEnd(const AnnounceOptions& a) : m_a(a), m_upload(a.music) {
+  // The stream cameras are spoken to live; the slot part is left the references of the rest.
+  TerminalFrontEnd(const AnnounceOptions& a, std::vector<StreamCamera> stream)
+      : m_a(a), m_upload(a.music), m_stream(std::move(stream)) {
     m_upload.uploadSlots = {a.music.playSlot};
     m_upload.uploadFiles = {ShownName()};
+    if (!m_stream.empty())
+      m_upload.cameraReferences = SlotReferences(a.music.cameraReferences, &m_upload.cameras);
   }
 
   // The preparation has its own progress bar and signal watch, before any thread starts.
@@ -47,6 +54,15 @@ class TerminalFrontEnd : public AnnounceFrontEnd {
     return sound;
   }
   bool TakeCameras(QList<CameraAddress>* cameras) override {
+    if (!m_stream.empty() && m_upload.cameras.isEmpty() && m_upload.cameraReferences.isEmpty() &&
+        m_upload.cameraFiles.isEmpty() && !m_upload.allCameras && m_upload.retryReport.isEmpty()) {
+      // Only stream cameras: no slot camera to collect, and the watch made here instead.
+      m_watch.emplace();
+      m_talkReport = std::make_unique<TalkReport>(kAnnounce, m_stream, m_a.music.json,
+                                                  QStringLiteral("spoken live"), *m_watch);
+      cameras->clear();
+      return true;
+    }
     CameraSet set;
     const int rc = CollectCameras(MusicCommand::Upload, m_upload, &set, &m_watch, &m_known);
     if (rc != kExitOk) {
@@ -55,6 +71,9 @@ class TerminalFrontEnd : public AnnounceFrontEnd {
     }
     *cameras = set.Cameras();
     m_cameras = *cameras;
+    if (!m_stream.empty())
+      m_talkReport = std::make_unique<TalkReport>(kAnnounce, m_stream, m_a.music.json,
+                                                  QStringLiteral("spoken live"), *m_watch);
     m_known.NoteUpload(m_a.music.playSlot, ShownName(), m_soundPath);
     return true;
   }
@@ -106,9 +125,33 @@ class TerminalFrontEnd : public AnnounceFrontEnd {
     return rows;
   }
   bool Stopped() const override { return m_watch && m_watch->Signal() != 0; }
+  // The spoken file again, as PCM at its own loudness, for the stream cameras.
+  std::unique_ptr<talk::PcmSource> SoundForTalk(const QString& path, QString* why) override {
+    audio::PcmOptions options;
+    options.loudnessLufs = m_a.prepare.loudnessLufs;
+    audio::PcmResult pcm = LoadedPreparePcm(path.toStdString(), options);
+    if (!pcm.ok) {
+      *why = QString::fromStdString(pcm.error);
+      return nullptr;
+    }
+    return std::make_unique<talk::MemoryPcmSource>(std::move(pcm.samples), pcm.rate, 1);
+  }
+  talk::TalkObserver& TalkHeard() override {
+    return m_talkReport ? *m_talkReport : AnnounceFrontEnd::TalkHeard();
+  }
 
-  // The exit status of the whole, once the flow has ended with result.
+  // The exit status of the whole, once the flow has ended with result: the slot cameras'
+  // part, and the stream cameras' summary after it.
   int Finish(const AnnounceResult& result) const {
+    const int slotRc = FinishSlots(result);
+    if (!m_talkReport) return slotRc;
+    const int notLive = m_talkReport->Finish();
+    if (Stopped()) return m_watch->ExitCode();
+    return slotRc != kExitOk ? slotRc : notLive > 0 ? kExitFailed : kExitOk;
+  }
+
+ private:
+  int FinishSlots(const AnnounceResult& result) const {
     if (!result.spoken || !result.tookCameras) return m_rc;
     if (!result.error.isEmpty()) {
       SayToUser(kAnnounce, result.error + QStringLiteral("; nothing was sent"));
@@ -130,7 +173,7 @@ class TerminalFrontEnd : public AnnounceFrontEnd {
     if (m_played && m_uploadRc != kExitOk) return m_uploadRc;
     if (m_played) return m_resumeRc;
     if (Stopped()) return m_uploadRc;
-    if (result.Took() == 0) {
+    if (result.Took() == 0 && !(m_cameras.isEmpty() && m_talkReport)) {
       SayToUser(kAnnounce,
                 QStringLiteral("no camera took the announcement; none was asked to play"));
       return kExitFailed;
@@ -138,7 +181,6 @@ class TerminalFrontEnd : public AnnounceFrontEnd {
     return m_uploadRc;
   }
 
- private:
   const AnnounceOptions& m_a;
   MusicOptions m_upload;  // the music options with the upload's one slot and file
   std::optional<SignalWatch> m_watch;
@@ -151,6 +193,8 @@ class TerminalFrontEnd : public AnnounceFrontEnd {
   QString m_soundPath;
   QList<CameraAddress> m_cameras;  // as the set gave them, in the inventory's order
   QMap<int, int> m_offsets;        // the offset of each camera of the set that has one
+  const std::vector<StreamCamera> m_stream;
+  std::unique_ptr<TalkReport> m_talkReport;  // once the cameras are taken, with stream cameras
 
   int IndexOf(const CameraAddress& camera) const {
     for (qsizetype i = 0; i < m_cameras.size(); ++i)
@@ -210,7 +254,9 @@ int AnnounceOnCameras(const AnnounceOptions& a) {
   plan.resume = a.resume;
   plan.urgent = a.urgent;
   plan.lockWaitMs = a.lockWaitMs;
-  TerminalFrontEnd frontEnd(a);
+  // The stream cameras among those named take the same sound live.
+  plan.live.cameras = FindStreamCameras(a.music.cameraReferences).cameras;
+  TerminalFrontEnd frontEnd(a, plan.live.cameras);
   Announcement announcement(std::move(plan));
   return frontEnd.Finish(announcement.Run(frontEnd));
 }
