@@ -224,6 +224,11 @@ QStringList ManyGrid::RowTexts(int row) const {
   const ManyRow& r = m_rows.at(static_cast<size_t>(row));
   QStringList texts{r.camera.name, r.camera.ip, r.camera.model};
   for (size_t i = 0; i < r.cells.size(); ++i) {
+    // A stream camera has no card: its slot columns say so rather than "unknown".
+    if (IsStreamCamera(r.camera)) {
+      texts << QStringLiteral("\u2013");
+      continue;
+    }
     const QString& sound = r.camera.knownSounds[i];
     texts << (r.cells[i].state == SlotState::OnCard && !sound.isEmpty() ? sound
                                                                         : CellText(r.cells[i]));

@@ -23,7 +23,13 @@ struct ManyCamera {
   // The sound Sonvelle put into each slot, as the inventory knows it; empty when unknown.
   std::array<QString, kSlotCount> knownSounds = {};
   QStringList groups = {};  // as the inventory knows them
+  // A stream camera (from the inventory) is reached live at this rtsp:// URL and has no
+  // slots; empty for a slot camera. Its credentials come from the file, else the environment.
+  QString rtsp = {};
+  QString credentialsFile = {};
 };
+
+inline bool IsStreamCamera(const ManyCamera& camera) { return !camera.rtsp.isEmpty(); }
 
 // Whether the camera took the page's login. Only a camera that is In takes part in jobs.
 enum class LoginState { In, Checking, Refused, NoAnswer };

@@ -13,7 +13,11 @@ QString ManyInventoryKey(const QString& mac) {
   return inventory::NormaliseMac(inventory::JoinedMac(mac), &key) ? key : QString();
 }
 
-QString ManyInventoryKey(const ManyCamera& camera) { return ManyInventoryKey(camera.mac); }
+QString ManyInventoryKey(const ManyCamera& camera) {
+  // A stream camera no search has matched is known by its URL, as the inventory keys it.
+  if (camera.mac.isEmpty() && IsStreamCamera(camera)) return camera.rtsp;
+  return ManyInventoryKey(camera.mac);
+}
 
 namespace {
 

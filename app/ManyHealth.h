@@ -21,7 +21,7 @@ struct ManyHealthPace {
 ManyHealthPace& ManyHealthPacing();
 
 // The inventory's key of a page's camera: its MAC ("00:11:22:33:44:55") from the search's
-// twelve hex digits; empty when it has none.
+// twelve hex digits, else a stream camera's URL; empty when it has neither.
 QString ManyInventoryKey(const ManyCamera& camera);
 QString ManyInventoryKey(const QString& mac);
 

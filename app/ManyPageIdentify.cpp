@@ -9,6 +9,7 @@ void CDlgMany::OnIdentify() {
   std::vector<ManyIdentify::Camera> cameras;
   for (int row : m_grid.RowsIn()) {
     const ManyCamera& camera = m_grid.Rows()[static_cast<size_t>(row)].camera;
+    if (IsStreamCamera(camera)) continue;  // no slot to say its name from
     cameras.push_back({row, camera.name.isEmpty() ? camera.ip : camera.name, camera.address});
     m_grid.SetResult(row, true, QStringLiteral("waiting to say its name"), {});
     m_dirty[static_cast<size_t>(row)] = true;
