@@ -113,9 +113,20 @@ bool HasListItem(const std::string& list, const char* item) {
   return false;
 }
 
-// Strength of a usable challenge; 0 when this program cannot answer it.
+bool HasControl(const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < ' ' || c == 0x7f) return true;
+  }
+  return false;
+}
+
+// Strength of a usable challenge; 0 when this program cannot answer it. Parameters go back
+// into our requests, so one with a control character makes the challenge unusable.
 int Strength(const RawChallenge& raw, AuthChallenge* out) {
   AuthChallenge c;
+  for (const Param& param : raw.params) {
+    if (HasControl(param.value)) return 0;
+  }
   if (strcasecmp(raw.scheme.c_str(), "Basic") == 0) {
     c.scheme = AuthChallenge::Scheme::Basic;
     if (const std::string* realm = ParamOf(raw, "realm")) c.realm = *realm;

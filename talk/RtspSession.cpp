@@ -32,6 +32,15 @@ constexpr uint32_t kQueueSpanS = 2;
 
 bool Success(int status) { return status >= 200 && status < 300; }
 
+// The camera's controls become our request lines: nothing in them may end or split one.
+bool UsableUri(const std::string& uri) {
+  if (uri.empty() || uri.size() > 4096) return false;
+  for (const char c : uri) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 struct SessionState {
@@ -331,6 +340,10 @@ bool RtspSession::Open() {
       ControlBase(base ? *base : "", location ? *location : "", s.url.request);
   s.aggregateUrl = ResolveControl(controlBase, offer.control);
   s.trackUrl = TrackControlUrl(offer, track, controlBase);
+  if (!UsableUri(s.aggregateUrl) || !UsableUri(s.trackUrl)) {
+    m_error = "answer refused: a control URL with a space or control character";
+    return false;
+  }
 
   // SETUP of the talk track, on the connection or on a pair of UDP ports.
   std::string transport = "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n";

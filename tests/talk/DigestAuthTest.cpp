@@ -98,6 +98,8 @@ TEST(DigestAuth, TakesTheStrongestChallengeItCanAnswer) {
       {{"Digest realm=\"c\""}, false, Scheme::None, "", false, ""},
       {{"Negotiate abc=="}, false, Scheme::None, "", false, ""},
       {{"Digest realm=\"open"}, false, Scheme::None, "", false, ""},
+      // A parameter that would break the request it is echoed into.
+      {{"Digest realm=\"cam\", nonce=\"n\rInjected: yes\""}, false, Scheme::None, "", false, ""},
       {{"realm=x"}, false, Scheme::None, "", false, ""},
       {{}, false, Scheme::None, "", false, ""},
   };
