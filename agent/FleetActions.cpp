@@ -12,6 +12,7 @@
 #include "fleet/Announcement.h"
 #include "fleet/FleetEngine.h"
 #include "music/CameraMusic.h"
+#include "talk/MemoryPcmSource.h"
 
 namespace agent {
 
@@ -48,6 +49,24 @@ QList<CameraAddress> AddressesOf(const std::vector<inventory::Camera>& cameras) 
   QList<CameraAddress> addresses;
   for (const inventory::Camera& c : cameras) addresses.append(CameraAddress{c.host, c.port});
   return addresses;
+}
+
+// The slot cameras and the stream cameras of a list, each with its place in the list.
+struct Kinds {
+  std::vector<inventory::Camera> slot;
+  std::vector<size_t> slotAt;
+  std::vector<inventory::Camera> stream;
+  std::vector<size_t> streamAt;
+};
+
+Kinds KindsOf(const std::vector<inventory::Camera>& cameras) {
+  Kinds kinds;
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    const bool stream = inventory::IsStreamCamera(cameras[i]);
+    (stream ? kinds.stream : kinds.slot).push_back(cameras[i]);
+    (stream ? kinds.streamAt : kinds.slotAt).push_back(i);
+  }
+  return kinds;
 }
 
 MusicMaker MakerWith(int32_t timeLimitMs) {
@@ -88,6 +107,19 @@ class AgentFrontEnd : public AnnounceFrontEnd {
     }
     return {r.ok, r.cancelled, QString::fromStdString(r.error)};
   }
+  // The stream cameras take the sound made, prepared again as PCM (its loudness is kept).
+  std::unique_ptr<talk::PcmSource> SoundForTalk(const QString& path, QString* why) override {
+    audio::PcmOptions options;
+    audio::PcmResult pcm;
+    const std::string in = path.toStdString();
+    sonvelle_prepare_pcm(&in, &options, &pcm);
+    if (!pcm.ok) {
+      *why = QStringLiteral("the sound was not made for live speech: ") +
+             QString::fromStdString(pcm.error);
+      return nullptr;
+    }
+    return std::make_unique<talk::MemoryPcmSource>(std::move(pcm.samples), pcm.rate, 1);
+  }
 
  private:
   const Action& m_action;
@@ -107,8 +139,21 @@ QByteArray FileSha256(const QString& path) {
 std::vector<CameraResult> FleetActions::Run(const Action& action,
                                             const std::vector<inventory::Camera>& cameras) {
   if (m_cancelled.load()) return AllFailed(cameras, QStringLiteral("the agent is stopping"));
-  if (action.kind == ActionKind::Play || action.kind == ActionKind::Stop)
-    return RunEngine(action, cameras);
+  if (action.kind == ActionKind::Play || action.kind == ActionKind::Stop) {
+    // A stream camera has no slot to play or stop: its row says so, the others are served.
+    const Kinds kinds = KindsOf(cameras);
+    if (kinds.stream.empty()) return RunEngine(action, cameras);
+    std::vector<CameraResult> rows(cameras.size());
+    for (size_t k = 0; k < kinds.stream.size(); ++k)
+      rows[kinds.streamAt[k]] =
+          AllFailed({kinds.stream[k]}, StreamCameraRefusal(kinds.stream[k]))[0];
+    if (!kinds.slot.empty()) {
+      const std::vector<CameraResult> served = RunEngine(action, kinds.slot);
+      for (size_t k = 0; k < served.size() && k < kinds.slotAt.size(); ++k)
+        rows[kinds.slotAt[k]] = served[k];
+    }
+    return rows;
+  }
   if (action.kind == ActionKind::Sound) return RunSound(action, cameras);
   std::vector<CameraResult> rows = RunAnnouncement(action, cameras);
   for (const inventory::Camera& c : cameras) Remember(c.mac, m_settings.announceSlot, {});
@@ -170,7 +215,8 @@ std::vector<CameraResult> FleetActions::RunSound(const Action& action,
     for (size_t i = 0; i < sent.size() && i < need.size(); ++i) {
       byMac[sent[i].mac] = sent[i];
       // Played means the upload went in whole; anything else leaves the slot unknown.
-      Remember(need[i].mac, m_settings.soundSlot, sent[i].ok ? sha : QByteArray());
+      if (!inventory::IsStreamCamera(need[i]))
+        Remember(need[i].mac, m_settings.soundSlot, sent[i].ok ? sha : QByteArray());
     }
   }
   std::vector<CameraResult> rows;
@@ -216,9 +262,12 @@ std::vector<CameraResult> FleetActions::RunAnnouncement(
   if (!folder.isValid())
     return AllFailed(cameras,
                      QStringLiteral("no private folder for the sound: ") + folder.errorString());
+  // Stream cameras are spoken to live, beside the slot cameras' upload and play.
+  const Kinds kinds = KindsOf(cameras);
   AnnouncePlan plan;
   plan.slot = action.kind == ActionKind::Announce ? m_settings.announceSlot : m_settings.soundSlot;
-  plan.cameras = AddressesOf(cameras);
+  plan.cameras = AddressesOf(kinds.slot);
+  for (const inventory::Camera& c : kinds.stream) plan.live.cameras.push_back(StreamCameraOf(c));
   plan.makeMusic = MakerWith(m_settings.timeLimitMs);
   plan.timeLimitMs = m_settings.timeLimitMs;
   plan.soundPath =
@@ -241,22 +290,34 @@ std::vector<CameraResult> FleetActions::RunAnnouncement(
     return AllFailed(cameras, result.cancelled
                                   ? QStringLiteral("the agent is stopping")
                                   : QStringLiteral("the sound was not made: ") + result.error);
-  std::vector<CameraResult> rows;
-  for (size_t i = 0; i < cameras.size(); ++i) {
-    if (i >= result.rows.size()) {
-      rows.push_back(AllFailed({cameras[i]}, QStringLiteral("not carried out"))[0]);
+  std::vector<CameraResult> rows(cameras.size());
+  for (size_t k = 0; k < kinds.slot.size(); ++k) {
+    const inventory::Camera& camera = kinds.slot[k];
+    CameraResult& row = rows[kinds.slotAt[k]];
+    if (k >= result.rows.size()) {
+      row = AllFailed({camera}, QStringLiteral("not carried out"))[0];
       continue;
     }
-    const AnnounceRow& r = result.rows[i];
+    const AnnounceRow& r = result.rows[k];
     if (!r.Uploaded())
-      rows.push_back(RowOf(cameras[i], r.upload));
+      row = RowOf(camera, r.upload);
     else if (!r.askedToPlay)
-      rows.push_back(AllFailed(
-          {cameras[i]}, QStringLiteral("uploaded, but not played: the agent is stopping"))[0]);
+      row =
+          AllFailed({camera}, QStringLiteral("uploaded, but not played: the agent is stopping"))[0];
     else
-      rows.push_back(RowOf(cameras[i], r.play));
+      row = RowOf(camera, r.play);
   }
+  for (size_t k = 0; k < kinds.stream.size(); ++k)
+    rows[kinds.streamAt[k]] =
+        k < result.spokenLive.size()
+            ? RowOf(kinds.stream[k], result.spokenLive[k])
+            : AllFailed({kinds.stream[k]}, QStringLiteral("not carried out"))[0];
   return rows;
+}
+
+QString StreamCameraRefusal(const inventory::Camera& camera) {
+  return QStringLiteral("%1 is a stream camera: it takes announce and sound, not play or stop")
+      .arg(camera.name.isEmpty() ? camera.rtsp : camera.name);
 }
 
 void FleetActions::Cancel() {

@@ -25,6 +25,9 @@ struct FleetSettings {
   int32_t timeLimitMs = 60000;  // per camera request
 };
 
+// "NAME is a stream camera: it takes announce and sound, not play or stop".
+QString StreamCameraRefusal(const inventory::Camera& camera);
+
 class FleetActions : public ActionRunner {
  public:
   explicit FleetActions(FleetSettings settings) : m_settings(std::move(settings)) {}
