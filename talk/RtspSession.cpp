@@ -294,6 +294,19 @@ bool RtspSession::Open() {
   State& s = *m_state;
   const Limits limits{m_requestMs, m_cancel};
   std::string why;
+  // Failing once SETUP made a session: the camera hears of it without our waiting for its
+  // answer, so a single-session camera is free for the next try.
+  const auto Abandon = [this](State& state, std::string error) {
+    m_error = std::move(error);
+    if (!state.broken && state.connection.Connected()) {
+      std::string ignored;
+      state.connection.QueueRequest(RequestBytes(state, "TEARDOWN", state.aggregateUrl, ""));
+      state.connection.Flush(&ignored);
+    }
+    state.setUp = false;
+    state.session.id.clear();
+    return false;
+  };
   if (!ParseRtspUrl(m_target.url, &s.url, &why)) {
     m_error = why;
     return false;
@@ -376,29 +389,24 @@ bool RtspSession::Open() {
   }
   s.setUp = true;
   if (transportValue == nullptr || !ParseTransportHeader(*transportValue, &given, &why)) {
-    m_error =
-        "answer refused: " + (transportValue == nullptr ? "SETUP's answer has no Transport" : why);
-    return false;
+    return Abandon(s, "answer refused: " +
+                          (transportValue == nullptr ? "SETUP's answer has no Transport" : why));
   }
   if (m_transport == Transport::Tcp) {
     s.channel = given.channel >= 0 ? given.channel : 0;
   } else if (given.serverRtpPort <= 0) {
-    m_error = "answer refused: SETUP's Transport has no server_port";
-    return false;
+    return Abandon(s, "answer refused: SETUP's Transport has no server_port");
   } else if (!ConnectUdp(s, given.serverRtpPort, &why)) {
-    m_error = why;
-    return false;
+    return Abandon(s, why);
   }
 
   if (!Request(s, limits, m_target.credentials, "PLAY", s.aggregateUrl, "Range: npt=0.000-\r\n",
                &answer, &why)) {
-    m_error = why;
-    return false;
+    return Abandon(s, why);
   }
   m_status = answer.status;
   if (!Success(answer.status)) {
-    m_error = Refusal("PLAY", answer);
-    return false;
+    return Abandon(s, Refusal("PLAY", answer));
   }
   s.lastKeepAliveMs = NowMs();
   return true;
