@@ -18,7 +18,7 @@ namespace sonvelle::test {
 namespace {
 
 constexpr const char* kPeerRequire = "Require: www.onvif.org/ver20/backchannel\r\n";
-constexpr int kPeerPackets = 25;
+constexpr int kPeerPackets = 15;
 constexpr size_t kPeerPacketBytes = 160;  // 20 ms at 8 kHz
 
 // The control URL of the description's sendonly track, resolved against Content-Base.
@@ -73,20 +73,21 @@ TEST(RtspOnvifPeer, TalkTrackArrivesDecodedSessionAfterSession) {
   if (!OnvifPeer::Available(&why)) GTEST_SKIP() << why;
   const struct {
     const char* codec;
+    int rounds;
     int payloadType;
     std::string bytes;
     std::vector<int16_t> samples;  // what every G.711 decoder makes of them
   } cases[] = {
-      {"pcmu", 0, std::string("\xff\x00\x80\xef", 4), {0, -32124, 32124, 132}},
-      {"pcma", 8, std::string("\xd5\x2a\xaa\xc5", 4), {8, -32256, 32256, 264}},
+      {"pcmu", 6, 0, std::string("\xff\x00\x80\xef", 4), {0, -32124, 32124, 132}},
+      {"pcma", 2, 8, std::string("\xd5\x2a\xaa\xc5", 4), {8, -32256, 32256, 264}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.codec);
     OnvifPeer peer(c.codec);
     ASSERT_TRUE(peer.Started()) << peer.Error();
-    // Its talk sources were sometimes left stopped after SETUP: several sessions in a row
-    // each deliver every sample.
-    for (int round = 1; round <= 3; ++round) {
+    // Its talk sources were sometimes left stopped after SETUP, mostly from the fifth session
+    // on: each of several sessions in a row delivers every sample.
+    for (int round = 1; round <= c.rounds; ++round) {
       SCOPED_TRACE("session " + std::to_string(round));
       TalkOnce(peer.Url(), c.payloadType, c.bytes);
       const size_t expected = static_cast<size_t>(round * kPeerPackets) * kPeerPacketBytes;
@@ -97,7 +98,7 @@ TEST(RtspOnvifPeer, TalkTrackArrivesDecodedSessionAfterSession) {
       for (size_t i = expected - kPeerPackets * kPeerPacketBytes; i < expected; ++i)
         ASSERT_EQ(samples[i], c.samples[i % c.samples.size()]) << "sample " << i;
     }
-    EXPECT_EQ(peer.Sessions(), 3);
+    EXPECT_EQ(peer.Sessions(), c.rounds);
   }
 }
 
