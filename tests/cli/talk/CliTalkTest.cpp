@@ -130,12 +130,14 @@ struct InputCase {
   const char* what;
   bool wav;
   QStringList options;
+  const char* transport;  // how SETUP asked for the sound to travel
 };
 
 TEST_F(CliTalkTest, StandardInputIsSentAsItCame) {
   const InputCase cases[] = {
-      {"raw PCM at the rate given", false, {"--rate", "8000"}},
-      {"a WAV, whose header says its rate", true, {}},
+      {"raw PCM at the rate given", false, {"--rate", "8000"}, "RTP/AVP/TCP;unicast;interleaved="},
+      {"a WAV, whose header says its rate", true, {}, "RTP/AVP/TCP;unicast;interleaved="},
+      {"over UDP", false, {"--rate", "8000", "--transport", "udp"}, "RTP/AVP;unicast;client_port="},
   };
   const std::vector<int16_t> sent = sonvelle::test::ToneSamples(8000, 1.0);
   for (const InputCase& c : cases) {
@@ -162,6 +164,14 @@ TEST_F(CliTalkTest, StandardInputIsSentAsItCame) {
     const std::vector<int16_t> got = camera.Sound(0, camera.Sessions(0).at(0));
     EXPECT_NEAR(double(got.size()), double(sent.size()), 160.0);
     EXPECT_GT(sonvelle::test::BestCorrelation(sent, got, 400), 0.99);
+    bool setup = false;
+    for (const sonvelle::test::StoredRtspRequest& request : camera.Requests()) {
+      if (request.method != "SETUP" || request.status != 200) continue;
+      setup = true;
+      EXPECT_EQ(request.Header("Transport").rfind(c.transport, 0), 0u)
+          << request.Header("Transport");
+    }
+    EXPECT_TRUE(setup);
   }
 }
 
