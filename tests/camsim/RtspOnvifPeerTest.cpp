@@ -41,7 +41,8 @@ uint16_t PortOf(const std::string& url) {
 }
 
 // One talk session: the known bytes in every packet, paced as a live source would send them.
-void TalkOnce(const std::string& url, int payloadType, const std::string& bytes) {
+// lost: the index of a packet left out (its sequence number skipped), or -1.
+void TalkOnce(const std::string& url, int payloadType, const std::string& bytes, int lost) {
   RtspWireClient client(PortOf(url));
   ASSERT_TRUE(client.Connected());
   const RtspReply describe = client.Request("DESCRIBE", url, kPeerRequire);
@@ -60,6 +61,7 @@ void TalkOnce(const std::string& url, int payloadType, const std::string& bytes)
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kPeerPackets; ++i) {
     std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * i));
+    if (i == lost) continue;
     ASSERT_TRUE(client.SendInterleaved(
         0, RtpPacket(payloadType, static_cast<uint16_t>(100 + i),
                      static_cast<uint32_t>(i * kPeerPacketBytes), 0x0ddba11, payload)));
@@ -86,17 +88,22 @@ TEST(RtspOnvifPeer, TalkTrackArrivesDecodedSessionAfterSession) {
     OnvifPeer peer(c.codec);
     ASSERT_TRUE(peer.Started()) << peer.Error();
     // Its talk sources were sometimes left stopped after SETUP, mostly from the fifth session
-    // on: each of several sessions in a row delivers every sample.
+    // on: each of several sessions in a row delivers every sample. The second session loses
+    // a packet, which once aborted the server; it goes on, and the gap stays a gap.
+    size_t before = 0;
     for (int round = 1; round <= c.rounds; ++round) {
       SCOPED_TRACE("session " + std::to_string(round));
-      TalkOnce(peer.Url(), c.payloadType, c.bytes);
-      const size_t expected = static_cast<size_t>(round * kPeerPackets) * kPeerPacketBytes;
+      const int lost = round == 2 ? 7 : -1;
+      TalkOnce(peer.Url(), c.payloadType, c.bytes, lost);
+      const size_t expected =
+          before + static_cast<size_t>(kPeerPackets - (lost >= 0 ? 1 : 0)) * kPeerPacketBytes;
       EXPECT_TRUE(WaitUntil([&] { return peer.Samples().size() >= expected; }, 5000))
           << peer.Samples().size() << " samples of " << expected;
       const std::vector<int16_t> samples = peer.Samples();
       ASSERT_EQ(samples.size(), expected);
-      for (size_t i = expected - kPeerPackets * kPeerPacketBytes; i < expected; ++i)
+      for (size_t i = before; i < expected; ++i)
         ASSERT_EQ(samples[i], c.samples[i % c.samples.size()]) << "sample " << i;
+      before = expected;
     }
     EXPECT_EQ(peer.Sessions(), c.rounds);
   }
