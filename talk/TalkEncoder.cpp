@@ -45,6 +45,7 @@ TalkEncoder::~TalkEncoder() {
 
 bool TalkEncoder::Fail(const std::string& error) {
   if (m_error.empty()) m_error = error;
+  m_broken = true;
   return false;
 }
 
@@ -121,7 +122,7 @@ bool TalkEncoder::Start(const TalkFormat& format, int inputRate, int inputChanne
 }
 
 bool TalkEncoder::Push(const int16_t* frames, long count) {
-  if (m_pipeline == nullptr || !m_error.empty()) return false;
+  if (m_pipeline == nullptr || m_broken) return false;
   if (count <= 0) return true;
   const gsize size = gsize(count) * gsize(m_inputChannels) * sizeof(int16_t);
   GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
@@ -133,8 +134,9 @@ bool TalkEncoder::Push(const int16_t* frames, long count) {
       GST_BUFFER_PTS(buffer);
   m_framesIn += guint64(count);
   if (gst_app_src_push_buffer(GST_APP_SRC(m_source), buffer) != GST_FLOW_OK) {
-    CheckBus();
-    return Fail("the encoder took no more sound");
+    // The error itself is told by Pull, on the thread that reads it.
+    m_pushRefused = true;
+    return false;
   }
   return true;
 }
@@ -173,6 +175,7 @@ bool TalkEncoder::CheckCaps(void* sampleHandle) {
 
 bool TalkEncoder::Pull(std::vector<EncodedPacket>* out, int waitMs) {
   if (m_sink == nullptr || !m_error.empty()) return false;
+  if (m_pushRefused && CheckBus()) return Fail("the encoder took no more sound");
   GstClockTime wait = GstClockTime(waitMs > 0 ? waitMs : 0) * GST_MSECOND;
   for (;;) {
     GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(m_sink), wait);

@@ -33,6 +33,7 @@ class TalkEncoder {
   // Builds and starts the pipeline from S16LE PCM of this rate and channel count; false with
   // Error() (a missing element names its package; an AAC offer we cannot meet says why).
   bool Start(const TalkFormat& format, int inputRate, int inputChannels);
+  // False once the encoder has failed (Pull then says why).
   bool Push(const int16_t* frames, long count);
   // The sound has ended: what remains is packetised.
   void Finish();
@@ -61,7 +62,10 @@ class TalkEncoder {
   uint64_t m_rtpHigh = 0;  // wraps of the 32-bit timestamp, in units of 2^32
   bool m_havePacket = false;
   std::atomic<bool> m_ended{false};
-  std::string m_error;
+  // Push runs on the source's thread: it only reads these, and never the error text.
+  std::atomic<bool> m_broken{false};
+  std::atomic<bool> m_pushRefused{false};
+  std::string m_error;  // written by Start and Pull
 };
 
 }  // namespace talk

@@ -48,6 +48,7 @@ struct SendGroup {
   std::vector<int> members;  // indices into the plan
   std::vector<EncodedPacket> queue;
   Pacer pacer{0, 1};
+  bool paced = false;  // the clock has started
   bool failed = false;
 };
 
@@ -78,13 +79,10 @@ struct SourceReader {
       if (frames <= 0) break;
       framesRead += uint64_t(frames);
       observer.OnLevel(BlockDbfs(block.data(), frames * channels));
-      for (SendGroup& group : groups) {
-        if (!group.failed) group.encoder->Push(block.data(), frames);
-      }
+      // An encoder that has failed refuses the sound itself: the sending loop says why.
+      for (SendGroup& group : groups) group.encoder->Push(block.data(), frames);
     }
-    for (SendGroup& group : groups) {
-      if (!group.failed) group.encoder->Finish();
-    }
+    for (SendGroup& group : groups) group.encoder->Finish();
   }
 };
 
@@ -154,7 +152,6 @@ std::vector<TalkOutcome> TalkGroup::Run(PcmSource& source, TalkObserver& observe
   }
 
   const int64_t sendStartNs = MonotonicNs();
-  for (SendGroup& group : groups) group.pacer = Pacer(sendStartNs, group.format.rate);
   SourceReader reader{source, groups, observer, sendStartNs, {}, {}};
   const bool anyActive = std::find(active.begin(), active.end(), 1) != active.end();
   std::thread reading;
@@ -179,6 +176,13 @@ std::vector<TalkOutcome> TalkGroup::Run(PcmSource& source, TalkObserver& observe
       size_t sent = 0;
       for (; sent < group.queue.size(); ++sent) {
         const EncodedPacket& packet = group.queue[sent];
+        if (!group.paced) {
+          // The clock starts with the first packet, so the encoder's start-up time does not
+          // come out as a burst of packets catching up.
+          group.pacer =
+              Pacer(now - Pacer(0, group.format.rate).DueNs(packet.rtpTime), group.format.rate);
+          group.paced = true;
+        }
         const int64_t due = source.Live() ? now : group.pacer.DueNs(packet.rtpTime);
         if (due > now) {
           wake = std::min(wake, due);
