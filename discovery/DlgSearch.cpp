@@ -288,9 +288,9 @@ void CDlgSearch::AbandonKeptSearch() {
 bool CDlgSearch::ChosenWereMissed(const QList<QTreeWidgetItem*>& chosen) {
   for (const QTreeWidgetItem* row : chosen) {
     if (!row->data(0, kMissedRole).toBool()) continue;
-    AppMessageBox(QStringLiteral("%1 was not found by the last search: choose it again once "
-                                 "a search finds it.")
-                      .arg(row->text(kColumnName)),
+    // The camera's name stays out: a message box would take markup in it for its own.
+    AppMessageBox(QStringLiteral("A chosen camera was not found by the last search: choose it "
+                                 "again once a search finds it."),
                   MB_OK | MB_ICONINFORMATION);
     return true;
   }
