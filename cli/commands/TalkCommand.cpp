@@ -30,7 +30,7 @@ void PrintHelp(FILE* out) {
       "16-bit little-endian PCM at --rate and --channels); --mic pages live from the\n"
       "default microphone until Ctrl-C. Ctrl-C ends every session cleanly.\n\n"
       "  REF   name:N, mac:M, group:G or a camera's name, as the inventory knows it\n"
-      "        (see 'sonvelle-cli cameras add --rtsp'); or rtsp://HOST[:PORT]/PATH\n"
+      "        (stream cameras, see 'sonvelle-cli cameras'); or rtsp://HOST[:PORT]/PATH\n"
       "        itself, with the credentials of SONVELLE_RTSP_USER and SONVELLE_RTSP_PASSWORD\n\n"
       "options:\n%s\n"
       "exit status: 0 every camera took the sound, 1 one did not or none was found,\n"
