@@ -368,5 +368,25 @@ TEST(CamsimRtsp, ManyCamerasEachGetAnRtspUrlAndTheirOwnSessions) {
   EXPECT_TRUE(cameras.Sessions(0).empty());
 }
 
+TEST(CamsimRtspOptions, BadStreamFlagsEndTheSimulatorWithAReason) {
+  const struct {
+    std::vector<std::string> flags;
+    const char* message;
+  } cases[] = {
+      {{"--rtsp", "--rtsp-codec", "opus"}, "--rtsp-codec needs pcmu, pcma or aac, not 'opus'"},
+      {{"--rtsp", "--rtsp-auth=ntlm"}, "--rtsp-auth needs digest, basic or none, not 'ntlm'"},
+      {{"--rtsp-one-session"}, "the --rtsp-... options need --rtsp"},
+      {{"--rtsp", "--rtsp-session-timeout", "0"}, "--rtsp-session-timeout needs a number from 1"},
+      {{"--rtsp", "--rtsp-port", "65535", "--count", "2"}, "--rtsp-port plus --count runs past"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    CamSimProcess sim(c.flags);
+    EXPECT_FALSE(sim.Started());
+    EXPECT_EQ(sim.Stop(), 2);
+    EXPECT_NE(sim.Stderr().find(c.message), std::string::npos) << sim.Stderr();
+  }
+}
+
 }  // namespace
 }  // namespace sonvelle::test
