@@ -30,6 +30,12 @@ bool SitePublisher::OnMessage(const QString& topic, const QByteArray& payload) {
   const QString key = KeyOfStateTopic(m_names.site, topic);
   if (key.isEmpty()) return false;
   if (payload.isEmpty()) return true;  // cleared already
+  {
+    // Each state sent comes back here: only one never sent can stand for a camera that left,
+    // and the inventory is not read again for every camera of every round.
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_states.count(key)) return true;
+  }
   // A state that no camera of the inventory stands for is one that left while no agent ran.
   const QString mac = MacFromKey(key);
   bool known = false;
