@@ -6,13 +6,17 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <cmath>
+#include <csignal>
 
 #include "tests/fleet/TalkSound.h"
 #include "tests/support/CamSimProcess.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/StreamCamera.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -103,6 +107,36 @@ TEST_F(CliAnnounceLiveTest, ToAStreamCameraAloneTheWordsAreOnlySpokenLive) {
   EXPECT_FALSE(r.err.contains("no camera took")) << r.err.constData();
   ExpectSpeechArrived();
   EXPECT_EQ(m_slot.Status()["requests"].toObject()["upload"].toInt(), 0);
+}
+
+TEST_F(CliAnnounceLiveTest, CtrlCWhileSpeakingLiveEndsTheSessionWithATeardown) {
+  QProcess cli;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const QString& change : m_env.env)
+    environment.insert(change.section(u'=', 0, 0), change.section(u'=', 1));
+  cli.setProcessEnvironment(environment);
+  cli.start(QString::fromStdString(sonvelle::test::BinPath("sonvelle-cli")),
+            {"announce", "--camera", "name:porch", "--repeat", "5", "--",
+             "Attention please: the shop closes in ten minutes, please bring your purchases to "
+             "the tills"});
+  ASSERT_TRUE(cli.waitForStarted(10000));
+  const bool arrived = sonvelle::test::WaitUntil(
+      [&] {
+        const std::vector<int> sessions = m_stream.Sessions();
+        return !sessions.empty() && m_stream.Packets(0, sessions.back()).size() >= 25;
+      },
+      30000);
+  ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+  ASSERT_TRUE(cli.waitForFinished(20000)) << "the announcement did not end after SIGINT";
+  ASSERT_TRUE(arrived) << cli.readAllStandardError().constData();
+  EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(cli.exitCode(), 130);
+  const QByteArray out = cli.readAllStandardOutput();
+  EXPECT_TRUE(out.contains("porch: stopped by SIGINT after ")) << out.constData();
+  EXPECT_EQ(m_stream.Requests().back().method, "TEARDOWN");
+  // Five sayings are far more than the moment it was let speak.
+  const int session = m_stream.Sessions().back();
+  EXPECT_LT(m_stream.Packets(0, session).size(), 500u);
 }
 
 }  // namespace
