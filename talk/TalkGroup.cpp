@@ -2,7 +2,10 @@
 #include "talk/TalkGroup.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -101,12 +104,43 @@ std::vector<TalkOutcome> TalkGroup::Run(PcmSource& source, TalkObserver& observe
 
   std::vector<std::unique_ptr<RtspSession>> sessions(count);
   std::vector<char> opened(count, 0);
-  ForEachAtOnce(count, [&](size_t i) {
-    if (m_cancel) return;
-    sessions[i] = std::make_unique<RtspSession>(m_plan.targets[i], m_plan.transport,
-                                                m_plan.requestMs, &m_cancel);
-    opened[i] = sessions[i]->Open();
-  });
+  std::vector<char> served(count, 1);  // false once a Service failed while others opened
+  {
+    // The sessions open on their own threads; those already open are served from here
+    // while the slower ones still open, so none goes unserved for long.
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<char> done(count, 0);
+    size_t finished = 0;
+    std::thread opening([&] {
+      ForEachAtOnce(count, [&](size_t i) {
+        bool open = false;
+        if (!m_cancel) {
+          sessions[i] = std::make_unique<RtspSession>(m_plan.targets[i], m_plan.transport,
+                                                      m_plan.requestMs, &m_cancel);
+          open = sessions[i]->Open();
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        opened[i] = open;
+        done[i] = 1;
+        ++finished;
+        changed.notify_all();
+      });
+    });
+    std::unique_lock<std::mutex> hold(lock);
+    int64_t nextServiceNs = MonotonicNs() + kServiceNs;
+    while (finished < count) {
+      changed.wait_for(
+          hold, std::chrono::nanoseconds(std::max<int64_t>(nextServiceNs - MonotonicNs(), 0)));
+      if (MonotonicNs() < nextServiceNs) continue;
+      for (size_t i = 0; i < count; ++i) {
+        if (done[i] && opened[i] && served[i]) served[i] = sessions[i]->Service(m_plan.stallMs);
+      }
+      nextServiceNs = MonotonicNs() + kServiceNs;
+    }
+    hold.unlock();
+    opening.join();
+  }
 
   std::vector<char> active(count, 0);
   std::vector<RtpRewrite> rewrites(count);
@@ -133,6 +167,10 @@ std::vector<TalkOutcome> TalkGroup::Run(PcmSource& source, TalkObserver& observe
     }
     const TalkFormat& format = sessions[i]->Format();
     rows[i].format = format.Name();
+    if (!served[i]) {
+      end(i, TalkOutcome::End::Failed, sessions[i]->Error(), true);
+      continue;
+    }
     observer.OnOpened(int(i), format);
     auto found = std::find_if(groups.begin(), groups.end(), [&](const SendGroup& group) {
       return group.format.SameEncoding(format);

@@ -193,6 +193,50 @@ TEST(TalkGroup, CamerasThatFailEndAloneWithTheReasonWhileTheOthersGetTheSound) {
   EXPECT_GT(Compare(Sweep(8000, 1, kSoundSeconds), sound, 80).correlation, 0.99);
 }
 
+bool TornDown(const StreamCamera& camera);
+
+TEST(TalkGroup, CamerasOpenedEarlyAreKeptAliveWhileASlowOneStillOpens) {
+  // A session that lives 1 s without a keep-alive, beside a camera that answers DESCRIBE late.
+  StreamCamera quick({"--rtsp-auth", "none", "--rtsp-session-timeout", "1"});
+  StreamCamera slow({"--rtsp-auth", "none", "--rtsp-slow-describe", "2500"});
+  ASSERT_TRUE(quick.Started()) << quick.Process().Error();
+  ASSERT_TRUE(slow.Started()) << slow.Process().Error();
+  talk::TalkPlan plan;
+  plan.targets = {Target("slow", slow.Url()), Target("quick", quick.Url())};
+  talk::MemoryPcmSource source(Sweep(8000, 1, 0.5), 8000, 1);
+  Recorder recorder;
+  const std::vector<TalkOutcome> rows = talk::TalkGroup(plan).Run(source, recorder);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].end, TalkOutcome::End::Succeeded) << rows[0].error;
+  EXPECT_EQ(rows[1].end, TalkOutcome::End::Succeeded) << rows[1].error;
+  bool keptAlive = false;
+  for (const StoredRtspRequest& request : quick.Requests()) {
+    EXPECT_NE(request.event, "timed out");
+    if (request.method == "GET_PARAMETER" || request.method == "OPTIONS") keptAlive = true;
+  }
+  EXPECT_TRUE(keptAlive);
+  const std::vector<int16_t> sound = quick.Sound(0, OnlySession(quick, 0));
+  EXPECT_GT(Compare(Sweep(8000, 1, 0.5), sound, 80).correlation, 0.99);
+}
+
+TEST(TalkGroup, OverUdpTheCameraStoresTheSoundToo) {
+  StreamCamera camera({"--rtsp-auth", "none", "--rtsp-codec", "pcma"});
+  ASSERT_TRUE(camera.Started()) << camera.Process().Error();
+  talk::TalkPlan plan;
+  plan.targets = {Target("udp", camera.Url())};
+  plan.transport = talk::Transport::Udp;
+  talk::MemoryPcmSource source(Sweep(16000, 1, 0.6), 16000, 1);
+  Recorder recorder;
+  const std::vector<TalkOutcome> rows = talk::TalkGroup(plan).Run(source, recorder);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].end, TalkOutcome::End::Succeeded) << rows[0].error;
+  const int session = OnlySession(camera, 0);
+  EXPECT_EQ(camera.Packets(0, session).size(), rows[0].packets);
+  const std::vector<int16_t> sound = camera.Sound(0, session);
+  EXPECT_GT(Compare(Sweep(8000, 1, 0.6), sound, 80).correlation, 0.99);
+  EXPECT_TRUE(TornDown(camera));
+}
+
 bool TornDown(const StreamCamera& camera) {
   for (const StoredRtspRequest& request : camera.Requests()) {
     if (request.method == "TEARDOWN" && request.status == 200) return true;
