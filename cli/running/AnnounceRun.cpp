@@ -146,6 +146,8 @@ class TerminalFrontEnd : public AnnounceFrontEnd {
     const int slotRc = FinishSlots(result);
     if (!m_talkReport) return slotRc;
     const int notLive = m_talkReport->Finish();
+    if (QString why; !RecordTalkResults(m_stream, result.spokenLive, &why))
+      SayToUser(kAnnounce, QStringLiteral("the cameras' results were not kept: ") + why);
     if (Stopped()) return m_watch->ExitCode();
     return slotRc != kExitOk ? slotRc : notLive > 0 ? kExitFailed : kExitOk;
   }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "fleet/ShownText.h"
+#include "inventory/CameraFields.h"
 #include "inventory/CameraReference.h"
 #include "inventory/InventoryStore.h"
 
@@ -85,4 +86,27 @@ QStringList SlotReferences(const QStringList& references, QList<CameraAddress>* 
     }
   }
   return slot;
+}
+
+bool RecordTalkResults(const std::vector<StreamCamera>& cameras,
+                       const std::vector<CameraOutcome>& rows, QString* why) {
+  const QString now = inventory::NowUtc();
+  const inventory::Error error =
+      inventory::UpdateInventory([&](inventory::Inventory& known, bool* changed) {
+        for (const CameraOutcome& row : rows) {
+          if (row.index < 0 || size_t(row.index) >= cameras.size()) continue;
+          const StreamCamera& camera = cameras[size_t(row.index)];
+          const QString key = camera.mac.isEmpty() ? camera.url : camera.mac;
+          if (known.Find(key) == nullptr) continue;  // a URL the inventory does not hold
+          const QString what =
+              row.end == CameraOutcome::End::Succeeded ? QStringLiteral("ok")
+              : row.end == CameraOutcome::End::Failed  ? QStringLiteral("failed: ") + row.error
+              : row.end == CameraOutcome::End::Stopped ? QStringLiteral("stopped")
+                                                       : QStringLiteral("not started");
+          if (known.RecordResult(key, now + QStringLiteral(" talk ") + what).ok()) *changed = true;
+        }
+        return inventory::Error{};
+      });
+  if (!error.ok()) *why = error.text;
+  return error.ok();
 }

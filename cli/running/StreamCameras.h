@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fleet/CameraAddress.h"
+#include "fleet/CameraOutcome.h"
 #include "fleet/StreamTalk.h"
 
 struct StreamCameraSet {
@@ -28,3 +29,9 @@ StreamCameraSet FindStreamCameras(const QStringList& references);
 // cameras, each by MAC ("mac:M"), or added to *addresses when it has none. References that
 // name no stream camera stay as they were.
 QStringList SlotReferences(const QStringList& references, QList<CameraAddress>* addresses);
+
+// Keeps each row's result ("2026-01-31T12:00:00Z talk ok", "... talk failed: WHY") as the
+// last result of its camera, where the inventory knows it; false, with why, when the file
+// could not be changed.
+bool RecordTalkResults(const std::vector<StreamCamera>& cameras,
+                       const std::vector<CameraOutcome>& rows, QString* why);

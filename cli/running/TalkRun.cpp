@@ -102,8 +102,10 @@ int TalkOnCameras(const TalkOptions& o) {
     talking.Cancel();
     source->Stop();  // a live source's reading waits for this
   });
-  talking.Run(*source, report);
+  const std::vector<CameraOutcome> rows = talking.Run(*source, report);
   watch.OnSignal(nullptr);
+  if (QString why; !RecordTalkResults(cameras, rows, &why))
+    SayToUser(kTalk, QStringLiteral("the cameras' results were not kept: ") + why);
   if (!source->Error().empty()) SayToUser(kTalk, QString::fromStdString(source->Error()));
   const int unsucceeded = report.Finish();
   if (watch.Signal() != 0) return watch.ExitCode();

@@ -195,6 +195,12 @@ TEST_F(CliTalkTest, CamerasByNameAndGroupAndOneWithoutTalkTrackFailsAlone) {
   EXPECT_TRUE(r.err.contains("2 stream camera(s): 1 talked live, 1 failed")) << r.err.constData();
   EXPECT_EQ(good.Sessions(0).size(), 1u);
   EXPECT_TRUE(mute.Sessions(0).empty());
+  // Each camera keeps how its talk went, as the other commands keep their results.
+  QFile inventory(Path(QStringLiteral("cameras.json")));
+  ASSERT_TRUE(inventory.open(QIODevice::ReadOnly));
+  const QByteArray kept = inventory.readAll();
+  EXPECT_TRUE(kept.contains(" talk ok\"")) << kept.constData();
+  EXPECT_TRUE(kept.contains(" talk failed: no talk track (551)\"")) << kept.constData();
 }
 
 // Starts the CLI, waits until the camera has some of the sound, and sends SIGINT.
