@@ -87,8 +87,13 @@ RoundReport HealthMonitor::RunRound(HealthObserver& observer, int round) {
   std::map<QString, QString> macs;  // key: the camera's MAC, when it has one
   for (const inventory::Camera& camera : known.cameras()) {
     if (!Chosen(m_settings.keys, camera)) continue;
-    targets.push_back({inventory::CameraKey(camera), {camera.host, camera.port}});
-    if (!camera.mac.isEmpty()) macs[targets.back().key] = camera.mac;
+    targets.push_back({inventory::CameraKey(camera),
+                       {camera.host, camera.port},
+                       camera.rtsp,
+                       camera.credentialsFile});
+    // A stream camera stays at its URL: a search finds it by HTTP, not where it talks.
+    if (!camera.mac.isEmpty() && !inventory::IsStreamCamera(camera))
+      macs[targets.back().key] = camera.mac;
   }
   const auto checked = [&](const CheckedCamera& row) { observer.OnChecked(row); };
   const auto runChecks = [&](CheckSettings settings, std::vector<CheckTarget> list) {
@@ -135,7 +140,7 @@ RoundReport HealthMonitor::RunRound(HealthObserver& observer, int round) {
       QString mac;
       if (!inventory::NormaliseMac(seen.mac, &mac) || mac != macs[row.target.key]) continue;
       if (seen.host == row.target.address.host && seen.port == row.target.address.port) break;
-      moved.push_back({row.target.key, {seen.host, seen.port}});
+      moved.push_back({row.target.key, {seen.host, seen.port}, {}, {}});
       movedRows.push_back(i);
       break;
     }

@@ -43,7 +43,7 @@ RtspSession::RtspSession(TalkTarget target, Transport transport, int32_t request
 
 RtspSession::~RtspSession() { delete m_state; }
 
-bool RtspSession::Open() {
+bool RtspSession::Describe() {
   delete m_state;
   m_state = new State;
   m_error.clear();
@@ -51,19 +51,6 @@ bool RtspSession::Open() {
   State& s = *m_state;
   const Limits limits{m_requestMs, m_cancel};
   std::string why;
-  // Failing once SETUP made a session: the camera hears of it without our waiting for its
-  // answer, so a single-session camera is free for the next try.
-  const auto Abandon = [this](State& state, std::string error) {
-    m_error = std::move(error);
-    if (!state.broken && state.connection.Connected()) {
-      std::string ignored;
-      state.connection.QueueRequest(RequestBytes(state, "TEARDOWN", state.aggregateUrl, ""));
-      state.connection.Flush(&ignored);
-    }
-    state.setUp = false;
-    state.session.id.clear();
-    return false;
-  };
   if (!ParseRtspUrl(m_target.url, &s.url, &why)) {
     m_error = why;
     return false;
@@ -114,6 +101,29 @@ bool RtspSession::Open() {
     m_error = "answer refused: a control URL with a space or control character";
     return false;
   }
+  return true;
+}
+
+bool RtspSession::Open() {
+  if (!Describe()) return false;
+  State& s = *m_state;
+  const Limits limits{m_requestMs, m_cancel};
+  std::string why;
+  RtspMessage answer;
+  const std::string require = std::string("Require: ") + kBackchannel + "\r\n";
+  // Failing once SETUP made a session: the camera hears of it without our waiting for its
+  // answer, so a single-session camera is free for the next try.
+  const auto Abandon = [this](State& state, std::string error) {
+    m_error = std::move(error);
+    if (!state.broken && state.connection.Connected()) {
+      std::string ignored;
+      state.connection.QueueRequest(RequestBytes(state, "TEARDOWN", state.aggregateUrl, ""));
+      state.connection.Flush(&ignored);
+    }
+    state.setUp = false;
+    state.session.id.clear();
+    return false;
+  };
 
   // SETUP of the talk track, on the connection or on a pair of UDP ports.
   std::string transport = "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n";

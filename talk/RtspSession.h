@@ -25,6 +25,9 @@ class RtspSession {
   // Connect, DESCRIBE (a 401 answered once with Digest or Basic), SETUP, PLAY. False with
   // Error() and Status() saying where and why.
   bool Open();
+  // Connect and DESCRIBE only, to the talk format chosen: what a health check asks, since it
+  // opens no session (a camera that allows one stays free). False as Open is.
+  bool Describe();
   const TalkFormat& Format() const { return m_format; }
 
   // Queues one RTP packet (header first) for the camera and sends what the connection takes
