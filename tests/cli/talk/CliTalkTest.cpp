@@ -185,13 +185,21 @@ TEST_F(CliTalkTest, CamerasByNameAndGroupAndOneWithoutTalkTrackFailsAlone) {
   const QString sound = Path(QStringLiteral("tones.wav"));
   ASSERT_TRUE(
       sonvelle::test::WriteWav(sound.toStdString(), sonvelle::test::ToneSamples(8000, 1.0), 8000));
+  const CliResult till =
+      RunCli({"cameras", "add", "127.0.0.1:9", "--name", "Till", "--group", "floor"}, m_env);
+  ASSERT_EQ(till.exitCode, 0) << till.err.constData();
   CliRunOptions run = m_env;
   run.env << QStringLiteral("SONVELLE_RTSP_USER") << QStringLiteral("SONVELLE_RTSP_PASSWORD");
-  const CliResult r = RunCli({"talk", "group:floor", "Hall", sound}, run);
+  const CliResult r = RunCli({"talk", "group:floor", "Hall", "Till", "Nowhere", sound}, run);
   EXPECT_EQ(r.exitCode, 1) << r.err.constData();
   EXPECT_TRUE(r.out.contains("Hall: talked live, PCMU/8000, 1.0 s\n")) << r.out.constData();
   EXPECT_TRUE(r.out.contains("Cellar: failed live: no talk track (551)\n")) << r.out.constData();
   EXPECT_EQ(r.out.count("Hall:"), 1) << "a camera named twice is talked to once";
+  // A slot camera named alone is told apart; one of the group is left to the slot commands.
+  EXPECT_EQ(r.err.count("Till is a slot camera: use upload and play, or announce"), 1)
+      << r.err.constData();
+  EXPECT_TRUE(r.err.contains("Nowhere: no camera named 'Nowhere' in the inventory"))
+      << r.err.constData();
   EXPECT_TRUE(r.err.contains("2 stream camera(s): 1 talked live, 1 failed")) << r.err.constData();
   EXPECT_EQ(good.Sessions(0).size(), 1u);
   EXPECT_TRUE(mute.Sessions(0).empty());
