@@ -52,6 +52,11 @@ class CheckReport : public health::HealthObserver {
   bool Failed() const { return m_failed || m_anyFailed; }
 
  private:
+  // Where the camera was checked: a stream camera's URL, a slot camera's HOST:PORT.
+  static QString Where(const health::CheckTarget& target) {
+    return target.streamUrl.isEmpty() ? CameraText(target.address) : target.streamUrl;
+  }
+
   void PrintJson(const RoundReport& report) const {
     for (size_t i = 0; i < report.checks.size(); ++i) {
       const CheckedCamera& row = report.checks[i];
@@ -60,7 +65,7 @@ class CheckReport : public health::HealthObserver {
       std::printf(
           "{\"round\":%d,\"camera\":%s,\"name\":%s,\"mac\":%s,\"ok\":%s,\"error\":%s%s,"
           "\"last_seen\":%s}\n",
-          report.round, inventory::JsonString(CameraText(row.target.address)).constData(),
+          report.round, inventory::JsonString(Where(row.target)).constData(),
           inventory::JsonString(camera.name).constData(),
           inventory::JsonString(camera.mac).constData(),
           row.check && row.check->ok ? "true" : "false", inventory::JsonString(error).constData(),
@@ -80,7 +85,7 @@ class CheckReport : public health::HealthObserver {
       const QString check = !row.check      ? QStringLiteral("not checked")
                             : row.check->ok ? QStringLiteral("ok")
                                             : row.outcome.error;
-      cells.push_back({ShownText(camera.name), ShownText(CameraText(row.target.address)),
+      cells.push_back({ShownText(camera.name), ShownText(Where(row.target)),
                        ShownText(health::HealthText(camera.health)), ShownText(check)});
     }
     std::array<qsizetype, kColumns> widths{};

@@ -12,6 +12,7 @@
 #include "tests/support/CamSimProcess.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/PortHold.h"
+#include "tests/support/StreamCamera.h"
 
 namespace sonvelle::test {
 namespace {
@@ -126,6 +127,42 @@ TEST_F(CliHealth, CheckTakesReferencesAndPrintsJsonPerCameraAndRound) {
   }
   EXPECT_EQ(States().at("C0"), "unknown");  // not named, not checked
   EXPECT_EQ(States().at("C1"), "unknown (2 failed: status 500)");
+}
+
+// A stream camera is checked where it talks: its row names its URL, and a camera without a
+// talk track fails its check with that cause while a fine one is online.
+TEST_F(CliHealth, StreamCamerasAreCheckedAtTheirUrls) {
+  StreamCamera fine({}, {"SONVELLE_CAMSIM_PASSWORD=pw"});
+  StreamCamera mute({"--rtsp-no-talk"}, {"SONVELLE_CAMSIM_PASSWORD=pw"});
+  ASSERT_TRUE(fine.Started()) << fine.Process().Error();
+  ASSERT_TRUE(mute.Started()) << mute.Process().Error();
+  const QString credentials = m_dir.filePath(QStringLiteral("camera.credentials"));
+  QFile file(credentials);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("admin:pw\n");
+  file.close();
+  ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+  const QString fineUrl = QString::fromStdString(fine.Url());
+  const QString muteUrl = QString::fromStdString(mute.Url());
+  for (const auto& [url, name] : {std::pair{fineUrl, "Fine"}, std::pair{muteUrl, "Mute"}}) {
+    const CliResult added = Run({"cameras", "add", "--rtsp", url, "--name", QString(name),
+                                 "--credentials-file", credentials});
+    ASSERT_EQ(added.exitCode, 0) << added.err.constData();
+  }
+  const CliResult run = Run({"cameras", "check", "--json"});
+  EXPECT_EQ(run.exitCode, 1) << run.err.constData();
+  std::map<QString, QJsonObject> rows;
+  for (const QByteArray& line : run.out.trimmed().split('\n')) {
+    const QJsonObject row = QJsonDocument::fromJson(line).object();
+    rows[row["name"].toString()] = row;
+  }
+  ASSERT_EQ(rows.size(), 2u) << run.out.constData();
+  EXPECT_EQ(rows["Fine"]["camera"].toString(), fineUrl);
+  EXPECT_EQ(rows["Fine"]["ok"].toBool(false), true);
+  EXPECT_EQ(rows["Mute"]["camera"].toString(), muteUrl);
+  EXPECT_EQ(rows["Mute"]["cause"].toString(), "no talk track");
+  const CliResult table = Run({"cameras", "check"});
+  EXPECT_TRUE(table.out.contains(fineUrl.toUtf8())) << table.out.constData();
 }
 
 // A camera whose address changed (DHCP) gives no answer where it was: the search that follows
