@@ -63,10 +63,8 @@ void CDlgMany::OnHealthTick() {
   if (!inventory::LoadInventory(&known).ok()) return;
   QStringList keys;
   for (const ManyRow& row : m_grid.Rows())
-    // A stream camera has no music list to ask for: the checks would call it offline.
     if (const QString key = ManyInventoryKey(row.camera);
-        !IsStreamCamera(row.camera) && !key.isEmpty() && known.Find(key) != nullptr &&
-        !keys.contains(key))
+        !key.isEmpty() && known.Find(key) != nullptr && !keys.contains(key))
       keys << key;
   if (keys.isEmpty()) return;
   MusicMaker makeMusic = [settings = m_settings](const CameraAddress& camera) {
