@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <string_view>
 
 #include "agent/SiteCameras.h"
 
@@ -140,6 +141,10 @@ std::vector<Retained> CameraConfigs(const HaNames& names, const inventory::Camer
   if (!camera.firmware.isEmpty()) device.insert(QStringLiteral("sw_version"), camera.firmware);
   std::vector<Entity> entities =
       CommandEntities(QStringLiteral("sonvelle/%1/camera/%2/set").arg(names.site, key));
+  // A stream camera has no slots to play or stop: it is offered what it takes, announcements.
+  if (inventory::IsStreamCamera(camera))
+    std::erase_if(entities,
+                  [](const Entity& e) { return std::string_view(e.component) != "notify"; });
   const QString state = CameraStateTopic(names.site, key);
   entities.push_back(
       {"binary_sensor", "connectivity", "Connectivity",

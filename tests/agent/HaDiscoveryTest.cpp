@@ -104,6 +104,18 @@ TEST(HaDiscovery, CameraConfigsFollowTheDiscoverySchema) {
   EXPECT_TRUE(agent::CameraConfigs(kNames, Cam("new", "")).empty());
 }
 
+// A stream camera takes announcements but has no slots: no siren of slot tones, no stop.
+TEST(HaDiscovery, AStreamCameraIsOfferedAnnouncementsAndItsDiagnosticsOnly) {
+  inventory::Camera stream = Cam("door", "02:ab:cd:00:00:09");
+  stream.rtsp = QStringLiteral("rtsp://127.0.0.1:8554/stream1");
+  std::set<QString> topics;
+  for (const Retained& r : agent::CameraConfigs(kNames, stream)) topics.insert(r.topic);
+  EXPECT_EQ(topics, (std::set<QString>{
+                        "homeassistant/notify/sonvelle_02abcd000009/announce/config",
+                        "homeassistant/binary_sensor/sonvelle_02abcd000009/connectivity/config",
+                        "homeassistant/sensor/sonvelle_02abcd000009/last_result/config"}));
+}
+
 TEST(HaDiscovery, GroupAndSiteDevicesCommandAllTheirCameras) {
   HaNames custom{QStringLiteral("shop.12"), QStringLiteral("ha")};
   const auto site = ByTopic(agent::SiteConfigs(custom));
