@@ -349,6 +349,36 @@ TEST(SitePublisher, AStateLeftByAnEarlierRunIsClearedOnlyForCamerasThatLeft) {
   }
 }
 
+// Every state sent comes back from the broker; reading the inventory for each would read it once
+// per camera every round.
+TEST(SitePublisher, ItsOwnStatesComingBackAreTakenWithoutReadingTheInventory) {
+  Sent sent;
+  int reads = 0;
+  agent::SitePublisher publisher(
+      kNames, [&](const QString& t, const QByteArray& p, bool r) { return sent.Publish(t, p, r); },
+      [&] {
+        ++reads;
+        return InventoryOf({Cam("till", "02:ab:cd:00:00:02"), Cam("back", "02:ab:cd:00:00:03")});
+      });
+  publisher.Sync(false, false);
+  const int synced = reads;
+  sent.Take();
+  int echoes = 0;
+  for (const auto& [topic, payload] : sent.last) {
+    if (!topic.endsWith(QStringLiteral("/state"))) continue;
+    ++echoes;
+    EXPECT_TRUE(publisher.OnMessage(topic, payload)) << topic.toStdString();
+  }
+  EXPECT_EQ(echoes, 2);
+  EXPECT_EQ(reads, synced);
+  EXPECT_TRUE(sent.Take().empty());
+  // A state this run never sent is still looked up, and cleared when its camera left.
+  EXPECT_TRUE(publisher.OnMessage(QStringLiteral("sonvelle/shop-12/camera/02abcd0000ff/state"),
+                                  "{\"state\":\"online\"}"));
+  EXPECT_EQ(reads, synced + 1);
+  EXPECT_EQ(Count(sent.Take(), QStringLiteral("02abcd0000ff"), true), 6u);
+}
+
 }  // namespace
 
 namespace {
