@@ -235,7 +235,8 @@ Interrupted TalkUntilSigint(const QStringList& args, const CliRunOptions& env,
         const std::vector<int> sessions = camera.Sessions(0);
         return !sessions.empty() && camera.Packets(0, sessions.back()).size() >= 25;
       },
-      20000);
+      // Preparing the sound first takes long under a sanitizer on two cores.
+      60000);
   ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
   if (!cli.waitForFinished(20000)) {
     cli.kill();
@@ -253,7 +254,7 @@ TEST_F(CliTalkTest, CtrlCEndsALongSoundWithATeardown) {
   ASSERT_TRUE(camera.Started()) << camera.Process().Error();
   const QString sound = Path(QStringLiteral("long.wav"));
   ASSERT_TRUE(
-      sonvelle::test::WriteWav(sound.toStdString(), sonvelle::test::ToneSamples(8000, 60.0), 8000));
+      sonvelle::test::WriteWav(sound.toStdString(), sonvelle::test::ToneSamples(8000, 20.0), 8000));
   const Interrupted r =
       TalkUntilSigint({"talk", QString::fromStdString(camera.Url()), sound}, m_env, camera);
   EXPECT_EQ(r.exitCode, 130) << r.err.constData();
@@ -261,7 +262,7 @@ TEST_F(CliTalkTest, CtrlCEndsALongSoundWithATeardown) {
   EXPECT_TRUE(r.err.contains("0 talked live, 0 failed, 1 stopped by SIGINT")) << r.err.constData();
   ASSERT_FALSE(camera.Requests().empty());
   EXPECT_EQ(camera.Requests().back().method, "TEARDOWN");
-  EXPECT_LT(camera.Packets(0, camera.Sessions(0).back()).size(), 3000u);
+  EXPECT_LT(camera.Packets(0, camera.Sessions(0).back()).size(), 1000u);
 }
 
 TEST_F(CliTalkTest, TheMicrophoneIsPagedUntilCtrlC) {
