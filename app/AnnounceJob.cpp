@@ -2,8 +2,10 @@
 #include "app/AnnounceJob.h"
 
 #include <algorithm>
+#include <map>
 
 #include "audio/SoundPrepare.h"
+#include "fleet/CardRecords.h"
 #include "inventory/CameraRecords.h"
 #include "inventory/InventoryStore.h"
 #include "music/CameraMusic.h"
@@ -27,25 +29,33 @@ class DeskFrontEnd : public AnnounceFrontEnd {
   }
 
   int LoudnessOffset(const CameraAddress& camera) override {
-    for (const inventory::Camera& known : m_known.cameras())
-      if (known.host == camera.host && known.port == camera.port)
-        return inventory::EffectiveOffset(m_known, known);
-    return 0;
+    const std::vector<inventory::Camera> all = m_known.cameras();
+    const inventory::Camera* known = KnownAt(all, camera);
+    const int offset = known ? inventory::EffectiveOffset(m_known, *known) : 0;
+    m_offsets[AddressKey(camera)] = offset;
+    return offset;
   }
   AnnounceSound MakeSoundAt(int offsetDb, const QString& path,
                             const std::atomic<bool>& cancel) override {
     audio::PrepareOptions prepare;
     prepare.loudnessLufs = std::clamp(audio::kDefaultLoudnessLufs + offsetDb,
                                       audio::kMinLoudnessLufs, audio::kMaxLoudnessLufs);
+    m_offsetSounds[offsetDb] = path;
     return Speak(std::move(prepare), path, cancel);
   }
+  // The file a camera was sent: its offset's, else the plain one.
+  QString SentTo(const CameraAddress& camera, const QString& plain) const {
+    const auto offset = m_offsets.find(AddressKey(camera));
+    if (offset == m_offsets.end() || offset->second == 0) return plain;
+    const auto sound = m_offsetSounds.find(offset->second);
+    return sound == m_offsetSounds.end() ? plain : sound->second;
+  }
   uint32_t PlayingSlot(const CameraAddress& camera) override {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const inventory::Camera& known : m_known.cameras())
-      if (known.host == camera.host && known.port == camera.port &&
-          inventory::StillPlaying(known.record.started, now))
-        return known.record.started.slot;
-    return 0;
+    const std::vector<inventory::Camera> all = m_known.cameras();
+    const inventory::Camera* known = KnownAt(all, camera);
+    return known && inventory::StillPlaying(known->record.started, QDateTime::currentDateTimeUtc())
+               ? known->record.started.slot
+               : 0;
   }
 
   AnnounceSound MakeSound(const QString& path, const std::atomic<bool>& cancel,
@@ -74,10 +84,38 @@ class DeskFrontEnd : public AnnounceFrontEnd {
     return sound;
   }
 
+  static QString AddressKey(const CameraAddress& camera) {
+    return camera.host + u':' + QString::number(camera.port);
+  }
+
   const AnnounceRequest& m_request;
   const AnnounceJob::Progress& m_progress;
   inventory::Inventory m_known;
+  std::map<QString, int> m_offsets;       // by camera, as the flow asked
+  std::map<int, QString> m_offsetSounds;  // the file made for each offset but 0
 };
+
+// What the announcement put on each card and what plays there now, kept as the command line
+// keeps it: the slot names the announcement, and a slot given back is what plays.
+void RecordAnnouncement(const ::AnnounceResult& flow, const DeskFrontEnd& frontEnd, uint32_t slot,
+                        const QString& plain) {
+  std::map<QString, inventory::SlotRecord> sent;  // by file
+  std::vector<CardChange> changes;
+  for (const ::AnnounceRow& row : flow.rows) {
+    if (!row.Uploaded()) continue;
+    CardChange change;
+    change.address = row.upload.camera;
+    const QString file = frontEnd.SentTo(row.upload.camera, plain);
+    if (!sent.count(file)) sent[file] = SentRecord(QStringLiteral("the announcement"), file);
+    change.uploaded[slot] = sent[file];
+    if (row.Resumed())
+      change.started = row.resumeSlot;
+    else if (row.Played())
+      change.started = slot;
+    changes.push_back(std::move(change));
+  }
+  (void)RecordCardChanges(changes);
+}
 
 }  // namespace
 
@@ -117,6 +155,8 @@ AnnounceResult AnnounceJob::Run(const AnnounceRequest& request, const Progress& 
     std::lock_guard<std::mutex> lock(m_mutex);
     m_running = nullptr;
   }
+
+  RecordAnnouncement(flow, frontEnd, request.slot, QString::fromStdString(request.mp3Path));
 
   AnnounceResult result;
   result.spoken = flow.spoken;

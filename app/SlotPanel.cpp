@@ -4,6 +4,7 @@
 
 #include "app/SlotTable.h"
 #include "app/SonvelleDlg.h"
+#include "fleet/CardRecords.h"
 #include "fleet/OutcomeText.h"
 #include "music/DlgUpload.h"
 #include "music/FileAdmission.h"
@@ -94,6 +95,21 @@ void CSonvelleDlg::RunUploadDialog() {
   upload.DoModal();
 }
 
+void CSonvelleDlg::OnEntryUploaded(int index) {
+  if (index < 0 || index >= m_jobSlots.size() || index >= m_jobPaths.size()) return;
+  CardChange change;
+  change.uploaded[m_jobSlots[index]] = SentRecord(m_jobPaths[index], m_jobPaths[index]);
+  RecordOnCard(std::move(change));
+}
+
+void CSonvelleDlg::RecordOnCard(CardChange change) {
+  // Kept as the command line keeps it, so that an announcement gives back what the panel
+  // started and Identify puts back what it uploaded; a record that cannot be kept changes
+  // nothing the panel shows.
+  change.address = CameraAddress{m_cameraHost, static_cast<uint16_t>(m_cameraPort)};
+  (void)RecordCardChanges({std::move(change)});
+}
+
 void CSonvelleDlg::OnPlaySlot(int slot) {
   const SlotControls* row = SlotRow(slot);
   if (!row) return;
@@ -107,6 +123,9 @@ void CSonvelleDlg::OnPlaySlot(int slot) {
     ResetPlayCaption(slot);
     m_playingSlot = 0;
     m_isPlaying = 0;
+    CardChange stopped;
+    stopped.started = 0;
+    RecordOnCard(std::move(stopped));
     return;
   }
   if (m_music.PlayMusic(slot) != 1) {
@@ -117,6 +136,9 @@ void CSonvelleDlg::OnPlaySlot(int slot) {
   SetDlgItemText(row->playButton, QStringLiteral("Stop"));
   m_playingSlot = slot;
   m_isPlaying = 1;
+  CardChange started;
+  started.started = static_cast<uint32_t>(slot);
+  RecordOnCard(std::move(started));
 }
 
 void CSonvelleDlg::ShowAnnouncement(int slot, const QString& text) {

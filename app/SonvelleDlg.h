@@ -19,6 +19,7 @@
 
 class CDlgMany;
 class CDlgSearch;
+struct CardChange;
 
 class CSonvelleDlg : public platform::ui::CDialog, public CUploadHost {
  public:
@@ -88,6 +89,7 @@ class CSonvelleDlg : public platform::ui::CDialog, public CUploadHost {
   const UploadJob& UploadJobLists() const override { return m_job; }
   int32_t& UploadResult() override { return m_uploadResult; }
   void SetSlotPlayEnabled(uint32_t slot, bool enabled) override;
+  void OnEntryUploaded(int index) override;
 
  protected:
   bool OnInitDialog() override;
@@ -98,6 +100,9 @@ class CSonvelleDlg : public platform::ui::CDialog, public CUploadHost {
 
  private:
   void RunUploadDialog();
+  // What the panel put on the camera's card or started there, in the inventory's record of
+  // the one camera it knows at this address (none: nothing is kept).
+  void RecordOnCard(CardChange change);
   void ShowManyPage();
   void OnManyBack();
   QSize m_sizeBeforeMany;

@@ -31,6 +31,11 @@ class DialogObserver : public UploadJobObserver {
     m_dialog->SendTask([host, slot, enabled] { host->SetSlotPlayEnabled(slot, enabled); });
   }
 
+  void OnFileUploaded(int index, int, bool uploaded) override {
+    CUploadHost* host = m_host;
+    if (uploaded) m_dialog->SendTask([host, index] { host->OnEntryUploaded(index); });
+  }
+
   // May come from the request's own send thread; the dialog picks it up in its queue.
   void OnFileProgress(int index, int count, uint64_t sent, uint64_t total) override {
     const int permille =

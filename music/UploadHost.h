@@ -15,4 +15,6 @@ class CUploadHost {
   virtual int32_t& UploadResult() = 0;
   // Called on the user-interface thread.
   virtual void SetSlotPlayEnabled(uint32_t slot, bool enabled) = 0;
+  // Entry index of the job lists is on the card; called on the user-interface thread.
+  virtual void OnEntryUploaded(int index) { (void)index; }
 };

@@ -12,6 +12,7 @@
 #include "cli/reports/FileReadError.h"
 #include "cli/reports/Messages.h"
 #include "cli/running/FileInspection.h"
+#include "cli/running/FleetInventory.h"
 #include "cli/running/FleetRun.h"
 #include "cli/running/PrepareRun.h"
 #include "fleet/ShownText.h"
@@ -114,7 +115,13 @@ int RunMusicCommand(MusicCommand command, int argc, char** argv) {
                              .arg(prepared->errorString()));
       return kExitFailed;
     }
-    if (const int rc = PrepareUploadFiles(&*o, *prepared); rc != kExitOk) return rc;
+    // One camera given by its address is prepared for its offset, as one named by name is.
+    const int offset = IsFleetRun(*o) ? 0 : LoudnessOffsetAt(o->camera);
+    if (offset != 0)
+      SayToUser(command, QStringLiteral("1 camera(s) with a loudness offset of %1%2 dB")
+                             .arg(offset > 0 ? QStringLiteral("+") : QString())
+                             .arg(offset));
+    if (const int rc = PrepareUploadFiles(&*o, *prepared, offset); rc != kExitOk) return rc;
   }
   if (command == MusicCommand::Upload) {
     if (const int rc = CheckFiles(*o); rc != kExitOk) return rc;

@@ -5,21 +5,15 @@
 #include <cstdio>
 #include <utility>
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QDateTime>
+
 #include "cli/options/MacForms.h"
 #include "fleet/CameraSearch.h"
-
-#include "fleet/SoundLength.h"
 #include "inventory/CameraFields.h"
 #include "inventory/CameraRecords.h"
 #include "inventory/CameraReference.h"
 #include "inventory/InventoryStore.h"
 #include "inventory/Refind.h"
-#include "platform/user_folders.h"
 
 namespace {
 
@@ -86,6 +80,11 @@ bool FleetInventory::Resolve(const QStringList& references, CameraSet* set, QStr
     return false;
   }
   for (const inventory::Camera& camera : found.cameras) {
+    // A stream camera has no card to send requests to: it waits for whoever talks.
+    if (inventory::IsStreamCamera(camera)) {
+      m_streams.push_back(camera);
+      continue;
+    }
     set->Add(CameraAddress{camera.host, camera.port});
     m_named.push_back(camera);
   }
@@ -104,14 +103,8 @@ void FleetInventory::Identify(const CameraSet& set) {
       m_known[size_t(i)] = Known{*named, true};
       continue;
     }
-    // By address only when exactly one entry is there: a guess between two would mislabel.
-    const auto count = std::count_if(
-        all.begin(), all.end(), [&](const auto& camera) { return SameAddress(camera, address); });
-    if (count != 1) continue;
-    m_known[size_t(i)] =
-        Known{*std::find_if(all.begin(), all.end(),
-                            [&](const auto& camera) { return SameAddress(camera, address); }),
-              false};
+    if (const inventory::Camera* camera = KnownAt(all, address))
+      m_known[size_t(i)] = Known{*camera, false};
   }
 }
 
@@ -140,37 +133,6 @@ QString FleetInventory::Mac(int index) const {
   return known ? known->camera.mac : QString();
 }
 
-namespace {
-
-// The record of what was sent from sentPath, named as the user named it; a copy is kept.
-inventory::SlotRecord SentRecord(const QString& shownName, const QString& sentPath,
-                                 std::optional<double> loudness) {
-  inventory::SlotRecord record;
-  record.loudness = loudness;
-  record.source = QFileInfo(shownName).fileName();
-  QFile file(sentPath);
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (file.open(QIODevice::ReadOnly) && hash.addData(&file))
-    record.sha256 = QString::fromLatin1(hash.result().toHex());
-  record.durationMs = std::max<int64_t>(0, Mp3LengthMs(sentPath));
-  // A copy, written aside and renamed in, so that a half-written one is never taken.
-  const QString copy = KeptCopyPath(record.sha256);
-  if (copy.isEmpty() || !QDir().mkpath(QFileInfo(copy).path())) return record;
-  QFile::setPermissions(QFileInfo(copy).path(),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  // Uploaded again: the copy is fresh, so that no prune takes it before it is recorded.
-  if (QFile::exists(copy)) {
-    QFile(copy).setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
-    return record;
-  }
-  const QString aside = copy + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
-  QFile::remove(aside);
-  if (!QFile::copy(sentPath, aside) || !QFile::rename(aside, copy)) QFile::remove(aside);
-  return record;
-}
-
-}  // namespace
-
 void FleetInventory::NoteUpload(uint32_t slot, const QString& shownName, const QString& sentPath,
                                 std::optional<double> loudness) {
   m_uploads[slot] = SentRecord(shownName, sentPath, loudness);
@@ -181,16 +143,17 @@ void FleetInventory::NoteUploadFor(int index, uint32_t slot, const QString& show
   m_ownUploads[index][slot] = SentRecord(shownName, sentPath, loudness);
 }
 
-QString KeptCopyPath(const QString& sha256) {
-  if (sha256.isEmpty()) return {};
-  const std::string folder = platform::UserFilePath(platform::UserFolder::State, "sonvelle/card");
-  if (folder.empty()) return {};
-  return QString::fromStdString(folder) + u'/' + sha256 + QStringLiteral(".mp3");
-}
-
 int FleetInventory::LoudnessOffset(int index) const {
   const Known* known = At(index);
   return known ? inventory::EffectiveOffset(m_inventory, known->camera) : 0;
+}
+
+int LoudnessOffsetAt(const CameraAddress& address) {
+  CameraSet set;
+  set.Add(address);
+  FleetInventory known;
+  known.Identify(set);
+  return known.LoudnessOffset(0);
 }
 
 const inventory::Camera* FleetInventory::KnownCamera(int index) const {
@@ -207,61 +170,19 @@ uint32_t FleetInventory::PlayingSlot(int index) const {
 
 void FleetInventory::RecordResults(FleetCommand command,
                                    const std::vector<CameraOutcome>& rows) const {
-  std::vector<std::pair<QString, QString>> results;
-  std::vector<std::pair<QString, uint32_t>> changes;  // what a success put on or started
-  std::map<QString, int> indexOf;                     // each changed camera's place in the set
+  std::vector<CardChange> changes;
   for (const CameraOutcome& row : rows) {
     const Known* known = At(row.index);
     if (!known) continue;
-    const QString key = inventory::CameraKey(known->camera);
-    results.emplace_back(key, ResultText(command, row));
-    if (row.end != CameraOutcome::End::Succeeded) continue;
-    if (command == FleetCommand::Play) changes.emplace_back(key, row.slot);
-    if (command == FleetCommand::Stop) changes.emplace_back(key, 0);
-    if (command == FleetCommand::Upload) changes.emplace_back(key, 0);
-    indexOf[key] = row.index;
+    const auto own = m_ownUploads.find(row.index);
+    CardChange change = CardChangeOf(command, row, inventory::CameraKey(known->camera),
+                                     own != m_ownUploads.end() ? own->second : m_uploads);
+    change.result = ResultText(command, row);
+    changes.push_back(std::move(change));
   }
-  if (results.empty()) return;
-  const QString now = inventory::RecordTime(QDateTime::currentDateTimeUtc());
-  std::set<QString> kept;  // the hashes some slot of some camera still holds
-  const inventory::Error error =
-      inventory::UpdateInventory([&](inventory::Inventory& inventory, bool* changed) {
-        for (const auto& [key, text] : results)
-          if (inventory.RecordResult(key, text).ok()) *changed = true;
-        for (const auto& [key, slot] : changes) {
-          if (command != FleetCommand::Upload) {
-            (void)inventory::RecordStarted(inventory, key, slot, now);
-            continue;
-          }
-          const auto own = m_ownUploads.find(indexOf[key]);
-          for (auto [onCard, content] : own != m_ownUploads.end() ? own->second : m_uploads) {
-            content.when = now;
-            (void)inventory::RecordSlot(inventory, key, onCard, content);
-          }
-        }
-        if (command == FleetCommand::Upload)
-          for (const inventory::Camera& camera : inventory.cameras())
-            for (const auto& [slot, content] : camera.record.onCard) kept.insert(content.sha256);
-        return inventory::Error{};
-      });
-  if (!error.ok()) {
+  if (const inventory::Error error = RecordCardChanges(changes); !error.ok())
     std::fprintf(stderr, "sonvelle-cli: the cameras' results were not kept: %s\n",
                  error.text.toLocal8Bit().constData());
-    return;
-  }
-  if (command == FleetCommand::Upload) PruneKeptCopies(kept);
-}
-
-void PruneKeptCopies(const std::set<QString>& kept) {
-  const QString any = KeptCopyPath(QStringLiteral("x"));
-  if (any.isEmpty()) return;
-  const QDir folder = QFileInfo(any).dir();
-  const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-kKeptCopyGraceSeconds);
-  for (const QFileInfo& copy :
-       folder.entryInfoList({QStringLiteral("*.mp3")}, QDir::Files | QDir::NoSymLinks)) {
-    if (kept.count(copy.completeBaseName()) || copy.lastModified().toUTC() > before) continue;
-    QFile::remove(copy.filePath());
-  }
 }
 
 QString RefindMoved(const QStringList& macs, std::vector<Moved>* moved) {

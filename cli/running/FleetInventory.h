@@ -13,6 +13,7 @@
 #include "discovery/CameraRecordReader.h"
 #include "fleet/CameraOutcome.h"
 #include "fleet/CameraSet.h"
+#include "fleet/CardRecords.h"
 #include "fleet/FleetRequest.h"
 #include "inventory/Inventory.h"
 
@@ -24,7 +25,10 @@ class FleetInventory {
 
   // Looks up the references of the options and of the set's file lines, in that order, and
   // adds their cameras to the set. False, with the reference and why, when one names nothing.
+  // Stream cameras do not join the set: they are kept aside, for StreamCameras().
   bool Resolve(const QStringList& references, CameraSet* set, QString* error);
+  // The stream cameras the references named, each once, in the order first named.
+  const std::vector<inventory::Camera>& StreamCameras() const { return m_streams; }
   // After the set is complete: who each camera is, by the references or by its address.
   void Identify(const CameraSet& set);
 
@@ -65,19 +69,15 @@ class FleetInventory {
   inventory::Inventory m_inventory;
   inventory::Error m_loadError;
   std::vector<inventory::Camera> m_named;     // the references' cameras
+  std::vector<inventory::Camera> m_streams;   // the references' stream cameras
   std::vector<std::optional<Known>> m_known;  // per camera of the set
   std::map<uint32_t, inventory::SlotRecord> m_uploads;
   std::map<int, std::map<uint32_t, inventory::SlotRecord>> m_ownUploads;  // by set index
 };
 
-// The copy kept of a sound Sonvelle uploaded, by its hash, in the user's state folder
-// (sonvelle/card/SHA256.mp3), so that a slot used for a while can be given back; empty when
-// there is no folder.
-QString KeptCopyPath(const QString& sha256);
-// Copies no slot holds any more go, once they are older than the grace: another process may
-// have kept one it has not recorded yet.
-inline constexpr int kKeptCopyGraceSeconds = 3600;
-void PruneKeptCopies(const std::set<QString>& kept);
+// The loudness offset of the one camera the inventory knows at address; 0 when it knows none
+// there, or more than one.
+int LoudnessOffsetAt(const CameraAddress& address);
 
 // What a search's record tells the inventory; the record's twelve hex digits become the
 // inventory's "00:11:22:33:44:55".

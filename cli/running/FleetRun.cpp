@@ -135,9 +135,27 @@ void RetryMoved(MusicCommand command, const FleetRequest& first, const FleetInve
     map.push_back(row.index);
   }
   if (again.isEmpty()) return;
-  FleetEngine engine(first, again);  // the first run's bodies, read once
+  // The first run's bodies, read once; a camera given its own files (its loudness offset's)
+  // keeps them at its new place in the shorter list.
+  FleetRequest retry = first;
+  if (!first.cameraUploads.empty()) {
+    retry.cameraUploads.clear();
+    for (const int index : map)
+      retry.cameraUploads.push_back(size_t(index) < first.cameraUploads.size()
+                                        ? first.cameraUploads[size_t(index)]
+                                        : std::vector<UploadEntry>{});
+  }
+  FleetEngine engine(std::move(retry), again);
   rows.RetryAs(std::move(map));
   RunWatched(engine, rows, watch);
+}
+
+// What an upload sends, for the records of the cameras that take it.
+void NoteUploads(const MusicOptions& o, FleetInventory* known) {
+  for (qsizetype i = 0; i < o.uploadFiles.size(); ++i)
+    known->NoteUpload(
+        o.uploadSlots[i], o.uploadFiles[i],
+        i < o.sentFiles.size() && !o.sentFiles[i].isEmpty() ? o.sentFiles[i] : o.uploadFiles[i]);
 }
 
 // A signal came before the command's first request: said, and its exit status.
@@ -155,7 +173,7 @@ platform::receive_timeout::ProcessHold HoldForUploads() {
 }
 
 int CollectCameras(MusicCommand command, const MusicOptions& o, CameraSet* set,
-                   std::optional<SignalWatch>* watch, FleetInventory* known) {
+                   std::optional<SignalWatch>* watch, FleetInventory* known, bool streamsTaken) {
   for (const CameraAddress& camera : o.cameras) set->Add(camera);
   // Read while Ctrl-C still ends the program: a list typed on a terminal may never end.
   for (const QString& file : o.cameraFiles) {
@@ -194,6 +212,14 @@ int CollectCameras(MusicCommand command, const MusicOptions& o, CameraSet* set,
     }
   }
   if (QString error; !known->Resolve(references, set, &error)) return UsageError(command, error);
+  // A stream camera has no slots: it is named and left out, and the others are served.
+  for (const inventory::Camera& camera : known->StreamCameras())
+    if (!streamsTaken)
+      SayToUser(command, QStringLiteral("%1 is a stream camera: use talk")
+                             .arg(ShownText(camera.name.isEmpty() ? inventory::CameraKey(camera)
+                                                                  : camera.name)));
+  if (set->Size() == 0 && !known->StreamCameras().empty())
+    return streamsTaken ? kExitOk : kExitFailed;
   if (set->Size() == 0)
     return UsageError(command, QStringLiteral("the cameras files name no camera"));
   known->Identify(*set);
@@ -265,11 +291,9 @@ int RunFleet(MusicCommand command, const MusicOptions& o, const MusicMaker& make
     if (byOffset.size() > 1 || (byOffset.size() == 1 && byOffset.begin()->first != 0))
       return ServeByOffset(o, makeMusic, byOffset, *watch);
   }
-  for (qsizetype i = 0; command == MusicCommand::Upload && i < o.uploadFiles.size(); ++i)
-    known.NoteUpload(
-        o.uploadSlots[i], o.uploadFiles[i],
-        i < o.sentFiles.size() && !o.sentFiles[i].isEmpty() ? o.sentFiles[i] : o.uploadFiles[i]);
-  return ServeCameras(command, o, makeMusic, set.Cameras(), *watch, nullptr, &known);
+  if (command == MusicCommand::Upload) NoteUploads(o, &known);
+  const int served = ServeCameras(command, o, makeMusic, set.Cameras(), *watch, nullptr, &known);
+  return served == kExitOk && !known.StreamCameras().empty() ? kExitFailed : served;
 }
 
 int RunOneCamera(MusicCommand command, const MusicOptions& o, const MusicMaker& makeMusic) {
@@ -282,9 +306,15 @@ int RunOneCamera(MusicCommand command, const MusicOptions& o, const MusicMaker& 
                            .arg(ShownText(o.uploadFiles[failed])));
     return kExitFailed;
   }
+  // A camera the inventory knows at this address keeps its record, as one named by name does.
+  CameraSet set;
+  set.Add(o.camera);
+  FleetInventory known;
+  known.Identify(set);
+  if (command == MusicCommand::Upload && known.KnownCamera(0) != nullptr) NoteUploads(o, &known);
   FleetEngine engine(std::move(request), {o.camera});
   SignalWatch watch;
   SingleCameraReport report(command, o, ::isatty(STDERR_FILENO) == 1);
-  RunWatched(engine, report, watch);
+  known.RecordResults(command, RunWatched(engine, report, watch));
   return report.Finish(watch);
 }

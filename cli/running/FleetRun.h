@@ -23,9 +23,12 @@ int RunFleet(MusicCommand command, const MusicOptions& options, const MusicMaker
 // The cameras the options name, each once: every --camera, the --cameras files, with --all
 // those a search finds, the inventory's cameras named by name, MAC or group, and the failed
 // rows of a --retry report. The watch is made after the files are read and before any thread
-// starts. kExitOk, kNothingToServe, or the exit status to end with.
+// starts. kExitOk, kNothingToServe, or the exit status to end with. Stream cameras stay out of
+// the set (known->StreamCameras()); unless streamsTaken, each is said to need talk, and a set
+// of nothing else ends with 1.
 int CollectCameras(MusicCommand command, const MusicOptions& options, CameraSet* set,
-                   std::optional<SignalWatch>* watch, FleetInventory* known);
+                   std::optional<SignalWatch>* watch, FleetInventory* known,
+                   bool streamsTaken = false);
 // Serves these cameras through the engine with the rows and summary of RunFleet; the cameras
 // that succeeded are added to *succeeded when it is given. With `known` (the cameras as
 // CollectCameras gave them), rows carry who each camera is, a named camera that moved is

@@ -13,6 +13,7 @@
 #include "tests/platform/PrivateRegistry.h"
 #include "tests/support/CamSimProcess.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/PortHold.h"
 
 namespace cli_offset_upload_test {
 namespace {
@@ -111,6 +112,76 @@ TEST_F(CliOffsetUploadTest, AnAnnouncementIsSpokenOncePerOffset) {
     return shown.mid(sha + 7, 12);
   };
   EXPECT_NE(hashOf(quiet.out), hashOf(plain.out)) << quiet.out.constData() << plain.out.constData();
+}
+
+// One camera given by its address, as the desktop's list or a script names it: the inventory
+// knows it there, so its offset applies as for a camera named by name; one it does not know
+// keeps the usual target.
+TEST_F(CliOffsetUploadTest, OneCameraByItsAddressIsPreparedForItsOffset) {
+  CamSimProcess sims({"--count", "2"});
+  ASSERT_TRUE(sims.Started()) << sims.Error();
+  MustRun({"cameras", "add", QString::fromStdString(CameraOf(sims, 0)), "--name", "Quiet"});
+  MustRun({"cameras", "set", "name:Quiet", "--loudness-offset", "-6"});
+  const std::string tone = m_dir.filePath(QStringLiteral("tone.wav")).toStdString();
+  ASSERT_TRUE(audiotest::WriteSound(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                    audiotest::Signal::Music, 3.0, 44100, 1));
+  const struct {
+    const char* name;
+    size_t camera;
+    double lufs;
+    bool said;
+  } cases[] = {{"known at its address", 0, -22, true}, {"not in the inventory", 1, -16, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliResult r =
+        Run({"upload", "--prepare", "--camera", QString::fromStdString(CameraOf(sims, c.camera)),
+             "--slot", "1", QString::fromStdString(tone)});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const audiotest::Mp3Facts facts =
+        audiotest::DecodeIndependently(sims.StorageDir(c.camera) + "/01.mp3");
+    ASSERT_TRUE(facts.decoded) << facts.error;
+    EXPECT_NEAR(facts.lufs, c.lufs, 1.0);
+    EXPECT_EQ(r.err.contains("1 camera(s) with a loudness offset of -6 dB"), c.said)
+        << r.err.constData();
+  }
+  // Its record is kept as for a camera named by name: what the slot holds, then what plays.
+  MustRun({"play", "--camera", QString::fromStdString(CameraOf(sims, 0)), "--slot", "1"});
+  const CliResult shown = Run({"cameras", "show", "name:Quiet"});
+  EXPECT_TRUE(shown.out.contains("slot 1           tone.wav (0:03.")) << shown.out.constData();
+  EXPECT_TRUE(shown.out.contains("started          slot 1 at ")) << shown.out.constData();
+}
+
+// A camera that moved is found again by a search and sent the announcement there: the one made
+// for its own offset, not the plain one the other camera takes.
+TEST_F(CliOffsetUploadTest, ACameraThatMovedIsSentTheAnnouncementOfItsOffset) {
+  const QString discovery =
+      QStringLiteral("SONVELLE_DISCOVERY_PORT=%1").arg(sonvelle::test::FreeUdpPort());
+  m_env.env.append(discovery);
+  const auto moved = sonvelle::test::StartMovedCamera(
+      {"--name", "Gate", "--mac", "02:53:56:00:05:02"}, {discovery.toStdString()}, [&] {
+        const CliResult saved = Run({"discover", "--save"});
+        EXPECT_EQ(saved.exitCode, 0) << saved.err.constData();
+        return saved.exitCode == 0;
+      });
+  ASSERT_NE(moved.camera, nullptr);
+  CamSimProcess plain;
+  ASSERT_TRUE(plain.Started()) << plain.Error();
+  MustRun({"cameras", "add", QString::fromStdString(CameraOf(plain)), "--name", "Plain"});
+  MustRun({"cameras", "set", "name:Gate", "--loudness-offset", "-6"});
+
+  const CliResult r =
+      Run({"announce", "--camera", "name:Plain", "--camera", "name:Gate", "--", "The gate opens"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_TRUE(r.err.contains("moved")) << r.err.constData();
+  const audiotest::Mp3Facts gate =
+      audiotest::DecodeIndependently(moved.camera->StorageDir() + "/05.mp3");
+  const audiotest::Mp3Facts usual = audiotest::DecodeIndependently(plain.StorageDir() + "/05.mp3");
+  ASSERT_TRUE(gate.decoded && usual.decoded) << gate.error << usual.error;
+  EXPECT_NEAR(gate.lufs, usual.lufs - 6, 1.0);
+  EXPECT_EQ(moved.camera->Status()["playing"].toString().toStdString(), "05.mp3");
+  // Its record names the file it was given at its new address.
+  const CliResult shown = Run({"cameras", "show", "name:Gate"});
+  EXPECT_TRUE(shown.out.contains(", -22.0 LUFS")) << shown.out.constData();
 }
 
 }  // namespace
