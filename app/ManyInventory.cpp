@@ -61,15 +61,6 @@ inventory::Error SetGroupsInInventory(const ManyCamera& camera, const QStringLis
   });
 }
 
-inventory::Error RecordResults(const std::vector<std::pair<QString, QString>>& results) {
-  if (results.empty()) return inventory::Error{};
-  return inventory::UpdateInventory([&](inventory::Inventory& inventory, bool* changed) {
-    for (const auto& [key, text] : results)
-      if (!key.isEmpty() && inventory.RecordResult(key, text).ok()) *changed = true;
-    return inventory::Error{};
-  });
-}
-
 QStringList ParseGroups(const QString& text) {
   QStringList groups;
   for (const QString& part : text.split(u','))

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // What the page for many cameras reads from and writes to the inventory: the names and groups
-// the user gave (here or on the command line), and each camera's last result.
+// the user gave (here or on the command line).
 #include <QString>
 #include <QStringList>
 #include <utility>
@@ -16,9 +16,6 @@ void FillNaming(std::vector<ManyCamera>* cameras);
 // A camera the inventory does not know yet is kept as the search found it first.
 inventory::Error RenameInInventory(const ManyCamera& camera, const QString& name);
 inventory::Error SetGroupsInInventory(const ManyCamera& camera, const QStringList& groups);
-// Each (MAC key, text) as the camera's last result, in one change; cameras the inventory does
-// not know are left out, as the command line leaves them.
-inventory::Error RecordResults(const std::vector<std::pair<QString, QString>>& results);
 // "b, a" from the user: the groups, trimmed, empty ones dropped, each once, sorted as the
 // inventory keeps them.
 QStringList ParseGroups(const QString& text);

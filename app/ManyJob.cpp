@@ -29,6 +29,11 @@ ManyUpdate ManyJob::Take() {
   return taken;
 }
 
+std::vector<CameraOutcome> ManyJob::Ended() {
+  std::lock_guard lock(m_mutex);
+  return m_ended;
+}
+
 void ManyJob::OnEntryProgress(int camera, int entry, uint64_t sent, uint64_t total) {
   std::lock_guard lock(m_mutex);
   m_pending.progress[{camera, entry}] = ManyUpdate::Progress{sent, total};
@@ -42,4 +47,5 @@ void ManyJob::OnEntryEnded(int camera, int entry, bool uploaded) {
 void ManyJob::OnCameraEnded(const CameraOutcome& outcome) {
   std::lock_guard lock(m_mutex);
   m_pending.outcomes.push_back(outcome);
+  m_ended.push_back(outcome);
 }

@@ -46,6 +46,8 @@ class ManyJob : private FleetObserver {
   void Cancel() { m_engine.Cancel(); }
   const FleetRequest& Request() const { return m_engine.Request(); }
   ManyUpdate Take();
+  // Every camera's outcome so far, in the order they ended, for what the job leaves on record.
+  std::vector<CameraOutcome> Ended();
 
  private:
   void OnEntryProgress(int camera, int entry, uint64_t sent, uint64_t total) override;
@@ -56,5 +58,6 @@ class ManyJob : private FleetObserver {
   std::function<void()> m_finished;
   std::mutex m_mutex;
   ManyUpdate m_pending;
+  std::vector<CameraOutcome> m_ended;
   std::thread m_thread;
 };

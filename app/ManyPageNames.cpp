@@ -6,10 +6,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTreeWidget>
+#include <algorithm>
+#include <map>
 
 #include "app/DlgMany.h"
 #include "app/ManyHealth.h"
 #include "app/ManyInventory.h"
+#include "fleet/CardRecords.h"
 #include "platform/ui/DialogSeam.h"
 
 using platform::ui::AppMessageBox;
@@ -144,11 +147,30 @@ void CDlgMany::OnCellEdited(int row, int column) {
 }
 
 void CDlgMany::KeepResults() {
-  std::vector<std::pair<QString, QString>> results;
+  std::map<int, CardChange> changes;  // by grid row
   for (int row : m_jobRows) {
     const ManyRow& r = m_grid.Rows()[static_cast<size_t>(row)];
-    if (!r.result.isEmpty()) results.emplace_back(ManyInventoryKey(r.camera), r.result);
+    const QString key = ManyInventoryKey(r.camera);
+    if (!key.isEmpty() && !r.result.isEmpty()) changes[row] = CardChange{key, {}, r.result, {}, {}};
   }
+  // What the job put on the cards and started there, recorded as the command line records it.
+  const FleetRequest& request = m_job->Request();
+  const std::vector<CameraOutcome> ended = m_job->Ended();
+  std::map<uint32_t, inventory::SlotRecord> sent;
+  const bool stored = std::any_of(ended.begin(), ended.end(),
+                                  [](const CameraOutcome& o) { return !o.uploaded.isEmpty(); });
+  for (const UploadEntry& entry : request.uploads)
+    if (stored) sent[entry.slot] = SentRecord(entry.file, entry.file);
+  for (const CameraOutcome& outcome : ended) {
+    const int row = m_jobRows[static_cast<size_t>(outcome.index)];
+    const QString key = ManyInventoryKey(m_grid.Rows()[static_cast<size_t>(row)].camera);
+    if (key.isEmpty()) continue;
+    CardChange change = CardChangeOf(request.command, outcome, key, sent);
+    change.result = changes[row].result;
+    changes[row] = std::move(change);
+  }
+  std::vector<CardChange> all;
+  for (auto& [row, change] : changes) all.push_back(std::move(change));
   // A result the inventory cannot take is still on the grid and in the report.
-  (void)RecordResults(results);
+  (void)RecordCardChanges(all);
 }
