@@ -34,7 +34,7 @@ constexpr int kColumnWidths[] = {90, 80, 75, 95, 95, 95, 95, 95, 330, 260, 120};
 CDlgMany::CDlgMany(std::vector<ManyCamera> cameras, ConnectionSettings settings, PelqHandle finder,
                    std::function<void()> onBack)
     : CDialog(res::kManyTemplate),
-      m_grid(std::move(cameras)),
+      m_grid(WithStreamCameras(std::move(cameras))),
       m_settings(std::move(settings)),
       m_onBack(std::move(onBack)),
       m_dirty(static_cast<size_t>(m_grid.Size()), false),
@@ -42,6 +42,7 @@ CDlgMany::CDlgMany(std::vector<ManyCamera> cameras, ConnectionSettings settings,
 
 CDlgMany::~CDlgMany() {
   // Before the widgets go: once this returns, the job's and the logins' threads have ended.
+  m_talk.reset();
   m_health.reset();
   m_logins.reset();
   m_job.reset();
@@ -55,6 +56,7 @@ bool CDlgMany::OnInitDialog() {
   MakeHealthCheck();
   MakeNamingControls();
   MakeLogButtons();
+  MakeTalkControls();
   LayOutManyPage(this);
   // Screen readers name every control as it reads.
   for (QPushButton* button : findChildren<QPushButton*>())
@@ -151,6 +153,7 @@ void CDlgMany::OnCancel() {
 void CDlgMany::OnTimer(uint32_t id) {
   if (id == kRefreshTimer) Refresh();
   if (id == kHealthTimer) OnHealthTick();
+  if (id == kTalkTimer) ShowTalkLevel();
 }
 
 void CDlgMany::OnUpload(const QList<uint32_t>& entrySlots) {
@@ -211,6 +214,8 @@ void CDlgMany::OnBack() {
   // Back abandons what is in flight; the cameras end it as for Cancel.
   if (m_job) m_job->Cancel();
   if (m_identify) m_identify->Cancel();
+  if (m_talk) m_talk->Stop();
+  KillTimer(kTalkTimer);
   m_job.reset();
   m_identify.reset();
   StopHealthChecks();
@@ -225,6 +230,7 @@ void CDlgMany::StartJob(FleetRequest request, std::vector<int> rows) {
   // Only cameras that are in take part; none in, no job.
   if (rows.empty()) rows = m_grid.RowsIn();
   std::erase_if(rows, [this](int row) { return !m_grid.LoggedIn(row); });
+  SkipStreamRows(request, &rows);
   if (rows.empty()) return;
   request.timeLimitMs = m_settings.m_timeoutMs;
   request.makeMusic = [settings = m_settings](const CameraAddress& camera) {

@@ -15,6 +15,7 @@
 #include "app/ManyJob.h"
 #include "app/ManyLog.h"
 #include "app/ManyLogins.h"
+#include "app/ManyTalk.h"
 #include "music/ConnectionSettings.h"
 #include "music/FileAdmission.h"
 #include "platform/ui/Dialog.h"
@@ -22,6 +23,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QProgressBar;
+class QPushButton;
 class QTreeWidget;
 
 struct ManySlotControls {
@@ -51,6 +54,9 @@ class CDlgMany : public platform::ui::CDialog {
   static constexpr uint32_t kRefreshMs = 100;
   // A round of health checks starts at each tick (ManyHealthPacing's interval).
   static constexpr uint32_t kHealthTimer = 2;
+  // While push to talk runs, the microphone's meter follows its level at this pace.
+  static constexpr uint32_t kTalkTimer = 3;
+  static constexpr uint32_t kTalkMeterMs = 50;
 
   const ManyGrid& Grid() const { return m_grid; }
   bool JobRunning() const { return m_job != nullptr || m_identify != nullptr; }
@@ -63,6 +69,10 @@ class CDlgMany : public platform::ui::CDialog {
   // The "Group" selector: choosing a group selects its cameras in the grid.
   QComboBox* GroupChoice() const { return m_groupChoice; }
   bool HealthChecking() const { return m_healthOn; }
+  // "Push to talk", the microphone's meter, and whether a talk session runs (or ends).
+  QPushButton* TalkButton() const { return m_talkButton; }
+  QProgressBar* MicLevel() const { return m_micLevel; }
+  bool Talking() const { return m_talk != nullptr; }
   // ManyPageAnnounce.cpp: what the cameras that are in hold in a slot, a line per camera where
   // it is known, for the announcement's question.
   QStringList SlotHolds(uint32_t slot) const;
@@ -139,6 +149,18 @@ class CDlgMany : public platform::ui::CDialog {
   void OnSaveLog();
   // The file a CSV goes to, from the save dialog; empty when the user cancelled.
   QString AskCsvPath(const QString& title, const QString& initialName);
+  // ManyTalkPage.cpp: push to talk to the chosen stream cameras; slot jobs leave them out.
+  void MakeTalkControls();
+  void OnTalkHeld(bool held);
+  void StartTalk();
+  void OnTalkOpened(int index, const QString& text);
+  void OnTalkEnded(const talk::TalkOutcome& outcome);
+  void OnTalkFinished();
+  void ShowTalkLevel();
+  void UpdateTalkButton();
+  std::vector<int> ChosenStreamRows() const;
+  void SkipStreamRows(const FleetRequest& request, std::vector<int>* rows);
+  void LogSkipped(int row, const FleetRequest& request, const QString& why);
   // ManyPageIdentify.cpp
   void OnIdentify();
   void TakeIdentified();
@@ -169,4 +191,10 @@ class CDlgMany : public platform::ui::CDialog {
   // Rows logged in while a job ran: their music lists are asked for once it has ended.
   std::vector<int> m_listWanted;
   QString m_windowTitle;  // the main window's, given back with Back
+
+  std::unique_ptr<ManyTalk> m_talk;  // the talk session, until its thread has ended
+  std::vector<int> m_talkRows;       // the grid row of each camera of the session
+  QPushButton* m_talkButton = nullptr;
+  QProgressBar* m_micLevel = nullptr;
+  bool m_talkHeld = false;  // the button or Space is down
 };

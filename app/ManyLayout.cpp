@@ -101,6 +101,20 @@ QScrollArea* LayOutManyPage(platform::ui::CDialog* page) {
     addMade(pair);
   }
   if (QWidget* made = page->findChild<QWidget*>(QStringLiteral("healthCheck"))) addMade(made);
+  // Push to talk and its meter wrap as one, the meter as wide as the button.
+  QWidget* talk = page->findChild<QWidget*>(QStringLiteral("pushToTalk"));
+  QWidget* meter = page->findChild<QWidget*>(QStringLiteral("micLevel"));
+  if (talk != nullptr && meter != nullptr) {
+    auto* pair = new QWidget(content);
+    auto* both = new QHBoxLayout(pair);
+    both->setContentsMargins(0, 0, 0, 0);
+    both->setSpacing(gap);
+    talk->setFixedWidth(talk->sizeHint().width());
+    meter->setFixedWidth(talk->sizeHint().width());
+    both->addWidget(talk);
+    both->addWidget(meter);
+    addMade(pair);
+  }
   buttons->AddGap();
   for (int id : kSendButtons) AddItem(buttons, page, id);
   // Each button keeps its template width, which its text was fitted to.

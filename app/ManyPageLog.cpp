@@ -66,6 +66,11 @@ void CDlgMany::LogOutcome(int row, const CameraOutcome& outcome) {
   m_log.Add({inventory::NowUtc(), camera.name, camera.ip, ActionText(m_job->Request()), result});
 }
 
+void CDlgMany::LogSkipped(int row, const FleetRequest& request, const QString& why) {
+  const ManyCamera& camera = m_grid.Rows()[static_cast<size_t>(row)].camera;
+  m_log.Add({inventory::NowUtc(), camera.name, camera.ip, ActionText(request), why});
+}
+
 void CDlgMany::OnViewLog() { ShowManyLog(this, m_log); }
 
 QString CDlgMany::AskCsvPath(const QString& title, const QString& initialName) {

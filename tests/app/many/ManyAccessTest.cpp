@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include "tests/app/many/ManyPageSupport.h"
@@ -74,9 +75,10 @@ TEST_F(ManyPageTest, EveryControlHasATipAndTheSameDescription) {
   for (QLineEdit* e : Page()->findChildren<QLineEdit*>()) controls << e;
   for (QCheckBox* c : Page()->findChildren<QCheckBox*>()) controls << c;
   for (QComboBox* c : Page()->findChildren<QComboBox*>()) controls << c;
+  for (QProgressBar* p : Page()->findChildren<QProgressBar*>()) controls << p;
   // The grid, the slot rows, the template's buttons and fields, the log's two buttons, the
-  // health check box and the group selector.
-  ASSERT_EQ(controls.size(), 1 + 5 * 3 + 8 + 6 + 2 + 2);
+  // health check box, the group selector, and Push to talk with its meter.
+  ASSERT_EQ(controls.size(), 1 + 5 * 3 + 8 + 6 + 2 + 2 + 2);
   QSet<QString> tips;
   for (QWidget* w : controls) {
     SCOPED_TRACE(w->objectName().toStdString());
