@@ -11,6 +11,7 @@
 #include "app/ManyKnownSounds.h"
 #include "app/ManyPageFit.h"
 #include "app/PanelToolTips.h"
+#include "app/SearchFollow.h"
 #include "app/SlotFileClearing.h"
 #include "app/SlotTable.h"
 #include "discovery/DlgSearch.h"
@@ -64,6 +65,7 @@ bool CSonvelleDlg::OnInitDialog() {
   m_searchPage->Create(this);
   // Under the labels and the note, which stay visible on both pages.
   m_searchPage->lower();
+  AddSearchEveryEntry(this, m_searchPage);
   new LabelsOverPage(this);
   ApplyPanelToolTips(this);
   new SlotFileClearing(
