@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,8 +29,13 @@ bool ReadCredentialsFile(const std::string& file, Credentials* out, std::string*
   bool ok = false;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     *why = "the credentials file " + file + " is not a regular file";
+  } else if (st.st_uid != geteuid()) {
+    *why = "the credentials file " + file + " is not owned by this user";
   } else if ((st.st_mode & 077) != 0) {
-    *why = "the credentials file " + file + " may be read by others: make it mode 0600";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    *why = "the credentials file " + file + " has mode " + mode +
+           " and may be read by others: make it mode 0600";
   } else if (st.st_size > static_cast<off_t>(kMaxCredentialsBytes)) {
     *why = "the credentials file " + file + " is larger than one line USER:PASSWORD";
   } else {
@@ -40,8 +46,8 @@ bool ReadCredentialsFile(const std::string& file, Credentials* out, std::string*
     } else {
       while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
       const size_t colon = text.find(':');
-      if (colon == std::string::npos || colon == 0 || text.find('\n') != std::string::npos ||
-          text.find('\0') != std::string::npos) {
+      if (colon == std::string::npos || colon == 0 ||
+          text.find_first_of("\r\n") != std::string::npos || text.find('\0') != std::string::npos) {
         *why = "the credentials file " + file + " must hold one line USER:PASSWORD";
       } else {
         out->user = text.substr(0, colon);

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commands/CamerasStream.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,11 +27,7 @@ QString CredentialsProblem(const QString& path) {
   std::string why;
   const bool ok = platform::ReadCredentialsFile(name.toStdString(), &read, &why);
   platform::Wipe(&read.password);
-  if (!ok) return QString::fromStdString(why);
-  struct stat info {};
-  if (::stat(name.constData(), &info) != 0 || info.st_uid != ::geteuid())
-    return QStringLiteral("the credentials file %1 is not this user's own").arg(path);
-  return {};
+  return ok ? QString() : QString::fromStdString(why);
 }
 
 }  // namespace
