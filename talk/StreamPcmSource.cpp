@@ -154,6 +154,8 @@ long StreamPcmSource::Read(int16_t* frames, long maxFrames) {
   if (m_pending.size() < frameBytes && !Fill(frameBytes)) return m_error.empty() ? 0 : -1;
   // Whatever more has already arrived goes along, without waiting for it.
   const size_t count = std::min(m_pending.size() / frameBytes, size_t(maxFrames));
+  // The end came with less than a frame: nothing to copy (the buffer may have no storage).
+  if (count == 0) return 0;
   std::memcpy(frames, m_pending.data(), count * frameBytes);
   m_pending.erase(m_pending.begin(), m_pending.begin() + long(count * frameBytes));
   return long(count);

@@ -127,6 +127,8 @@ TEST(StreamPcmSource, TakesWavAndRawPcmWithTheirRatesAndEveryFrame) {
       {"raw by default", mono, {}, 16000, 1, mono},
       {"raw stereo at 48 kHz", stereo, {48000, 2}, 48000, 2, stereo},
       {"raw ending inside a frame", stereo + "x", {8000, 2}, 8000, 2, stereo},
+      {"nothing at all", "", {}, 16000, 1, ""},
+      {"less than one frame", "x", {}, 16000, 1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
