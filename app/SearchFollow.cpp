@@ -9,29 +9,17 @@
 #include <QStringList>
 #include <QTreeWidgetItem>
 
+#include "app/ProgramSwitches.h"
 #include "discovery/DlgSearch.h"
 #include "health/HealthText.h"
-#include "platform/registry.h"
 #include "platform/ui/DialogSeam.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 
 namespace {
 
-namespace reg = platform::registry;
-
-// The program's own key, which the search targets and the questions not asked again share.
-constexpr const char* kProgramKey = "Software\\Sonvelle";
+// The value of the program's key that remembers the choice.
 constexpr const char* kSearchEveryValue = "SearchEvery15s";
-
-reg::HKey OpenKey(QString* error) {
-  reg::HKey key = nullptr;
-  if (reg::RegCreateKey(reg::CurrentUser(), QString::fromLatin1(kProgramKey), &key) ==
-      reg::ErrorSuccess)
-    return key;
-  if (error) *error = reg::LastStoreError();
-  return nullptr;
-}
 
 }  // namespace
 
@@ -40,30 +28,9 @@ SearchFollowPace& SearchFollowPacing() {
   return pace;
 }
 
-bool SearchEveryStored() {
-  reg::HKey key = OpenKey(nullptr);
-  if (key == nullptr) return false;
-  uint32_t type = reg::RegNone;
-  uint8_t data[4] = {};
-  uint32_t size = sizeof data;
-  const long rc =
-      reg::RegQueryValueEx(key, QString::fromLatin1(kSearchEveryValue), &type, data, &size);
-  reg::RegCloseKey(key);
-  return rc == reg::ErrorSuccess && type == reg::RegDword && size == sizeof data &&
-         (data[0] | data[1] | data[2] | data[3]) != 0;
-}
+bool SearchEveryStored() { return switches::IsOn(kSearchEveryValue); }
 
-QString StoreSearchEvery(bool on) {
-  QString why;
-  reg::HKey key = OpenKey(&why);
-  if (key == nullptr) return why;
-  const uint8_t value[4] = {uint8_t(on ? 1 : 0), 0, 0, 0};
-  if (reg::RegSetValueEx(key, QString::fromLatin1(kSearchEveryValue), reg::RegDword, value,
-                         sizeof value) != reg::ErrorSuccess)
-    why = reg::LastStoreError();
-  reg::RegCloseKey(key);
-  return why;
-}
+QString StoreSearchEvery(bool on) { return switches::Set(kSearchEveryValue, on); }
 
 SearchRowLook LookOf(const health::CameraHealth& camera, const QDateTime& now) {
   SearchRowLook look;
