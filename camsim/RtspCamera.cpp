@@ -106,43 +106,44 @@ void RtspCamera::CloseSession() {
 
 void RtspCamera::LogRequest(int connection, int session, const RtspRequest& request, int status) {
   const uint64_t now = WallMs();
-  JsonText json;
-  json.Open('{')
-      .Key("atMs")
-      .Number(now)
-      .Key("connection")
-      .Number(static_cast<uint64_t>(connection));
-  json.Key("session").Number(static_cast<uint64_t>(session));
+  JsonText json = LogLine(now, connection, session);
   json.Key("method").String(request.method).Key("uri").String(request.uri);
   json.Key("headers").Open('[');
   for (const auto& [name, value] : request.headers)
     json.Open('[').String(name).String(Logged(name, value)).Close(']');
   json.Close(']').Key("status").Number(static_cast<uint64_t>(status)).Close('}');
-  std::lock_guard lock(m_mutex);
-  if (FILE* log = std::fopen((m_rtspDir + "/requests.jsonl").c_str(), "ae")) {
-    std::fprintf(log, "%s\n", json.Text().c_str());
-    std::fclose(log);
-  }
+  AppendLog(json);
   std::fprintf(stderr, "camsim: %s port %u RTSP %s %s -> %d\n", UtcText(now).c_str(), m_port,
                request.method.c_str(), request.uri.c_str(), status);
 }
 
 void RtspCamera::LogEvent(int connection, int session, const std::string& event) {
   const uint64_t now = WallMs();
+  JsonText json = LogLine(now, connection, session);
+  json.Key("event").String(event).Close('}');
+  AppendLog(json);
+  std::fprintf(stderr, "camsim: %s port %u RTSP session %d: %s\n", UtcText(now).c_str(), m_port,
+               session, event.c_str());
+}
+
+JsonText RtspCamera::LogLine(uint64_t atMs, int connection, int session) {
   JsonText json;
   json.Open('{')
       .Key("atMs")
-      .Number(now)
+      .Number(atMs)
       .Key("connection")
-      .Number(static_cast<uint64_t>(connection));
-  json.Key("session").Number(static_cast<uint64_t>(session)).Key("event").String(event).Close('}');
+      .Number(static_cast<uint64_t>(connection))
+      .Key("session")
+      .Number(static_cast<uint64_t>(session));
+  return json;
+}
+
+void RtspCamera::AppendLog(const JsonText& line) {
   std::lock_guard lock(m_mutex);
   if (FILE* log = std::fopen((m_rtspDir + "/requests.jsonl").c_str(), "ae")) {
-    std::fprintf(log, "%s\n", json.Text().c_str());
+    std::fprintf(log, "%s\n", line.Text().c_str());
     std::fclose(log);
   }
-  std::fprintf(stderr, "camsim: %s port %u RTSP session %d: %s\n", UtcText(now).c_str(), m_port,
-               session, event.c_str());
 }
 
 }  // namespace camsim

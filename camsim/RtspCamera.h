@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "camsim/JsonText.h"
 #include "camsim/RtspAuth.h"
 #include "camsim/RtspMessage.h"
 #include "camsim/RtspSdp.h"
@@ -60,6 +61,10 @@ class RtspCamera {
   void LogEvent(int connection, int session, const std::string& event);
 
  private:
+  // A log line's opening members (when, connection, session), left open for the rest.
+  static JsonText LogLine(uint64_t atMs, int connection, int session);
+  void AppendLog(const JsonText& line);
+
   RtspSettings m_settings;
   RtspAuth m_auth;
   std::string m_rtspDir;
